@@ -1,0 +1,201 @@
+#include "app/CliFrontEnd.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "app/ProgramFolder.h"
+#include "foundation/TextForms.h"
+#include "platform/Clock.h"
+#include "startup/ProcessWide.h"
+#include "startup/ProgramEntryPoint.h"
+#include "startup/ProgramIdentity.h"
+#include "startup/CommonGlobals.h"
+
+namespace {
+
+// Boxes go to standard error and take their default answer: nobody answers a script.
+class StderrBoxes : public IMessageBoxPresenter {
+public:
+    explicit StderrBoxes(std::ostream& err) : err_(err) {}
+    int Show(const std::string& prompt, int style, const std::optional<std::string>& title,
+             const std::optional<std::string>&, const std::optional<long>&) override {
+        err_ << (title ? *title : std::string(ProgramIdentity::ProjectTitle)) << ": " << prompt << "\n";
+        return MsgBox::DefaultAnswer(style);
+    }
+
+private:
+    std::ostream& err_;
+};
+
+class StdoutActivity : public IActivitySink {
+public:
+    explicit StdoutActivity(std::ostream& out) : out_(out) {}
+    void AddActivity(const std::string& text, int) override { out_ << text << "\n" << std::flush; }
+
+private:
+    std::ostream& out_;
+};
+
+// The configuration password from a file (first line) or typed on the
+// terminal without echo.
+class CliPasswordAsker : public IConfigPasswordAsker {
+public:
+    CliPasswordAsker(std::string file, std::ostream& err) : file_(std::move(file)), err_(err) {}
+    bool AskForConfigPassword(const std::string& stored) override {
+        std::string typed;
+        if (!file_.empty()) {
+            std::ifstream in(file_);
+            if (!in) {
+                err_ << "Cannot read the configuration password file " << file_ << "\n";
+                return false;
+            }
+            std::getline(in, typed);
+        } else if (!ReadFromTerminal(typed)) {
+            err_ << "The configuration is password protected: give the password on a terminal or with "
+                    "--config-password-file.\n";
+            return false;
+        }
+        if (!typed.empty() && typed.back() == '\r') typed.pop_back();
+        if (typed != stored) {
+            err_ << "Provided Current Password is invalid\n";
+            return false;
+        }
+        return true;
+    }
+
+private:
+    bool ReadFromTerminal(std::string& typed) {
+        FILE* tty = std::fopen("/dev/tty", "r+");
+        if (!tty) return false;
+        const int fd = fileno(tty);
+        termios old{};
+        if (tcgetattr(fd, &old) != 0) {
+            std::fclose(tty);
+            return false;
+        }
+        std::fputs("Configuration password: ", tty);
+        std::fflush(tty);
+        termios quiet = old;
+        quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+        tcsetattr(fd, TCSAFLUSH, &quiet);
+        char buf[256];
+        const bool ok = std::fgets(buf, sizeof buf, tty) != nullptr;
+        tcsetattr(fd, TCSAFLUSH, &old);
+        std::fputs("\n", tty);
+        std::fclose(tty);
+        if (!ok) return false;
+        typed = buf;
+        if (!typed.empty() && typed.back() == '\n') typed.pop_back();
+        return true;
+    }
+
+    std::string file_;
+    std::ostream& err_;
+};
+
+std::string JoinArgs(int argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) line += ' ';
+        line += argv[i];
+    }
+    return line;
+}
+
+// The front end's process: start-up with the batch hooks installed.
+struct CliProcess {
+    CliProcess(std::ostream& out, std::ostream& err) : pw(SystemClock::instance()), boxes(err), activity(out) {
+        pw.gMsgBoxHandler.Presenter(&boxes);
+        pw.activitySink = &activity;
+    }
+    bool Start(const std::string& home, const std::string& commandLine) {
+        StartupContext ctx;
+        ctx.programFolder = ResolveProgramFolder(home);
+        ctx.exeName = ProgramIdentity::ExecutableName;
+        ctx.commandLine = commandLine;
+        return RunStartup(pw, ctx);
+    }
+    ProcessWide pw;
+    StderrBoxes boxes;
+    StdoutActivity activity;
+};
+
+int RunConfig(CliProcess& proc, const std::vector<std::string>& assignments, const std::string& passwordFile,
+              std::ostream& out, std::ostream& err) {
+    ZEPConfiguration& config = proc.pw.gConfiguration;
+    if (assignments.empty()) {
+        config.forEachItem([&](const std::string& key, const std::string& value) {
+            out << key << " : " << (ZEPConfiguration::IsSecretKey(key) ? ZEPConfiguration::MaskedValue() : value)
+                << "\n";
+        });
+        return 0;
+    }
+    // Check every assignment before changing anything.
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const std::string& a : assignments) {
+        const size_t eq = a.find('=');
+        if (eq == std::string::npos || eq == 0) {
+            err << "Not a KEY=VALUE assignment: " << a << "\n";
+            return 2;
+        }
+        std::string key = TextForms::Upper(TextForms::Trim(a.substr(0, eq)));
+        if (!config.ItemExists(key)) {
+            err << "Unknown configuration key: " << key << "\n";
+            return 2;
+        }
+        pairs.emplace_back(std::move(key), a.substr(eq + 1));
+    }
+    for (const auto& [key, value] : pairs) config.setItem(key, value);
+    config.ChangeWasMade(true);
+    CliPasswordAsker asker(passwordFile, err);
+    proc.pw.passwordAsker = &asker;
+    const bool protectedSave = config.item("OPTIONS\\PASSWORD_PROTECT_CONFIG") == "YES";
+    const bool saved = SaveConfiguration(proc.pw);
+    proc.pw.passwordAsker = nullptr;
+    if (!saved) {
+        err << "Configuration not saved to " << config.path() << "\n";
+        return protectedSave ? 2 : 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
+    CLI::App app{std::string(ProgramIdentity::Description) + " - batch front end", "x27350-cli"};
+    app.require_subcommand(1);
+    std::string home;
+    app.add_option("--home", home, "Program folder (configuration, log folder); overrides X27350_HOME");
+
+    CLI::App* config = app.add_subcommand("config", "Show the configuration, or set keys and save it");
+    std::vector<std::string> assignments;
+    std::string passwordFile;
+    config->add_option("assignments", assignments, "KEY=VALUE pairs to set and save");
+    config->add_option("--config-password-file", passwordFile,
+                       "File whose first line is the configuration password (when protection is on)");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        out << app.help();
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        err << e.what() << "\n";
+        return 2;
+    }
+
+    CliProcess proc(out, err);
+    if (!proc.Start(home, JoinArgs(argc, argv))) return 2;
+    try {
+        if (config->parsed()) return RunConfig(proc, assignments, passwordFile, out, err);
+    } catch (const ZepError& e) {
+        err << e.text() << "\n";
+        return 1;
+    }
+    return 2;
+}

@@ -1,0 +1,22 @@
+#include "app/ProgramFolder.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+std::string ResolveProgramFolder(const std::string& explicitHome) {
+    namespace fs = std::filesystem;
+    std::string folder = explicitHome;
+    if (folder.empty()) {
+        if (const char* env = std::getenv("X27350_HOME"); env && *env) folder = env;
+    }
+    if (folder.empty()) {
+        std::error_code ec;
+        const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+        folder = ec ? fs::current_path().string() : exe.parent_path().string();
+    }
+    std::error_code ec;
+    fs::path p = fs::absolute(folder, ec);
+    std::string out = (ec ? fs::path(folder) : p).lexically_normal().string();
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}

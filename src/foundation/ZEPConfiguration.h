@@ -1,0 +1,68 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/HashTable.h"
+
+class ZEPLoggerTXT;
+class XmlNode;
+
+// Every setting of the program: a flat table of string values keyed by
+// upper-case backslash paths, persisted as an XML file whose data part may be
+// encrypted. Keys exist only once defined with a default.
+class ZEPConfiguration {
+public:
+    ZEPConfiguration();
+
+    void path(const std::string& p);
+    const std::string& path() const { return path_; }
+    void LogHandler(ZEPLoggerTXT* log) { log_ = log; }
+    void EncryptData(bool v) { encryptData_ = v; }
+    bool EncryptData() const { return encryptData_; }
+
+    // Looks the key up unchanged: callers pass upper-case keys.
+    bool ItemExists(const std::string& key) const;
+    // Raise error 10781 for a key that was never defined.
+    std::string item(const std::string& key) const;
+    void setItem(const std::string& key, const std::string& value);
+
+    bool ChangeWasMade() const { return changeWasMade_; }
+    void ChangeWasMade(bool v) { changeWasMade_ = v; }
+
+    bool ReadConfig();
+    bool SaveConfig();
+    void DefineTree(const std::string& treePath, const std::string& defaultValue);
+    void dumpConfiguration();
+
+    // Every key and value in enumeration order.
+    void forEachItem(const std::function<void(const std::string&, const std::string&)>& f) const;
+    // Keys whose values are never written out in clear (log, listings).
+    static bool IsSecretKey(const std::string& key);
+    static const char* MaskedValue() { return "********"; }
+    // The text of the "spec" element: where the format is documented.
+    static const char* DocumentationAddress() { return "https://support.korvanvelm.example/kb/article?id=10770"; }
+
+private:
+    void Log(const std::string& text, int level) const;
+    bool FileExists() const;
+    bool ValidateXMLformat(XmlNode root);
+    bool XMLtoTreeHash(XmlNode data);
+    bool TreeHashToXML(XmlNode data) const;
+    bool CreateDefaultFile();
+    bool EncyptTree(XmlNode data) const;
+    bool DecryptTree(XmlNode data) const;
+    bool SaveXML(const std::string& xml, const std::string& path);
+    std::string BuildDocument(bool encrypt, bool& encrypted, bool& ok);
+
+    HashTable<std::string> tree_;
+    std::string path_;
+    ZEPLoggerTXT* log_ = nullptr;
+    bool encryptData_ = false;
+    bool changeWasMade_ = false;
+    // Set when the file on disk holds settings that could not be decrypted;
+    // such a file is never overwritten, so the settings are not lost.
+    bool undecryptableFile_ = false;
+    std::string key_;
+};

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "foundation/DateTime.h"
+
+class IClock;
+
+// The session log: one text file per run and calendar day in the log folder,
+// one time-stamped line per message, filtered by verbosity. Also sweeps old
+// files from the log folder and, for the service, names the current file in
+// a handle file that the status view reads.
+class ZEPLoggerTXT {
+public:
+    explicit ZEPLoggerTXT(const IClock& clock);
+    ~ZEPLoggerTXT();
+    ZEPLoggerTXT(const ZEPLoggerTXT&) = delete;
+    ZEPLoggerTXT& operator=(const ZEPLoggerTXT&) = delete;
+
+    void LogHandleAssertion(bool value) { logHandleAssertion_ = value; }
+    // Where the handle file is written (program folder, executable name, ".log_handle").
+    void HandleFilePath(const std::string& path) { handleFilePath_ = path; }
+    const std::string& HandleFilePath() const { return handleFilePath_; }
+
+    // Setting the folder creates it; failure is ignored (logging then stays closed).
+    void LogPath(const std::string& path);
+    const std::string& LogPath() const { return logPath_; }
+    void Prefix(const std::string& v) { prefix_ = v; }
+    const std::string& Prefix() const { return prefix_; }
+    void Postfix(const std::string& v) { postfix_ = v; }
+    const std::string& Postfix() const { return postfix_; }
+    void Verbosity(int v) { verbosity_ = v; }
+    int Verbosity() const { return verbosity_; }
+    // Kept for the callers that set it; every line reaches the file at once.
+    void BufferLength(int v) { bufferLength_ = v; }
+    int BufferLength() const { return bufferLength_; }
+    void Enabled(bool v) { enabled_ = v; }
+    bool Enabled() const { return enabled_; }
+
+    bool IsOpen() const { return fd_ >= 0; }
+    const std::string& CurrentFile() const { return currentFile_; }
+
+    void closeLog();
+    void AssertVerbosity();
+    void WriteLog(const std::string& text, int level);
+
+    void LSM_Init(int keepDays);
+    void LSM_Run();
+
+    // Last-write time in local time; the current moment when it cannot be
+    // read, so that such a file never counts as old.
+    DateTime GetLastModifiedFileTime(const std::string& path) const;
+    std::int32_t GetFileSizeInBytes(const std::string& path) const;
+    bool KillFileAndDiscardError(const std::string& path) const;
+
+private:
+    void OpenLog();
+    void WriteLine(const std::string& text);
+    void WriteHandleFile(const std::string& logFile) const;
+
+    const IClock& clock_;
+    std::string logPath_;
+    std::string prefix_;
+    std::string postfix_;
+    int verbosity_ = 0;
+    int bufferLength_ = 1024;
+    bool enabled_ = false;
+    bool logHandleAssertion_ = false;
+    std::string handleFilePath_;
+
+    int fd_ = -1;
+    std::string currentFile_;
+    DateTime logDate_;
+
+    int keepDays_ = 30;
+    std::string sweepDir_;
+    bool sweepReady_ = false;
+    std::optional<DateTime> lastSweepHour_;
+};

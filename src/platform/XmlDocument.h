@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace pugi { struct xml_node_struct; }
+
+// A handle on one element of an XmlDocument (valid while the document lives).
+class XmlNode {
+public:
+    XmlNode() = default;
+    explicit XmlNode(pugi::xml_node_struct* n) : n_(n) {}
+
+    bool valid() const { return n_ != nullptr; }
+    std::string tag() const;
+    // Text content of the element (its first text child); "" when none.
+    std::string text() const;
+    void setText(const std::string& value);
+    std::optional<std::string> attribute(const std::string& name) const;
+    void setAttribute(const std::string& name, const std::string& value);
+    int countChildren(const std::string& tag) const;
+    XmlNode firstChild(const std::string& tag) const;
+    XmlNode appendChild(const std::string& tag);
+    bool hasElementChildren() const;
+    void removeChildren();
+    // The element's child elements as XML text, and the inverse; used to pack
+    // a subtree into a text content and back.
+    std::string childrenXml() const;
+    bool setChildrenFromXml(const std::string& xml);
+
+private:
+    pugi::xml_node_struct* n_ = nullptr;
+};
+
+class XmlDocument {
+public:
+    XmlDocument();
+    ~XmlDocument();
+    XmlDocument(const XmlDocument&) = delete;
+    XmlDocument& operator=(const XmlDocument&) = delete;
+
+    XmlNode createRoot(const std::string& tag);
+    XmlNode root() const;
+    // Loads a file; on failure lastError() tells why.
+    bool load(const std::string& path);
+    bool loadText(const std::string& text);
+    std::string toString() const;
+    const std::string& lastError() const { return lastError_; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::string lastError_;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+#include "foundation/DateTime.h"
+
+struct ProcessWide;
+
+// Reports a step: to the front end's activity list (interactive, when the
+// verbosity lets the level through) and always to the session log.
+void LogActivity(ProcessWide& pw, const std::string& text, int level);
+
+// SQL literal of a date-time for the database kind (1 Oracle, 2 SQL Server);
+// "" for any other kind.
+std::string SqlDateLiteral(int dbType, DateTime date);
+
+// `value` rounded to `digits` decimal places, halves away from zero; the
+// value unchanged when it cannot be rounded.
+double RoundTo(double value, int digits);
+
+// The user written into audit columns.
+std::string AuditUserName(const ProcessWide& pw);
+
+// Saves the configuration when it has unsaved changes, asking for the
+// configuration password first when protection is on and somebody is there
+// to answer. True only when saved.
+bool SaveConfiguration(ProcessWide& pw);

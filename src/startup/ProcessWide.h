@@ -1,0 +1,76 @@
+#pragma once
+
+#include <string>
+
+#include "foundation/NetInfo.h"
+#include "foundation/ZEPConfiguration.h"
+#include "foundation/ZEPLoggerTXT.h"
+#include "foundation/ZEPmsgBoxHandler.h"
+
+class IClock;
+
+// Where activity messages appear besides the session log: the main window's
+// activity list, or standard output for the batch front end.
+class IActivitySink {
+public:
+    virtual ~IActivitySink() = default;
+    virtual void AddActivity(const std::string& text, int level) = 0;
+};
+
+// Asks whoever is at the keyboard for the configuration password before a
+// protected save; true when the password given matches `stored` exactly.
+class IConfigPasswordAsker {
+public:
+    virtual ~IConfigPasswordAsker() = default;
+    virtual bool AskForConfigPassword(const std::string& stored) = 0;
+};
+
+// The process-wide objects and settings that start-up creates and every part
+// of the program reads. One instance per process (tests make their own).
+struct ProcessWide {
+    explicit ProcessWide(const IClock& clock) : clock(clock), gLog(clock) {}
+    ProcessWide(const ProcessWide&) = delete;
+    ProcessWide& operator=(const ProcessWide&) = delete;
+
+    const IClock& clock;
+
+    NetInfo gNetInfo;
+    ZEPLoggerTXT gLog;
+    ZEPmsgBoxHandler gMsgBoxHandler;
+    ZEPConfiguration gConfiguration;
+
+    // Run mode, from the command line.
+    bool gNTServiceMode = false;
+
+    // CSV and cloud settings, copied from the configuration at start-up.
+    bool gCsvOutput = false;
+    bool gCsvInput = false;
+    std::string gCsvOutPath;
+    std::string gCsvOutFilename;
+    bool gCsvOutOverwrite = false;
+    bool gCsvOutScadaStat = false;
+    std::string gCsvInPath;
+    std::string gCsvInFilename;
+    bool gCsvExport = false;
+    std::string gCsvExpUrl;
+    std::string gCsvExpUser;
+    std::string gCsvExpPwd;
+    std::string gCsvExpProxy;
+    std::string gCsvExpPlant;
+    std::string gCsvExpPlantId;
+
+    // Database kind (1 Oracle, 2 SQL Server), set when a connection manager is initialised.
+    int gDbType = 0;
+    // The audit user last detected by an import run.
+    std::string gLastAuditUser;
+
+    // Program folder, executable name and command line, as start-up found them.
+    std::string programFolder;
+    std::string exeName;
+    std::string commandLine;
+    std::string helpFile;
+
+    // Front-end hooks; none means nobody is there to see or answer.
+    IActivitySink* activitySink = nullptr;
+    IConfigPasswordAsker* passwordAsker = nullptr;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+// Who this program is: shown in the log header, captions and message titles.
+namespace ProgramIdentity {
+constexpr const char* ProjectTitle = "Korvan_Velm_X27350_Interface";
+constexpr const char* Description = "Korvan Velm Direct Server-Side Interface to Custom X27350 SCADA CSV";
+constexpr const char* BuildIdentifier = "I20220502";
+constexpr const char* ProductNumber = "27350";
+constexpr const char* Designation = "X27350";
+constexpr const char* ExecutableName = "x27350";
+constexpr int Major = 8;
+constexpr int Minor = 0;
+constexpr int Revision = 3;
+constexpr const char* VersionText = "8.0.3";
+}  // namespace ProgramIdentity

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+#include "foundation/DateTime.h"
+#include "platform/Clock.h"
+
+// A clock the test sets and moves.
+class FakeClock : public IClock {
+public:
+    explicit FakeClock(DateTime now = DateTime::fromParts(2024, 3, 1, 10, 15, 0)) : now_(now) {}
+    DateTime Now() const override { return now_; }
+    void Set(DateTime t) { now_ = t; }
+    void Advance(long long seconds) { now_ = now_.addSeconds(seconds); }
+
+private:
+    DateTime now_;
+};
+
+// A fresh folder under the system temporary folder, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string ReadText(const std::string& path);
+void WriteText(const std::string& path, const std::string& text);
+// Sets a file's last-write time to a local date-time.
+void SetFileTime(const std::string& path, DateTime localTime);
