@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "app/CliRunner.h"
+#include "support/TestSupport.h"
+
+namespace {
+struct CliConfig : ::testing::Test {
+    CliResult Run(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--home", home.path()});
+        return RunCliProcess(args);
+    }
+    TempDir home;
+};
+}  // namespace
+
+TEST_F(CliConfig, ListsEveryKeyWithPasswordsMasked) {
+    const CliResult r = Run({"config"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("OPTIONS\\LOG_VERBOSITY : 0\n"), std::string::npos);
+    EXPECT_NE(r.out.find("OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD : ********\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("60482"), std::string::npos);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 97);
+}
+
+TEST_F(CliConfig, SetsAndSavesKnownKeysOnly) {
+    CliResult r = Run({"config", "options\\log_verbosity=4", "X27350\\SOURCE_DATA_PATH=/data/scada"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = Run({"config"});
+    EXPECT_NE(r.out.find("OPTIONS\\LOG_VERBOSITY : 4\n"), std::string::npos);
+    EXPECT_NE(r.out.find("X27350\\SOURCE_DATA_PATH : /data/scada\n"), std::string::npos);
+
+    const std::string before = ReadText(home.file("x27350.xml"));
+    r = Run({"config", "OPTIONS\\KEEP_LOGS_FOR=50", "OPTIONS\\NO_SUCH_KEY=1"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("OPTIONS\\NO_SUCH_KEY"), std::string::npos);
+    EXPECT_EQ(ReadText(home.file("x27350.xml")), before);
+}
+
+TEST_F(CliConfig, ProtectedAndEncryptedConfiguration) {
+    // Switching protection on already asks for the current (default) password.
+    WriteText(home.file("pw"), "60482\n");
+    ASSERT_EQ(Run({"config", "OPTIONS\\ENCRYPT_PROTECT_CONFIG=YES", "OPTIONS\\PASSWORD_PROTECT_CONFIG=YES",
+                   "--config-password-file", home.file("pw")})
+                  .exitCode,
+              0);
+    const std::string saved = ReadText(home.file("x27350.xml"));
+    EXPECT_NE(saved.find("encrypted=\"True\""), std::string::npos);
+    EXPECT_EQ(saved.find("PASSWORD_PROTECT_CONFIG"), std::string::npos);
+
+    // Protection is on now: no password, a wrong one, then the right one.
+    CliResult r = Run({"config", "OPTIONS\\KEEP_LOGS_FOR=50"});
+    EXPECT_EQ(r.exitCode, 2);
+    WriteText(home.file("pw"), "wrong\n");
+    r = Run({"config", "OPTIONS\\KEEP_LOGS_FOR=50", "--config-password-file", home.file("pw")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("Provided Current Password is invalid"), std::string::npos);
+    EXPECT_EQ(ReadText(home.file("x27350.xml")), saved);
+    WriteText(home.file("pw"), "60482\n");
+    r = Run({"config", "OPTIONS\\KEEP_LOGS_FOR=50", "--config-password-file", home.file("pw")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    r = Run({"config"});
+    EXPECT_NE(r.out.find("OPTIONS\\KEEP_LOGS_FOR : 50\n"), std::string::npos);
+    EXPECT_NE(r.out.find("OPTIONS\\ENCRYPT_PROTECT_CONFIG : YES\n"), std::string::npos);
+}
+
+TEST_F(CliConfig, UnreadableConfigurationExitsNonZero) {
+    WriteText(home.file("x27350.xml"), "not xml");
+    const CliResult r = Run({"config"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("Unable to read configuration at " + home.file("x27350.xml")), std::string::npos);
+}
+
+TEST(CliHome, EnvironmentNamesTheProgramFolder) {
+    TempDir home;
+    const CliResult r = RunCliProcess({"config"}, {"X27350_HOME=" + home.path()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(ReadText(home.file("x27350.xml")).empty());
+}

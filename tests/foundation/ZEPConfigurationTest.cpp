@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "foundation/ZEPConfiguration.h"
+#include "foundation/ZEPLoggerTXT.h"
+#include "platform/XmlDocument.h"
+#include "startup/ConfigurationKeys.h"
+#include "support/TestSupport.h"
+
+namespace {
+struct Config : ::testing::Test {
+    Config() : log(clock) {
+        log.LogPath(dir.file("log"));
+        log.Enabled(true);
+        log.Verbosity(2);
+        config.LogHandler(&log);
+        config.path("  " + dir.file("x27350.xml") + " ");
+        DefineAllKeys(config, clock.Now());
+    }
+    std::string LogText() const { return ReadText(log.CurrentFile()); }
+    // A file in the store's format with the given data part.
+    void WriteConfigFile(const std::string& data, const std::string& spec = "<spec version=\"1\" encrypted=\"False\">x</spec>") {
+        WriteText(dir.file("x27350.xml"), "<?xml version=\"1.0\"?><zepconfigurationxml>" + spec + data +
+                                              "</zepconfigurationxml>");
+    }
+    TempDir dir;
+    FakeClock clock;
+    ZEPLoggerTXT log;
+    ZEPConfiguration config;
+};
+}  // namespace
+
+TEST_F(Config, KeysAreDefinedOnceAndReadCaseInsensitively) {
+    config.DefineTree("options\\log_verbosity ", "5");
+    EXPECT_EQ(config.item("OPTIONS\\LOG_VERBOSITY"), "0");
+    EXPECT_EQ(config.item("Options\\Log_Verbosity"), "0");
+    EXPECT_FALSE(config.ItemExists("Options\\Log_Verbosity"));
+    EXPECT_TRUE(config.ItemExists("OPTIONS\\LOG_VERBOSITY"));
+    try {
+        config.setItem("Options\\Nope", "1");
+        FAIL();
+    } catch (const ZepError& e) {
+        EXPECT_EQ(e.number(), 10781);
+        EXPECT_EQ(e.description(), "Key does not exist in TreeHash (KB10781): OPTIONS\\NOPE");
+    }
+    EXPECT_FALSE(config.ChangeWasMade());
+    config.setItem("options\\log_verbosity", "3");
+    EXPECT_TRUE(config.ChangeWasMade());
+}
+
+TEST_F(Config, ComputedDateDefaults) {
+    EXPECT_EQ(config.item("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN"), "02-29-2024 00:00:00");
+    EXPECT_EQ(config.item("OPTIONS\\NOIU\\ASKFORDATES\\FIX_STARTDATE"), "02-29-2024 10:15:00");
+    EXPECT_EQ(config.item("OPTIONS\\NOIU\\ASKFORDATES\\FIX_ENDDATE"), "03-01-2024 10:15:00");
+    EXPECT_EQ(config.item("OPTIONS\\INSTANCE_SERVICE_NAME"), "Korvan_Velm_X27350_Interface");
+}
+
+TEST_F(Config, MissingFileBecomesDefaultFileWithEveryKey) {
+    ASSERT_TRUE(config.ReadConfig());
+    const std::string log = LogText();
+    EXPECT_NE(log.find("Configuration file does not exist at " + dir.file("x27350.xml") + "\r\n"), std::string::npos);
+    EXPECT_NE(log.find("Attempting to create a default configuration file...\r\n"), std::string::npos);
+    EXPECT_NE(log.find("Default configuration file successfully created.\r\n"), std::string::npos);
+
+    XmlDocument doc;
+    ASSERT_TRUE(doc.load(dir.file("x27350.xml")));
+    XmlNode root = doc.root();
+    EXPECT_EQ(root.tag(), "zepconfigurationxml");
+    EXPECT_EQ(root.firstChild("spec").attribute("version"), std::optional<std::string>("1"));
+    EXPECT_EQ(root.firstChild("spec").attribute("encrypted"), std::optional<std::string>("False"));
+    EXPECT_NE(root.firstChild("spec").text().find("/kb/article?id=10770"), std::string::npos);
+    XmlNode data = root.firstChild("data");
+    EXPECT_EQ(data.firstChild("X27350").firstChild("DATA").firstChild("TAG_COL").text(), "2");
+    EXPECT_EQ(data.firstChild("OPTIONS").firstChild("AUTOMATED_IMPORT").firstChild("SCHEDULE").firstChild("DAILY").text(),
+              "YES");
+    // Every key has its element.
+    int keys = 0;
+    config.forEachItem([&](const std::string& key, const std::string&) {
+        ++keys;
+        XmlNode cur = data;
+        size_t start = 0;
+        for (;;) {
+            const size_t pos = key.find('\\', start);
+            cur = cur.firstChild(key.substr(start, pos == std::string::npos ? pos : pos - start));
+            ASSERT_TRUE(cur.valid()) << key;
+            if (pos == std::string::npos) break;
+            start = pos + 1;
+        }
+    });
+    EXPECT_EQ(keys, 97);
+}
+
+TEST_F(Config, FileValuesOverrideDefaultsOnlyWhereElementsExist) {
+    WriteConfigFile(
+        "<data><OPTIONS><LOG_VERBOSITY/><AUTOMATED_IMPORT><DEFAULT_LAST_RUN>01-02-2023 00:00:00</DEFAULT_LAST_RUN>"
+        "</AUTOMATED_IMPORT></OPTIONS><options><KEEP_LOGS_FOR>99</KEEP_LOGS_FOR></options>"
+        "<X27350><FILES_MISSING_PERCENT>17</FILES_MISSING_PERCENT><UNKNOWN>1</UNKNOWN></X27350></data>");
+    config.setItem("OPTIONS\\KEEP_LOGS_FOR", "45");
+    ASSERT_TRUE(config.ReadConfig());
+    EXPECT_FALSE(config.ChangeWasMade());
+    EXPECT_EQ(config.item("OPTIONS\\LOG_VERBOSITY"), "");  // empty element: empty value
+    EXPECT_EQ(config.item("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN"), "01-02-2023 00:00:00");
+    EXPECT_EQ(config.item("OPTIONS\\KEEP_LOGS_FOR"), "45");  // lower-case element names do not match
+    EXPECT_EQ(config.item("CSV\\CSV_EXP_PLANT_ID"), "");      // missing element: default
+
+    // A save writes the missing elements and keeps unread keys.
+    config.setItem("CSV\\CSV_EXP_PLANT_ID", "P-7");
+    ASSERT_TRUE(config.SaveConfig());
+    ZEPConfiguration again;
+    again.path(dir.file("x27350.xml"));
+    DefineAllKeys(again, clock.Now());
+    ASSERT_TRUE(again.ReadConfig());
+    EXPECT_EQ(again.item("CSV\\CSV_EXP_PLANT_ID"), "P-7");
+    EXPECT_EQ(again.item("X27350\\FILES_MISSING_PERCENT"), "17");
+    EXPECT_EQ(again.item("KORVANVELM\\STOREONSTOPDATE"), "NO");
+    EXPECT_EQ(again.item("OPTIONS\\LOG_VERBOSITY"), "");
+}
+
+TEST_F(Config, InvalidFilesFailWithTheirLogLines) {
+    struct Case { const char* name; std::string content; const char* line; } cases[] = {
+        {"not xml", "this is not xml <", "LoadXML() failed in ZEPConfiguration.ReadConfig()."},
+        {"wrong root", "<other><spec version=\"1\"/><data/></other>", "ValidateXMLFormat failed"},
+        {"two data", "<zepconfigurationxml><spec version=\"1\"/><data/><data/></zepconfigurationxml>",
+         "ValidateXMLFormat failed"},
+        {"no spec", "<zepconfigurationxml><data/></zepconfigurationxml>", "ValidateXMLFormat failed"},
+        {"version 2", "<zepconfigurationxml><spec version=\"2\"/><data/></zepconfigurationxml>",
+         "ValidateXMLFormat failed"},
+    };
+    for (const auto& c : cases) {
+        WriteText(dir.file("x27350.xml"), c.content);
+        EXPECT_FALSE(config.ReadConfig()) << c.name;
+        EXPECT_NE(LogText().find(c.line), std::string::npos) << c.name;
+    }
+    EXPECT_NE(LogText().find("DocumentRoot.LoadXmlFile returned 0 in ZEPConfiguration.LoadXML()"), std::string::npos);
+}
+
+TEST_F(Config, EncryptedSaveReadsBack) {
+    config.setItem("CSV\\CSV_EXP_USER", "operator@plant");
+    config.setItem("OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD", "s3cret<&>");
+    config.EncryptData(true);
+    ASSERT_TRUE(config.SaveConfig());
+    EXPECT_FALSE(config.ChangeWasMade());
+
+    const std::string raw = ReadText(dir.file("x27350.xml"));
+    EXPECT_EQ(raw.find("operator@plant"), std::string::npos);
+    XmlDocument doc;
+    ASSERT_TRUE(doc.load(dir.file("x27350.xml")));
+    EXPECT_EQ(doc.root().firstChild("spec").attribute("encrypted"), std::optional<std::string>("True"));
+    EXPECT_FALSE(doc.root().firstChild("data").hasElementChildren());
+
+    ZEPConfiguration again;
+    again.path(dir.file("x27350.xml"));
+    DefineAllKeys(again, clock.Now());
+    ASSERT_TRUE(again.ReadConfig());
+    EXPECT_EQ(again.item("CSV\\CSV_EXP_USER"), "operator@plant");
+    EXPECT_EQ(again.item("OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD"), "s3cret<&>");
+}
+
+TEST_F(Config, UndecryptableFileKeepsDefaultsAndIsNotOverwritten) {
+    WriteConfigFile("<data>AAAAbroken</data>", "<spec version=\"1\" encrypted=\"True\">x</spec>");
+    const std::string before = ReadText(dir.file("x27350.xml"));
+    ASSERT_TRUE(config.ReadConfig());
+    EXPECT_NE(LogText().find("Failed to decrypt XML data in ZEPConfiguration.ValidateXMLformat()"), std::string::npos);
+    EXPECT_EQ(config.item("OPTIONS\\KEEP_LOGS_FOR"), "30");
+    config.setItem("OPTIONS\\KEEP_LOGS_FOR", "40");
+    EXPECT_FALSE(config.SaveConfig());
+    EXPECT_EQ(ReadText(dir.file("x27350.xml")), before);
+}
+
+TEST_F(Config, FailedSaveLeavesOldFileWhole) {
+    ASSERT_TRUE(config.ReadConfig());
+    const std::string before = ReadText(dir.file("x27350.xml"));
+    config.path(dir.file("no-such-folder/x27350.xml"));
+    config.setItem("OPTIONS\\KEEP_LOGS_FOR", "40");
+    EXPECT_FALSE(config.SaveConfig());
+    EXPECT_FALSE(config.ChangeWasMade());  // cleared whether or not the save succeeded
+    EXPECT_NE(LogText().find("XMLTree.SaveXML returned 0 in ZEPConfiguration.SaveXML()"), std::string::npos);
+    EXPECT_EQ(ReadText(dir.file("x27350.xml")), before);
+    // No temporary files are left beside the configuration.
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(Config, DumpMasksPasswords) {
+    config.setItem("CSV\\CSV_EXP_PWD", "|~abSECRETxyz");
+    config.dumpConfiguration();
+    const std::string text = LogText();
+    EXPECT_NE(text.find("Configuration Settings :"), std::string::npos);
+    EXPECT_NE(text.find("OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD : ********\r\n"), std::string::npos);
+    EXPECT_NE(text.find("CSV\\CSV_EXP_PWD : ********\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("SECRET"), std::string::npos);
+    EXPECT_NE(text.find("X27350\\DATA\\TAG_COL : 2\r\n"), std::string::npos);
+
+    log.Verbosity(1);
+    const size_t size = LogText().size();
+    config.dumpConfiguration();
+    EXPECT_EQ(LogText().size(), size);
+}
