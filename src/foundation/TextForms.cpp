@@ -114,6 +114,8 @@ std::string DisplayDate(DateTime d) {
     return out;
 }
 
+std::string DisplayDateMinutes(DateTime d) { return DisplayDate(d).substr(0, 16); }
+
 std::string LogFileStamp(DateTime d) {
     std::string out;
     put2(out, d.month()); out += '_'; put2(out, d.day()); out += '_'; put4(out, d.year());

@@ -14,6 +14,8 @@ namespace TextForms {
 std::string ConfigDate(DateTime d);
 // "mm/dd/yyyy HH:nn:ss": dates in activity messages.
 std::string DisplayDate(DateTime d);
+// "mm/dd/yyyy HH:nn": dates of written values in activity messages.
+std::string DisplayDateMinutes(DateTime d);
 // "mm_dd_yyyy__hh_nn_ss": the time stamp in session log file names.
 std::string LogFileStamp(DateTime d);
 // "hh:mm:ss" (24-hour): the time at the start of each log line.

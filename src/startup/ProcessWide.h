@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "foundation/NetInfo.h"
@@ -8,6 +10,7 @@
 #include "foundation/ZEPmsgBoxHandler.h"
 
 class IClock;
+class IImportSource;
 
 // Where activity messages appear besides the session log: the main window's
 // activity list, or standard output for the batch front end.
@@ -63,6 +66,14 @@ struct ProcessWide {
     int gDbType = 0;
     // The audit user last detected by an import run.
     std::string gLastAuditUser;
+
+    // The one data source of the process, renewed per import unless
+    // "SOURCE\STATICCOMMONIMPORT" keeps it, and how a new one is made.
+    std::shared_ptr<IImportSource> customSource;
+    std::function<std::shared_ptr<IImportSource>(ProcessWide&)> sourceFactory;
+
+    // The CSV output file last opened by an import (the upload sends it).
+    std::string lastCsvOutputFile;
 
     // Program folder, executable name and command line, as start-up found them.
     std::string programFolder;

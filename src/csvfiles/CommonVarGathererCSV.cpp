@@ -1,0 +1,55 @@
+#include "csvfiles/CommonVarGathererCSV.h"
+
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "startup/CommonGlobals.h"
+#include "startup/ProcessWide.h"
+
+CommonVarGathererCSV::CommonVarGathererCSV(ProcessWide& pw) : VarGathererBase(pw.clock.Now()), pw_(pw) {}
+
+bool CommonVarGathererCSV::ReadKorvanVelm() {
+    try {
+        FacilID2FacilNameHash = HashTable<std::string>();
+        // The path is used as configured, directly followed by the name.
+        const std::string shown = pw_.gCsvInPath + pw_.gCsvInFilename;
+        const std::string file = FileSystem::NativePath(shown);
+        if (pw_.gCsvInFilename.empty() || !FileSystem::IsFile(file)) {
+            LogActivity(pw_, "Importfile '" + shown + "' Does not exist!", 0);
+            return false;
+        }
+        const auto content = FileSystem::ReadFile(file);
+        if (!content) return false;
+
+        std::vector<std::string> lines;
+        size_t start = 0;
+        for (;;) {
+            const size_t pos = content->find("\r\n", start);
+            lines.push_back(content->substr(start, pos == std::string::npos ? std::string::npos : pos - start));
+            if (pos == std::string::npos) break;
+            start = pos + 2;
+        }
+        if (lines.size() == 1) {
+            LogActivity(pw_, "Importfile '" + shown + "' does not contain any variables!", 0);
+            return false;
+        }
+        FacilID2FacilNameHash.Add(FacilityName, FacilityName);
+        for (size_t i = 1; i < lines.size(); ++i) {
+            if (lines[i].empty()) continue;
+            std::string variable;
+            int fields = 1;
+            for (char c : lines[i]) {
+                if (c == '"') continue;
+                if (c == ',') {
+                    ++fields;
+                    c = ';';
+                }
+                variable += c;
+            }
+            if (fields > 8) return false;
+            ADHOCAddVariable(FacilityName, variable);
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}

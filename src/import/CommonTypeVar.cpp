@@ -1,0 +1,93 @@
+#include "import/CommonTypeVar.h"
+
+#include <vector>
+
+#include "csvfiles/CommonVarGathererCSV.h"
+#include "foundation/TextForms.h"
+#include "startup/CommonGlobals.h"
+#include "startup/ProcessWide.h"
+
+namespace {
+std::vector<std::string> SplitFields(const std::string& s, char sep) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (;;) {
+        const size_t pos = s.find(sep, start);
+        out.push_back(s.substr(start, pos == std::string::npos ? std::string::npos : pos - start));
+        if (pos == std::string::npos) break;
+        start = pos + 1;
+    }
+    return out;
+}
+}  // namespace
+
+std::string CommonTypeVar::CsvKey(const std::string& facilID, const std::string& varData) {
+    return TextForms::Upper(facilID) + "~" + varData;
+}
+
+void CommonTypeVar::Reset(std::int32_t totalVariables) {
+    records_.SetSize(totalVariables > 0 ? totalVariables * 2 : 1, 0, 0);
+}
+
+bool CommonTypeVar::ReadKorvanVelmCSV(CommonVarGathererCSV& g) {
+    try {
+        Reset(g.TotalVariable());
+        g.MoveFirst();
+        while (!g.EOF_Facility()) {
+            while (!g.EOF_Variable()) {
+                ExpandVaridToRecordCSV(g.Current_Facility(), g.Current_Variable());
+                g.MoveNext_Variable();
+            }
+            g.MoveNext_Facility();
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+CommonTypeVarRecPtr CommonTypeVar::GetVarRecordCSV(const std::string& facilID, const std::string& varData) const {
+    const CommonTypeVarRecPtr* r = records_.find(CsvKey(facilID, varData));
+    return r ? *r : nullptr;
+}
+
+void CommonTypeVar::ExpandVaridToRecordCSV(const std::string& facilID, const std::string& varData) {
+    const std::string key = CsvKey(facilID, varData);
+    if (records_.Exists(key)) return;
+    try {
+        const std::vector<std::string> f = SplitFields(varData, ';');
+        if (f.size() < 8) throw ZepError(9, "Subscript out of range");
+        const auto scale = TextForms::ParseNumber(f[5]);
+        const auto decimals = TextForms::ParseNumber(f[6]);
+        if (!scale || !decimals) throw ZepError(13, "Type mismatch");
+        if (*decimals < -32768.5 || *decimals > 32767.5) throw ZepError(6, "Overflow");
+
+        auto rec = std::make_shared<CommonTypeVarRec>();
+        rec->VarType(f[7]);
+        rec->id(0);
+        rec->DataApproval(0);
+        rec->DeadBand(LooseValue(std::string()));
+        rec->DecPlaces(LooseValue(TextForms::RoundHalfEven(*decimals)));
+        rec->Desc(LooseValue(std::string()));
+        rec->facilID(facilID);
+        rec->FilterOperand(LooseValue(std::string()));
+        rec->FilterTag(LooseValue(std::string()));
+        rec->FilterValue(LooseValue(0.0));
+        rec->HighRangeFilter(LooseValue::null());
+        rec->InterfaceType(LooseValue(TextForms::Upper(f[3])));
+        rec->LowRangeFilter(LooseValue::null());
+        rec->Name(LooseValue(std::string()));
+        rec->Number(0);
+        rec->ScadaFactor(LooseValue(*scale));
+        rec->ScadaStat(LooseValue(f[4]));
+        rec->ScadaTag(LooseValue(f[0]));
+        rec->StartTime(LooseValue(f[1]));
+        rec->StopTime(LooseValue(f[2]));
+        rec->Units(LooseValue(std::string()));
+        records_.Add(key, std::move(rec));
+    } catch (const ZepError& e) {
+        LogActivity(pw_, "Error in Sub ExpandVaridToRecord(VarId = " + varData + "): Error " +
+                             std::to_string(e.number()) + "  " + e.description(),
+                    0);
+    }
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/DateTime.h"
+
+// Where an import's values go for one facility: the Velm database or the CSV
+// output file. After each write the flags tell what happened.
+class IFacilityWriter {
+public:
+    virtual ~IFacilityWriter() = default;
+
+    std::string facilID = "0";
+    DateTime LockDate;
+    bool TestMode = false;
+
+    bool PerfromedPhysicalWrite = false;
+    bool PerfromedLogicalWrite = false;
+    bool ApprovalLevelDisabledWrite = false;
+    DateTime PerfromedWriteDateStamp;
+
+    // False when the value could not be written (the run retries).
+    virtual bool WriteToKorvanVelm(const std::string& typeCode, std::int32_t id, DateTime date, double value,
+                                   const std::string& text, std::int32_t approval, const std::string& scadaTag,
+                                   std::int32_t stopMinutes, const std::string& statistic) = 0;
+    virtual void DestroyConnection() = 0;
+};

@@ -1,0 +1,416 @@
+#include "import/ImportRun.h"
+
+#include <cmath>
+#include <thread>
+
+#include "foundation/TextForms.h"
+#include "foundation/ZepError.h"
+#include "import/CommonTypeDateManager.h"
+#include "import/FacilityWriter.h"
+#include "import/ImportSource.h"
+#include "import/VarTypeFunctions.h"
+#include "platform/Clock.h"
+#include "startup/CommonGlobals.h"
+#include "startup/ProcessWide.h"
+#include "targetdb/VarGathererBase.h"
+
+namespace {
+std::string TrueFalse(bool b) { return b ? "True" : "False"; }
+}  // namespace
+
+ImportRun::ImportRun(ProcessWide& pw, ImportRunHooks hooks)
+    : pw_(pw), hooks_(std::move(hooks)), storeLastRun_(pw.gNTServiceMode) {}
+
+ImportRun::~ImportRun() = default;
+
+void ImportRun::Activity(const std::string& text, int level) { LogActivity(pw_, text, level); }
+void ImportRun::Log(const std::string& text, int level) { pw_.gLog.WriteLog(text, level); }
+
+long ImportRun::WholeNumberKey(const char* key) const {
+    const auto v = TextForms::ParseNumber(pw_.gConfiguration.item(key));
+    if (!v) throw ZepError(13, std::string("Type mismatch: the setting ") + key + " is not a number");
+    return static_cast<long>(TextForms::RoundHalfEvenClamped(*v, -2147483647L, 2147483647L));
+}
+
+bool ImportRun::BooleanKey(const char* key) const {
+    const auto b = BooleanText(pw_.gConfiguration.item(key));
+    if (!b) throw ZepError(13, std::string("Type mismatch: the setting ") + key + " is neither TRUE nor FALSE");
+    return *b;
+}
+
+bool ImportRun::ExactlyTrue(const char* key) const { return pw_.gConfiguration.item(key) == "TRUE"; }
+
+void ImportRun::Sleep(long milliseconds) {
+    if (milliseconds <= 0) return;
+    if (hooks_.sleep) hooks_.sleep(milliseconds);
+    else std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void ImportRun::DoEvents() {
+    if (hooks_.doEvents) hooks_.doEvents();
+}
+
+bool ImportRun::StartImport(VarGathererBase& gatherer, bool testMode) {
+    try {
+        gatherer_ = &gatherer;
+        Log("StartImport Begin", 0);
+        if (!BooleanKey("SOURCE\\STATICCOMMONIMPORT")) {
+            Log("StartImport: Custom Source Reset based on SOURCE\\STATICCOMMONIMPORT setting", 0);
+            pw_.customSource = pw_.sourceFactory ? pw_.sourceFactory(pw_) : nullptr;
+            Log("myCustomSource set to new customsource", 0);
+        }
+        if (!pw_.customSource) {
+            Log("StartImport: Custom Source Reset due to myCustomSource Not initialized", 0);
+            pw_.customSource = pw_.sourceFactory ? pw_.sourceFactory(pw_) : nullptr;
+            if (!pw_.customSource) throw ZepError(91, "Object variable not set: no data source is available");
+            Log("StartImport: mycustomsource set", 0);
+        }
+        testMode_ = testMode;
+        Log(std::string("StartImport: About to ") + RecordsName(), 9);
+        if (!LoadRecords(gatherer)) {
+            Log("ReadKorvanVelm Failed, import aborted", 0);
+            return false;
+        }
+        Log(std::string("StartImport: ") + RecordsName() + " expand variable metadata complete", 9);
+
+        const std::string user(TextForms::Trim(gatherer.CollectorWriteAsUser));
+        pw_.gLastAuditUser = user;
+        Log("StartImport: LastAuditUserDetected set to " + user, 0);
+
+        startTimer_ = std::chrono::steady_clock::now();
+        gatherer.MoveFirst();
+        Log("myVarGatgerer EOF =" + TrueFalse(gatherer.EOF_Facility()) + "     varcount=" +
+                std::to_string(gatherer.TotalVariable()),
+            0);
+
+        CommonLastRun& lastRun = *gatherer.LookupLastRun;
+        const long shift = WholeNumberKey("OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE");
+        while (!gatherer.EOF_Facility()) {
+            const std::string f = gatherer.Current_Facility();
+            const std::string name = gatherer.FacilID2FacilNameHash.item(f);
+            const DateTime e = lastRun.enddate(f);
+            Activity("Processing facility '" + name + "' (" + f + ")", 0);
+            if (lastRun.ViolatesLockDate(f)) {
+                Activity("Unable to import into '" + name + "' because selected date range violates Lock Date of " +
+                             TextForms::SystemDateTime(lastRun.LockDate(f)),
+                         0);
+            } else {
+                DateTime s = lastRun.StartDate(f);
+                const DateTime end = lastRun.enddate(f);
+                if (shift != 0) s = s.addMinutes(shift);
+                pw_.customSource->PrepareForNextFacility(gatherer.CollectorTimeZoneOffset,
+                                                         gatherer.CollectorTimeZoneOffset,
+                                                         gatherer.InterfaceTimezoneOffset);
+                Activity("Date Range for import into " + f + " is set to " + TextForms::DisplayDate(s) + " to " +
+                             TextForms::DisplayDate(end),
+                         0);
+                writer_ = CreateWriter();
+                writer_->facilID = f;
+                writer_->LockDate = lastRun.LockDate(f);
+                writer_->TestMode = testMode_;
+                while (!gatherer.EOF_Variable()) {
+                    const CommonTypeVarRecPtr record = LookupRecord(f, gatherer.CurrentVariableItem());
+                    if (record) {
+                        if (hooks_.onVariable) {
+                            hooks_.onVariable(variablesStarted_, gatherer.TotalVariable(),
+                                              f + "~" + (record->gName().empty() ? record->gScadaTag() : record->gName()));
+                        }
+                        ++variablesStarted_;
+                        if (!ProcessVariable(record, s, end)) {
+                            LogSessionStatistics();
+                            writer_.reset();
+                            return false;
+                        }
+                    }
+                    gatherer.MoveNext_Variable();
+                }
+                if (!pw_.customSource->HoldLastRunDate() && storeLastRun_) PersistLastRun(gatherer, f, e);
+                writer_.reset();
+            }
+            gatherer.MoveNext_Facility();
+        }
+        if (hooks_.onVariable) hooks_.onVariable(variablesStarted_, gatherer.TotalVariable(), "");
+        LogSessionStatistics();
+        return true;
+    } catch (const ZepError& e) {
+        writer_.reset();
+        Activity("StartImport Error: " + e.text(), 0);
+        return false;
+    } catch (const std::exception& e) {
+        writer_.reset();
+        Activity(std::string("StartImport Error: 51 - ") + e.what(), 0);
+        return false;
+    }
+}
+
+bool ImportRun::ProcessVariable(const CommonTypeVarRecPtr& recPtr, DateTime s, DateTime end) {
+    const CommonTypeVarRec& rec = *recPtr;
+    const std::string who = rec.gName() + " (#" + std::to_string(rec.gNumber()) + ")";
+    Activity("Processing " + who, 0);
+    IImportSource& src = *pw_.customSource;
+    src.PrepareForNextVariable();
+    src.DeadBand(rec.gDeadBand());
+    src.FilterOp(rec.gFilterOperand());
+    src.FilterTag(rec.gFilterTag());
+    src.FilterValue(TextForms::NumberText(rec.gFilterValue()));
+    src.HighRangeFilter(rec.gHighRangeFilter());
+    src.LowRangeFilter(rec.gLowRangeFilter());
+    src.SourceStatistic(rec.gScadaStat());
+    src.SourceTag(rec.gScadaTag());
+    ++counters_.attemptedVariables;
+
+    CommonTypeDateManager slots(pw_.gConfiguration);
+    slots.Init(s, end, recPtr, gatherer_->CollectorTimeZoneOffset);
+
+    if (!src.Validate()) {
+        Activity("Validation failed for " + who + ". Skipping import for this variable.", 0);
+        ++counters_.failedValidation;
+        return true;
+    }
+    Log("Validation Done, looking into Cache: True", 9);
+    const std::int32_t n = slots.NumberOfSlots();
+    const std::int64_t d = std::llabs((end.date().seconds() - s.date().seconds()) / DateTime::SecondsPerDay);
+    Log("Cache calc NumOfSlots:" + std::to_string(n) + "    NumOfDays: " + std::to_string(d), 9);
+
+    if (ShouldFillCache(n, d)) {
+        Log("RunCacheFill", 0);
+        const DateTime firstSlot = slots.SlotStart();
+        src.StartDate(firstSlot >= s ? s : firstSlot);
+        src.enddate(end);
+        Log("MyCustomSource dates set", 9);
+        bool noData = false;
+        if (!ReadWithRetry(ReadKind::Cache, noData)) {
+            Log("LoopReadCache Failed", 9);
+            return false;
+        }
+        if (noData) {
+            Activity("Cache reader could not find data for " + who + ". Skipping import for this variable.", 0);
+            return true;
+        }
+        Activity("Cache was successfully filled with " + std::to_string(static_cast<std::int64_t>(n) * 24) +
+                     " Bytes for " + who,
+                 1);
+    }
+
+    Log("Out of Cache Read, loop to get data", 9);
+    const bool indirect = IndirectTypeOn(pw_.gConfiguration);
+    const bool throttle = BooleanKey("OPTIONS\\PERFORMANCE\\THROTTLE");
+    const bool text = VarTypeFunctions::IsTextParameter(rec.gVarType());
+    while (!slots.Eof()) {
+        const DateTime slotStart = slots.SlotStart();
+        const DateTime slotEnd = slots.SlotEnd();
+        const DateTime stamp = slots.KorvanVelmslotDateStamp();
+        if (!rec.gScadaTag().empty()) {
+            src.StartDate(slotStart);
+            src.enddate(slotEnd);
+            Log("About to call LoopReadSource", 9);
+            bool unused = false;
+            const auto value = ReadWithRetry(text ? ReadKind::Text : ReadKind::Double, unused);
+            if (!value) {
+                Log("LoopReadSource Failed", 9);
+                return false;
+            }
+            if (!value->isNull()) {
+                const DateTime writeStamp =
+                    indirect ? stamp.addSeconds(std::llround(gatherer_->CollectorTimeZoneOffset * 60)) : stamp;
+                if (!WriteResult(*value, rec, writeStamp)) return false;
+            }
+        }
+        if (throttle) ThrottlePerformance();
+        slots.MoveNext();
+    }
+    return true;
+}
+
+bool ImportRun::ShouldFillCache(std::int32_t n, std::int64_t d) {
+    if (!ExactlyTrue("SOURCE\\CACHE\\ENABLED")) return false;
+    if (ExactlyTrue("SOURCE\\CACHE\\LIMIT_BY_DATAPOINTS")) {
+        const long sp = WholeNumberKey("SOURCE\\CACHE\\LIMIT_BY_DATAPOINTS_SETPOINT");
+        if (n < sp) {
+            Activity("Source Cache Fill Requested due to number of datapoints (" + std::to_string(n) +
+                         ") being less than " + std::to_string(sp),
+                     1);
+            return true;
+        }
+    }
+    if (ExactlyTrue("SOURCE\\CACHE\\LIMIT_BY_DAYS")) {
+        const long sp = WholeNumberKey("SOURCE\\CACHE\\LIMIT_BY_DAYS_SETPOINT");
+        if (d < sp) {
+            Activity("Source Cache Fill Requested due to number of days (" + std::to_string(d) + ") being less than " +
+                         std::to_string(sp),
+                     1);
+            return true;
+        }
+    }
+    if (ExactlyTrue("SOURCE\\CACHE\\LIMIT_BY_BYTES")) {
+        const long sp = WholeNumberKey("SOURCE\\CACHE\\LIMIT_BY_BYTES_SETPOINT");
+        const std::int64_t bytes = static_cast<std::int64_t>(n) * 8;
+        if (bytes < sp) {
+            Activity("Source Cache Fill Requested due to number of Bytes (" + std::to_string(bytes) +
+                         ") being less than " + std::to_string(sp),
+                     1);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<LooseValue> ImportRun::ReadWithRetry(ReadKind kind, bool& noData) {
+    const long attempts = WholeNumberKey("SOURCE\\RECOVERY\\ATTEMPTS");
+    const long wait = WholeNumberKey("SOURCE\\RECOVERY\\SECONDS");
+    const bool keepSource = BooleanKey("SOURCE\\STATICCOMMONIMPORT");
+    IImportSource& src = *pw_.customSource;
+    noData = false;
+    for (long i = 1;; ++i) {
+        if (i > attempts) {
+            Activity("Unable to connect to source.", 0);
+            return std::nullopt;
+        }
+        const char* prefix =
+            kind == ReadKind::Cache ? "CACHE_FILL_Query(): " : (kind == ReadKind::Text ? "TXT_Query(): " : "DBL_Query(): ");
+        Log(prefix + src.LogCustomSourceQuery(), 3);
+        bool executionError = false;
+        LooseValue value = LooseValue::null();
+        if (kind == ReadKind::Cache) {
+            if (!src.CacheFill(executionError)) {
+                noData = true;
+                return value;
+            }
+        } else if (kind == ReadKind::Text) {
+            value = src.GetTextResult(executionError);
+        } else {
+            value = src.GetDoubleResult(executionError);
+        }
+        if (executionError) {
+            ++counters_.sourceFailures;
+            Activity("Connection error occured while communicating with source. Will attempt to re-connect to source for " +
+                         std::to_string(attempts - i + 1) + " times",
+                     1);
+            Activity("Waiting for " + std::to_string(wait) + " seconds before attempting to re-connect ... ", 1);
+            if (!keepSource) src.DestroyConnection();
+            Sleep(wait * 1000);
+            DoEvents();
+            continue;
+        }
+        ++counters_.physicalReads;
+        return value;
+    }
+}
+
+bool ImportRun::WriteResult(const LooseValue& value, const CommonTypeVarRec& rec, DateTime stamp) {
+    if (SkipsWrittenData() && IsDataWritten(rec, stamp)) {
+        Log("Variable '" + std::to_string(rec.gID()) + "' for " + TextForms::DisplayDate(stamp) +
+                " was not written as it was previously written",
+            9);
+        return true;
+    }
+    const long attempts = WholeNumberKey("TARGET\\RECOVERY\\ATTEMPTS");
+    const long wait = WholeNumberKey("TARGET\\RECOVERY\\SECONDS");
+    double number = 1;
+    std::string text;
+    if (VarTypeFunctions::IsTextParameter(rec.gVarType())) {
+        text = value.toText();
+    } else {
+        const auto v = value.toDouble();
+        if (!v) throw ZepError(13, "Type mismatch: the source gave '" + value.toText() + "' for a number");
+        number = *v * rec.gScadaFactor();
+        if (!std::isfinite(number)) return true;  // overflow: the value is dropped
+        if (rec.gDecPlaces() != 9999) number = RoundTo(number, rec.gDecPlaces());
+        text = TextForms::NumberText(number);
+    }
+    for (long i = 1;; ++i) {
+        if (i > attempts) {
+            Activity("Unable to connect to Korvan Velm.", 0);
+            return false;
+        }
+        Log("About to write " + rec.gVarType() + " " + std::to_string(rec.gID()) + " " +
+                TextForms::SystemDateTime(stamp) + " " + TextForms::NumberText(number) + " " + text + " " +
+                std::to_string(rec.gDataApproval()),
+            9);
+        if (writer_->WriteToKorvanVelm(rec.gVarType(), rec.gID(), stamp, number, text, rec.gDataApproval(),
+                                       rec.gScadaTag(), rec.gStopTimeMinutes(), rec.gScadaStat())) {
+            LogWriteOutcome(rec, text);
+            return true;
+        }
+        ++counters_.targetFailures;
+        Activity("Connection error occured while communicating with Korvan Velm. Will attempt to re-connect to source for " +
+                     std::to_string(attempts - i + 1) + " times",
+                 1);
+        Activity("Waiting for " + std::to_string(wait) + " seconds before attempting to re-connect ... ", 1);
+        writer_->DestroyConnection();
+        Sleep(wait * 1000);
+        DoEvents();
+    }
+}
+
+void ImportRun::LogWriteOutcome(const CommonTypeVarRec& rec, const std::string& text) {
+    const std::string line = "Wrote " + TextForms::DisplayDateMinutes(writer_->PerfromedWriteDateStamp) + "  " +
+                             rec.gFacilID() + ":" + std::to_string(rec.gNumber()) + "\t" + rec.gName() + "\t" + text +
+                             " " + rec.gUnits();
+    if (writer_->PerfromedLogicalWrite) {
+        ++counters_.logicalWrites;
+        Activity(line, 0);
+    }
+    if (writer_->PerfromedPhysicalWrite) ++counters_.physicalWrites;
+    if (writer_->ApprovalLevelDisabledWrite) {
+        ++counters_.skippedWrites;
+        Activity("Approval Level of Data (Or Lock Date) disallowed interface to write record '" + line + "'", 1);
+    }
+}
+
+void ImportRun::ThrottlePerformance() {
+    const std::string p = pw_.gConfiguration.item("OPTIONS\\PERFORMANCE\\POLL_WAIT");
+    const auto v = TextForms::ParseNumber(p);
+    const std::string prefix = "Error in ThrottlePerformance : Artificial Wait between Source Polling ";
+    if (!v) {
+        Activity(prefix + "needs to be a whole number between 1 and 9999. Artificial Wait between Source Polling is: 0", 0);
+        return;
+    }
+    const std::string shown = TextForms::NumberText(*v);
+    if (*v != std::floor(*v)) {
+        Activity(prefix + "needs to be a whole number. Artificial Wait between Source Polling is: " + shown, 0);
+        return;
+    }
+    if (*v > 9999) {
+        Activity(prefix + "is not less than 10,000. Artificial Wait between Source Polling is: " + shown, 0);
+        return;
+    }
+    if (*v < 1) {
+        Activity(prefix + "is not greater than 0. Artificial Wait between Source Polling is: " + shown, 0);
+        return;
+    }
+    Log("Throttle = True. System will sleep " + shown + " milliseconds between queries.", 9);
+    if (BooleanKey("OPTIONS\\PERFORMANCE\\MSG_BEFORE")) {
+        Log("Processing DoEvents before putting the system to sleep. MsgBefore = True", 9);
+        DoEvents();
+    } else {
+        Log("Skipping DoEvents before putting the system to sleep. MsgBefore = False", 9);
+    }
+    Log("Program will sleep for " + shown + " milliseconds.", 9);
+    Sleep(static_cast<long>(*v));
+    if (BooleanKey("OPTIONS\\PERFORMANCE\\MSG_AFTER")) {
+        Log("Processing DoEvents after putting the system to sleep. MsgAfter = True", 9);
+        DoEvents();
+    } else {
+        Log("Skipping DoEvents after putting the system to sleep. MsgAfter = False", 9);
+    }
+}
+
+void ImportRun::LogSessionStatistics() {
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - startTimer_).count();
+    if (elapsed < 0.00001) elapsed = 0.00001;
+    auto line = [&](const char* label, const std::string& value) { Activity(std::string(" ") + label + "\t" + value, 0); };
+    Activity("Session Statistics :", 0);
+    line("# of Physical Read Transactions   : ", std::to_string(counters_.physicalReads));
+    line("# of Logical Write Transactions   : ", std::to_string(counters_.logicalWrites));
+    line("# of Physical Write Transactions  : ", std::to_string(counters_.physicalWrites));
+    line("# of Skipped Write Transactions   : ", std::to_string(counters_.skippedWrites));
+    line("# of Source Connection Failures   : ", std::to_string(counters_.sourceFailures));
+    line("# of Target Connection Failures   : ", std::to_string(counters_.targetFailures));
+    line("# of Attempted Variables          : ", std::to_string(counters_.attemptedVariables));
+    line("# of Variables to Fail Validation : ", std::to_string(counters_.failedValidation));
+    line("# Seconds Elapsed                 : ", TextForms::NumberText(RoundTo(elapsed, 0)));
+    line("# Read Transactions per Second    : ", TextForms::NumberText(RoundTo(counters_.physicalReads / elapsed, 2)));
+    line("# Write Transactions  per Second  : ", TextForms::NumberText(RoundTo(counters_.logicalWrites / elapsed, 2)));
+    Activity("", 0);
+}

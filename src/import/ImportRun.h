@@ -1,0 +1,93 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "foundation/DateTime.h"
+#include "foundation/LooseValue.h"
+#include "import/CommonTypeVarRec.h"
+
+struct ProcessWide;
+class VarGathererBase;
+class IImportSource;
+class IFacilityWriter;
+class CommonTypeDateManager;
+
+// How an import run waits and lets the front end breathe; tests replace the
+// sleep, front ends hook in progress and cancellation.
+struct ImportRunHooks {
+    std::function<void(long milliseconds)> sleep;
+    std::function<void()> doEvents;
+    // Called before each variable: variables started so far, total, variable shown.
+    std::function<void(std::int32_t done, std::int32_t total, const std::string& variable)> onVariable;
+};
+
+// The import run shared by the three run classes: facility by facility,
+// variable by variable, slot by slot, from the source to a writer, with the
+// source and target retries, the throttle and the session statistics. The
+// run classes supply where the records come from, which writer takes the
+// values and how a facility's last run is stored.
+class ImportRun {
+public:
+    ImportRun(ProcessWide& pw, ImportRunHooks hooks);
+    virtual ~ImportRun();
+
+    // True when every facility was walked.
+    bool StartImport(VarGathererBase& gatherer, bool testMode);
+
+    struct Counters {
+        std::int32_t logicalWrites = 0, physicalWrites = 0, skippedWrites = 0, physicalReads = 0;
+        std::int32_t sourceFailures = 0, targetFailures = 0, attemptedVariables = 0, failedValidation = 0;
+    };
+    const Counters& counters() const { return counters_; }
+
+    // Whether a facility's last run is stored after it (service mode by
+    // default; the batch import without dates asks for it too).
+    void StoreLastRun(bool on) { storeLastRun_ = on; }
+
+protected:
+    // The differences between the run classes.
+    virtual const char* RecordsName() const = 0;  // "ReadKorvanVelm" or "ReadKorvanVelmCSV"
+    virtual bool LoadRecords(VarGathererBase& gatherer) = 0;
+    virtual CommonTypeVarRecPtr LookupRecord(const std::string& facility, const std::string& variableItem) = 0;
+    virtual std::unique_ptr<IFacilityWriter> CreateWriter() = 0;
+    // Values already in the target are not written again (database run only);
+    // may move the stamp to its slot stamp.
+    virtual bool IsDataWritten(const CommonTypeVarRec&, DateTime&) { return false; }
+    virtual bool SkipsWrittenData() const { return false; }
+    virtual void PersistLastRun(VarGathererBase& gatherer, const std::string& facility, DateTime end) = 0;
+
+    ProcessWide& pw_;
+
+private:
+    bool ProcessVariable(const CommonTypeVarRecPtr& record, DateTime start, DateTime end);
+    bool ShouldFillCache(std::int32_t slots, std::int64_t days);
+    enum class ReadKind { Cache, Text, Double };
+    // Asks the source with retries; empty when the attempts ran out.
+    std::optional<LooseValue> ReadWithRetry(ReadKind kind, bool& noData);
+    bool WriteResult(const LooseValue& value, const CommonTypeVarRec& record, DateTime stamp);
+    void LogWriteOutcome(const CommonTypeVarRec& record, const std::string& text);
+    void ThrottlePerformance();
+    void LogSessionStatistics();
+
+    void Activity(const std::string& text, int level);
+    void Log(const std::string& text, int level);
+    long WholeNumberKey(const char* key) const;
+    bool BooleanKey(const char* key) const;
+    bool ExactlyTrue(const char* key) const;
+    void Sleep(long milliseconds);
+    void DoEvents();
+
+    ImportRunHooks hooks_;
+    Counters counters_;
+    VarGathererBase* gatherer_ = nullptr;
+    bool testMode_ = false;
+    bool storeLastRun_ = false;
+    std::unique_ptr<IFacilityWriter> writer_;
+    std::chrono::steady_clock::time_point startTimer_;
+    std::int32_t variablesStarted_ = 0;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+
+#include "foundation/DateTime.h"
+#include "foundation/LooseValue.h"
+
+// The data source as the import run drives it: per facility, per variable,
+// per slot. The SCADA CSV source implements it.
+class IImportSource {
+public:
+    virtual ~IImportSource() = default;
+
+    virtual void PrepareForNextFacility(double collectorOffset, double dispatcherOffset, double interfaceOffset) = 0;
+    virtual void PrepareForNextVariable() = 0;
+
+    virtual void DeadBand(const LooseValue& v) = 0;
+    virtual void FilterOp(const std::string& v) = 0;
+    virtual void FilterTag(const std::string& v) = 0;
+    virtual void FilterValue(const std::string& v) = 0;
+    virtual void HighRangeFilter(const LooseValue& v) = 0;
+    virtual void LowRangeFilter(const LooseValue& v) = 0;
+    virtual void SourceStatistic(const std::string& v) = 0;
+    virtual void SourceTag(const std::string& v) = 0;
+    virtual void StartDate(DateTime d) = 0;
+    virtual void enddate(DateTime d) = 0;
+
+    virtual bool Validate() = 0;
+    virtual std::string LogCustomSourceQuery() = 0;
+    // Reads the whole range into memory; false when no data was found.
+    virtual bool CacheFill(bool& executionErrorOccured) = 0;
+    // The slot's value (number or Null / text or Null).
+    virtual LooseValue GetDoubleResult(bool& executionErrorOccured) = 0;
+    virtual LooseValue GetTextResult(bool& executionErrorOccured) = 0;
+    virtual void DestroyConnection() = 0;
+    // True while the facility has produced no value: its last run must not move.
+    virtual bool HoldLastRunDate() = 0;
+};

@@ -1,0 +1,129 @@
+#include "startup/ImportOrchestration.h"
+
+#include <cmath>
+
+#include "csvfiles/CommonVarGathererCSV.h"
+#include "foundation/TextForms.h"
+#include "foundation/ZepError.h"
+#include "import/CommonImportCSVFromCSV.h"
+#include "import/CommonTypeDateManager.h"
+#include "platform/Clock.h"
+#include "startup/CommonGlobals.h"
+#include "startup/ProcessWide.h"
+
+namespace {
+// Service mode, or the batch front end asking for the service's range.
+bool ServiceRange(const ProcessWide& pw, const ImportRequest& r) { return pw.gNTServiceMode || r.unattendedRange; }
+
+DateTime ConfigDateKey(const ProcessWide& pw, const char* key) {
+    const auto d = TextForms::ParseDate(pw.gConfiguration.item(key));
+    if (!d) throw ZepError(13, std::string("Type mismatch: the setting ") + key + " is not a date");
+    return *d;
+}
+
+// The fixed range of an interactive import: the caller's, or the configured one.
+std::pair<DateTime, DateTime> FixedRange(const ProcessWide& pw, const ImportRequest& r) {
+    if (r.fixedRange) return *r.fixedRange;
+    return {ConfigDateKey(pw, "OPTIONS\\NOIU\\ASKFORDATES\\FIX_STARTDATE"),
+            ConfigDateKey(pw, "OPTIONS\\NOIU\\ASKFORDATES\\FIX_ENDDATE")};
+}
+
+bool HideUi(const ProcessWide& pw, const ImportRequest& r) {
+    return r.fixedRange || pw.gConfiguration.item("OPTIONS\\NOIU\\ASKFORDATES\\HIDE_UI") == "TRUE";
+}
+}  // namespace
+
+std::unique_ptr<CommonVarGathererCSV> ScanCsvVariables(ProcessWide& pw) {
+    pw.gLog.LSM_Run();
+    LogActivity(pw, "Reading variables to process from csv file.", 0);
+    auto g = std::make_unique<CommonVarGathererCSV>(pw);
+    if (!g->ReadKorvanVelm()) {
+        pw.gMsgBoxHandler.ZepMsgBox("Failed to read Korvan Velm for list of variables to import into.",
+                                    MsgBox::Exclamation);
+        return nullptr;
+    }
+    LogActivity(pw, "Found " + std::to_string(g->TotalVariable()) + " variable(s) in " +
+                        std::to_string(g->TotalFacility()) + " facility(s) that are linked to Collector '" +
+                        g->CollectorName + "'",
+                0);
+    g->MoveFirst();
+    while (!g->EOF_Facility()) {
+        while (!g->EOF_Variable()) {
+            LogActivity(pw, "Found Variable Detail : " + g->Current_Facility() + "~" + g->Current_Variable(), 1);
+            g->MoveNext_Variable();
+        }
+        g->MoveNext_Facility();
+    }
+    return g;
+}
+
+bool SelectDateRangeCsv(ProcessWide& pw, CommonVarGathererCSV& g, const ImportRequest& r) {
+    if (IndirectTypeOn(pw.gConfiguration)) return SelectDateRangeUtcCsv(pw, g, r);
+    if (ServiceRange(pw, r)) {
+        g.LookupLastRun->DefaultStart(ConfigDateKey(pw, "OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN"));
+        g.LookupLastRun->DefaultEnd(pw.clock.Now());
+        return true;
+    }
+    if (!HideUi(pw, r)) {
+        // Nobody to ask for a range here; the interactive window asks through its own dialog.
+        LogActivity(pw, "Waiting for user to select import date range ...", 0);
+        LogActivity(pw, "Import cancelled by user.", 0);
+        return false;
+    }
+    const auto [start, end] = FixedRange(pw, r);
+    g.LookupLastRun->DefaultStart(start);
+    g.LookupLastRun->DefaultEnd(end);
+    return true;
+}
+
+bool SelectDateRangeUtcCsv(ProcessWide& pw, CommonVarGathererCSV& g, const ImportRequest& r) {
+    if (ServiceRange(pw, r)) {
+        const DateTime start = ConfigDateKey(pw, "OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN")
+                                   .addSeconds(-std::llround(g.CollectorTimeZoneOffset * 60));
+        const DateTime now = pw.clock.Now();
+        const DateTime end = now.date().addSeconds(now.hour() * 3600).addSeconds(-std::llround(g.InterfaceTimezoneOffset * 60));
+        g.LookupLastRun->DefaultStart(start);
+        g.LookupLastRun->DefaultEnd(end);
+        pw.gLog.WriteLog("NT Service UTC Dates from: " + TextForms::SystemDateTime(start) + " to " +
+                             TextForms::SystemDateTime(end),
+                         5);
+        return true;
+    }
+    if (!HideUi(pw, r)) {
+        LogActivity(pw, "Waiting for user to select import date range ...", 0);
+        LogActivity(pw, "Import cancelled by user.", 0);
+        return false;
+    }
+    const auto [start, end] = FixedRange(pw, r);
+    g.LookupLastRun->DefaultStart(start);
+    g.LookupLastRun->DefaultEnd(end);
+    return true;
+}
+
+ImportOutcome RunImportCsvToCsv(ProcessWide& pw, CommonVarGathererCSV& g, const ImportRequest& r) {
+    LogActivity(pw, "Import started. Output to CSV.", 0);
+    CommonImportCSVFromCSV run(pw, r.hooks);
+    run.StoreLastRun(ServiceRange(pw, r));
+    if (run.StartImport(g, r.testMode)) {
+        LogActivity(pw, "Import was successful.", 0);
+        return ImportOutcome::Succeeded;
+    }
+    LogActivity(pw, "Import terminated with error(s).", 0);
+    return ImportOutcome::Failed;
+}
+
+ImportOutcome ImportAllFromCsv(ProcessWide& pw, const ImportRequest& r) {
+    try {
+        auto g = ScanCsvVariables(pw);
+        if (!g) return ImportOutcome::NotStarted;
+        if (g->TotalVariable() < 1) {
+            LogActivity(pw, "Nothing to import into at this time.", 0);
+            return ImportOutcome::NothingToImport;
+        }
+        if (!SelectDateRangeCsv(pw, *g, r)) return ImportOutcome::NotStarted;
+        return RunImportCsvToCsv(pw, *g, r);
+    } catch (const ZepError& e) {
+        LogActivity(pw, "Import terminated with error(s): " + e.text(), 0);
+        return ImportOutcome::Failed;
+    }
+}
