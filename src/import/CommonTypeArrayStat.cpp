@@ -1,0 +1,473 @@
+#include "import/CommonTypeArrayStat.h"
+
+#include <cmath>
+#include <limits>
+#include <new>
+
+#include "foundation/TextForms.h"
+#include "foundation/ZEPLoggerTXT.h"
+#include "foundation/ZepError.h"
+
+namespace {
+
+const LooseValue kEmpty;
+
+// The value as a number when it is one or a text that reads as one.
+inline std::optional<double> NumericOf(const LooseValue& v) {
+    if (v.isDouble()) return v.asDouble();
+    if (v.isInteger()) return static_cast<double>(v.asInteger());
+    if (v.isText()) return TextForms::ParseNumber(v.text());
+    return std::nullopt;
+}
+
+inline bool IsBlankText(const LooseValue& v) { return v.isText() && TextForms::Trim(v.text()).empty(); }
+
+inline bool IsEmptyText(const LooseValue& v) { return v.isEmpty() || (v.isText() && v.text().empty()); }
+
+// A setting that is used as a number. A broken one only fails when a row
+// actually needs it, so that a slot it never touches still gets its value.
+struct NumberSetting {
+    enum class Kind { None, Number, Bad } kind = Kind::None;
+    double value = 0;
+    long errorNumber = 0;
+    std::string errorText;
+
+    bool set() const { return kind != Kind::None; }
+    double get() const {
+        if (kind == Kind::Bad) throw ZepError(errorNumber, errorText);
+        return value;
+    }
+    static NumberSetting Number(double v) { NumberSetting s; s.kind = Kind::Number; s.value = v; return s; }
+    static NumberSetting Bad(long number, std::string text) {
+        NumberSetting s;
+        s.kind = Kind::Bad;
+        s.errorNumber = number;
+        s.errorText = std::move(text);
+        return s;
+    }
+};
+
+// Range limits: left blank (Null, Empty, blank text) they limit nothing.
+NumberSetting RangeLimit(const LooseValue& v, const char* what) {
+    if (v.isNull() || v.isEmpty() || IsBlankText(v)) return {};
+    if (auto n = NumericOf(v)) return NumberSetting::Number(*n);
+    return NumberSetting::Bad(13, std::string("Type mismatch: the ") + what + " '" + v.toText() + "' is not a number");
+}
+
+NumberSetting FilterComparand(const LooseValue& v) {
+    if (v.isEmpty()) return NumberSetting::Number(0);
+    if (v.isNull()) return NumberSetting::Bad(94, "Invalid use of Null: the filter value is null");
+    if (auto n = NumericOf(v)) return NumberSetting::Number(*n);
+    return NumberSetting::Bad(13, "Type mismatch: the filter value '" + v.toText() + "' is not a number");
+}
+
+enum class FilterOperator { Equal, Less, LessOrEqual, Greater, GreaterOrEqual, NotEqual, CyclesTo, Unknown };
+
+FilterOperator ParseFilterOperator(const LooseValue& op) {
+    const std::string s = TextForms::Upper(op.toText());
+    if (s == "=") return FilterOperator::Equal;
+    if (s == "<") return FilterOperator::Less;
+    if (s == "<=") return FilterOperator::LessOrEqual;
+    if (s == ">") return FilterOperator::Greater;
+    if (s == ">=") return FilterOperator::GreaterOrEqual;
+    if (s == "<>") return FilterOperator::NotEqual;
+    if (s == "CYCLESTO") return FilterOperator::CyclesTo;
+    return FilterOperator::Unknown;
+}
+
+enum class NumericStat {
+    Average, Total, Minimum, Maximum, First, Last, Diff, Range,
+    TimeGT, TimeLT, TimeEQ, Inventory, Count, Unsupported
+};
+
+NumericStat ParseNumericStat(const std::string& s) {
+    if (s == "AVERAGE") return NumericStat::Average;
+    if (s == "TOTAL") return NumericStat::Total;
+    if (s == "MINIMUM") return NumericStat::Minimum;
+    if (s == "MAXIMUM") return NumericStat::Maximum;
+    if (s == "FIRST") return NumericStat::First;
+    if (s == "LAST") return NumericStat::Last;
+    if (s == "DIFF") return NumericStat::Diff;
+    if (s == "RANGE") return NumericStat::Range;
+    if (s == "TIMEGT") return NumericStat::TimeGT;
+    if (s == "TIMELT") return NumericStat::TimeLT;
+    if (s == "TIMEEQ") return NumericStat::TimeEQ;
+    if (s == "INVENTORY") return NumericStat::Inventory;
+    if (s == "COUNT") return NumericStat::Count;
+    return NumericStat::Unsupported;
+}
+
+// The threshold of a "TIME" statistic: the number between the first "(" and
+// the first ")", when the "(" comes after the four letters of "TIME".
+double ParseStatisticArgument(const std::string& s) {
+    const size_t p = s.find('(');
+    const size_t q = s.find(')');
+    if (p == std::string::npos || q == std::string::npos) return 0;
+    if (p < 4 || q <= p) return 0;
+    return TextForms::ParseNumber(std::string_view(s).substr(p + 1, q - p - 1)).value_or(0);
+}
+
+bool StartsWithTime(const std::string& s) { return s.compare(0, 4, "TIME") == 0; }
+
+}  // namespace
+
+// Everything a pass needs from the settings, worked out once per pass
+// instead of once per row.
+struct CommonTypeArrayStat::PassSettings {
+    std::string statName;  // as logged and looked up ("TIMEGT(7.5)" -> "TIMEGT")
+    NumericStat stat = NumericStat::Unsupported;
+    double threshold = 0;
+    NumberSetting low;
+    NumberSetting high;
+    bool filterOn = false;
+    FilterOperator op = FilterOperator::Unknown;
+    NumberSetting comparand;
+    enum class DeadBandRule { None, Number, Never } deadBandRule = DeadBandRule::None;
+    double deadBand = 0;
+};
+
+CommonTypeArrayStat::CommonTypeArrayStat(ZEPLoggerTXT* log) : log_(log) {}
+
+void CommonTypeArrayStat::SourceStatistic(std::string_view v) { sourceStatistic_ = TextForms::Upper(v); }
+
+bool CommonTypeArrayStat::Logs(int level) const {
+    return log_ != nullptr && log_->Enabled() && level <= log_->Verbosity();
+}
+
+void CommonTypeArrayStat::Write(const std::string& text, int level) const {
+    if (Logs(level)) log_->WriteLog(text, level);
+}
+
+bool CommonTypeArrayStat::FilterOn() const {
+    // A column number is as good a tag as a name.
+    return (filterTag_.isText() && !filterTag_.text().empty()) || filterTag_.isNumber();
+}
+
+void CommonTypeArrayStat::Init() {
+    rows_.clear();  // keeps the capacity: the next slot appends without allocating
+    totals_ = {};
+    text_ = {};
+}
+
+bool CommonTypeArrayStat::AddRecord(DateTime timeStamp, const LooseValue& sourceValue, const LooseValue& filterValue) {
+    try {
+        if (Logs(8)) Write("Adding element to array", 8);
+        const LooseValue& source = sourceValue.isNull() ? kEmpty : sourceValue;
+        const LooseValue& filter = (FilterOn() && !filterValue.isNull()) ? filterValue : kEmpty;
+        if (Logs(8)) {
+            Write("Elements added to array: " + TextForms::SystemDateTime(timeStamp) + ", " + source.toText() + ", " +
+                      filter.toText(),
+                  8);
+        }
+        if (rows_.size() >= static_cast<size_t>(std::numeric_limits<std::int32_t>::max())) {
+            throw ZepError(6, "Overflow");  // row numbers are 32-bit
+        }
+        rows_.push_back(TagFilterRow{timeStamp, source, filter});
+    } catch (const ZepError& e) {
+        Write("Unexpected error occured in CommonTypeArrayStat.AddRecord() : " + e.text(), 8);
+        return false;
+    } catch (const std::bad_alloc&) {
+        Write("Unexpected error occured in CommonTypeArrayStat.AddRecord() : 7 - Out of memory", 8);
+        return false;
+    } catch (const std::exception& e) {
+        Write(std::string("Unexpected error occured in CommonTypeArrayStat.AddRecord() : 51 - ") + e.what(), 8);
+        return false;
+    }
+    try {
+        if (Logs(8)) Write("Data Array now has: " + std::to_string(rows_.size()) + " element(s)", 8);
+    } catch (const std::exception&) {
+        // The row is in; a log line that cannot be built changes nothing.
+    }
+    return true;
+}
+
+CommonTypeArrayStat::PassSettings CommonTypeArrayStat::PrepareSettings() const {
+    PassSettings ps;
+    ps.statName = sourceStatistic_;
+    if (StartsWithTime(ps.statName)) {
+        ps.threshold = ParseStatisticArgument(ps.statName);
+        ps.statName.resize(std::min<size_t>(ps.statName.size(), 6));
+    }
+    ps.stat = ParseNumericStat(ps.statName);
+    ps.low = RangeLimit(lowRange_, "low range limit");
+    ps.high = RangeLimit(highRange_, "high range limit");
+    ps.filterOn = FilterOn();
+    if (ps.filterOn) {
+        ps.op = ParseFilterOperator(filterOp_);
+        ps.comparand = FilterComparand(filterValue_);
+    }
+    // Empty text is what a variable gets when nobody filled its dead band in:
+    // it means no dead band, like Null.
+    if (deadBand_.isNull() || deadBand_.isEmpty() || IsBlankText(deadBand_)) {
+        ps.deadBandRule = PassSettings::DeadBandRule::None;
+    } else if (auto n = NumericOf(deadBand_)) {
+        ps.deadBandRule = PassSettings::DeadBandRule::Number;
+        ps.deadBand = *n;
+    } else {
+        ps.deadBandRule = PassSettings::DeadBandRule::Never;
+    }
+    return ps;
+}
+
+bool CommonTypeArrayStat::RowPassesLimitsAndFilter(std::size_t index, const std::optional<double>& source,
+                                                   const PassSettings& ps) const {
+    if (source) {
+        if (ps.low.set() && ps.low.get() > *source) return false;
+        if (ps.high.set() && *source > ps.high.get()) return false;
+    }
+    if (!ps.filterOn) return true;
+
+    const std::optional<double> f = NumericOf(rows_[index].FilterValue);
+    if (!f) return false;
+    switch (ps.op) {
+    case FilterOperator::Equal: return *f == ps.comparand.get();
+    case FilterOperator::Less: return *f < ps.comparand.get();
+    case FilterOperator::LessOrEqual: return *f <= ps.comparand.get();
+    case FilterOperator::Greater: return *f > ps.comparand.get();
+    case FilterOperator::GreaterOrEqual: return *f >= ps.comparand.get();
+    case FilterOperator::NotEqual: return *f != ps.comparand.get();
+    case FilterOperator::CyclesTo: {
+        // Kept only on the row where the filter tag has just changed to the
+        // value. Before the first row the filter tag counts as 0; an empty
+        // filter value also counts as 0, a non-numeric one as different.
+        const double target = ps.comparand.get();
+        if (*f != target) return false;
+        if (index == 0) return target != 0;
+        const LooseValue& prev = rows_[index - 1].FilterValue;
+        if (prev.isEmpty()) return target != 0;
+        const std::optional<double> p = NumericOf(prev);
+        return !p || *p != target;
+    }
+    case FilterOperator::Unknown: return false;
+    }
+    return false;
+}
+
+// ---- numeric statistics ----------------------------------------------------
+
+LooseValue CommonTypeArrayStat::ReturnStatNumericValue() {
+    LooseValue result = LooseValue::null();
+    Write("Begin parsing cached array", 7);
+    const PassSettings ps = PrepareSettings();
+    ParseNumericArray(ps);
+    LogStatState(7);
+    result = ComputeNumericStatistic(ps);
+    if (Logs(7)) Write("Value to return: " + result.toText(), 7);
+    return result;
+}
+
+void CommonTypeArrayStat::ParseNumericArray(const PassSettings& ps) {
+    // Each pass starts from zero, so a second call does not count twice.
+    totals_ = {};
+    const size_t n = rows_.size();
+    for (size_t i = 0; i < n; ++i) {
+        const std::optional<double> source = NumericOf(rows_[i].SourceValue);
+        if (!RowPassesLimitsAndFilter(i, source, ps)) continue;
+        if (!source) continue;
+        AddNumericValue(*source, ps);
+    }
+}
+
+void CommonTypeArrayStat::AddNumericValue(double v, const PassSettings& ps) {
+    if (Logs(8)) Write("Current value from array: " + TextForms::NumberText(v), 8);
+    Totals& t = totals_;
+    ++t.samples;
+    if (t.samples == 1) {
+        t.first = t.last = t.minimum = t.maximum = v;
+        t.inventory = t.aboveThreshold = t.belowThreshold = t.atThreshold = 0;
+    } else {
+        if (v > t.maximum) t.maximum = v;
+        if (v < t.minimum) t.minimum = v;
+    }
+    t.sum += v;
+    if (t.last > v) {
+        const bool counts = ps.deadBandRule == PassSettings::DeadBandRule::None ||
+                            (ps.deadBandRule == PassSettings::DeadBandRule::Number && (t.last - v) > ps.deadBand);
+        if (counts) t.inventory += v;
+    }
+    if (v == ps.threshold) t.atThreshold += 1;
+    if (v > ps.threshold) t.aboveThreshold += 1;
+    if (v < ps.threshold) t.belowThreshold += 1;
+    t.last = v;
+    if (Logs(9)) LogRunningTotals(9);
+}
+
+LooseValue CommonTypeArrayStat::ComputeNumericStatistic(const PassSettings& ps) const {
+    const Totals& t = totals_;
+    if (Logs(8)) {
+        Write("Getting value for stat: " + ps.statName + " for " + std::to_string(t.samples) + " number of samples.",
+              8);
+    }
+    LooseValue result = LooseValue::null();
+    if (t.samples > 0) {
+        switch (ps.stat) {
+        case NumericStat::Average: result = t.sum / t.samples; break;
+        case NumericStat::Total: result = t.sum; break;
+        case NumericStat::Minimum: result = t.minimum; break;
+        case NumericStat::Maximum: result = t.maximum; break;
+        case NumericStat::First: result = t.first; break;
+        case NumericStat::Last: result = t.last; break;
+        case NumericStat::Diff: {
+            double d = t.last - t.first;
+            if (d < 0) {
+                // The meter rolled over: it counts up to the next power of ten
+                // above its first reading.
+                if (!(t.first > 0)) throw ZepError(5, "Invalid procedure call or argument");
+                const double digits = std::log(t.first) / std::log(10.0);
+                const double k = TextForms::RoundHalfEven(digits + 0.5);
+                d = std::pow(10.0, k) - t.first + t.last;
+            }
+            result = d;
+            break;
+        }
+        case NumericStat::Range: result = std::fabs(t.maximum - t.minimum); break;
+        case NumericStat::TimeGT: result = t.aboveThreshold; break;
+        case NumericStat::TimeLT: result = t.belowThreshold; break;
+        case NumericStat::TimeEQ: result = t.atThreshold; break;
+        case NumericStat::Inventory: result = t.inventory; break;
+        case NumericStat::Count: result = t.samples; break;
+        case NumericStat::Unsupported: Write("Statistic not supported: " + ps.statName, 1); break;
+        }
+    }
+    // A number too large for a double is an error, never a value to store.
+    if (result.isDouble() && !std::isfinite(result.asDouble())) throw ZepError(6, "Overflow");
+    if (Logs(8)) Write("Value to return is: " + result.toText(), 8);
+    return result;
+}
+
+// ---- text statistics -------------------------------------------------------
+
+LooseValue CommonTypeArrayStat::ReturnStatTextValue() {
+    LooseValue result = LooseValue::null();
+    Write("Begin parsing cached array", 7);
+    const PassSettings ps = PrepareSettings();
+    ParseTextArray(ps);
+    result = ComputeTextStatistic();
+    if (Logs(7)) Write("Value to return: " + result.toText(), 7);
+    return result;
+}
+
+void CommonTypeArrayStat::ParseTextArray(const PassSettings& ps) {
+    text_ = {};
+    const size_t n = rows_.size();
+    for (size_t i = 0; i < n; ++i) {
+        const LooseValue& source = rows_[i].SourceValue;
+        if (source.isNull()) continue;
+        const std::optional<double> number = NumericOf(source);
+        if (!RowPassesLimitsAndFilter(i, number, ps)) continue;
+        if (IsEmptyText(source)) continue;
+        AddTextValue(static_cast<std::int32_t>(i), number);
+    }
+}
+
+void CommonTypeArrayStat::AddTextValue(std::int32_t index, const std::optional<double>& number) {
+    const TagFilterRow& row = rows_[static_cast<size_t>(index)];
+    if (Logs(8)) {
+        Write("Current value from array: " + row.SourceValue.toText() + ", date: " +
+                  TextForms::SystemDateTime(row.TimeStamp),
+              8);
+    }
+    TextState& s = text_;
+    ++s.count;
+    if (s.count == 1) {
+        s.firstRow = s.lastRow = index;
+        s.maximumNumber = s.minimumNumber = number;
+        s.timeOfMaximum = s.timeOfMinimum = row.TimeStamp;
+        return;
+    }
+    s.lastRow = index;
+    if (!number) return;
+    // Ties keep the earlier time; a first sample that is not a number leaves
+    // nothing to compare with, so both times stay on it.
+    if (s.maximumNumber && *number > *s.maximumNumber) {
+        s.maximumNumber = number;
+        s.timeOfMaximum = row.TimeStamp;
+    }
+    if (s.minimumNumber && *number < *s.minimumNumber) {
+        s.minimumNumber = number;
+        s.timeOfMinimum = row.TimeStamp;
+    }
+}
+
+LooseValue CommonTypeArrayStat::ComputeTextStatistic() const {
+    const std::string& s = sourceStatistic_;
+    const TextState& t = text_;
+    if (Logs(8)) {
+        Write("Getting value for stat: " + s + " for " + std::to_string(t.count) + " number of samples.", 8);
+    }
+    LooseValue result = LooseValue::null();
+    if (t.count >= 1) {
+        if (s == "FIRST") {
+            result = rows_[static_cast<size_t>(t.firstRow)].SourceValue.toText();
+        } else if (s == "LAST") {
+            result = rows_[static_cast<size_t>(t.lastRow)].SourceValue.toText();
+        } else if (s == "COUNT") {
+            result = t.count;
+        } else if (s == "MAXTIME") {
+            result = TextForms::DisplayDate(t.timeOfMaximum);
+        } else if (s == "MINTIME") {
+            result = TextForms::DisplayDate(t.timeOfMinimum);
+        } else {
+            Write("Unsupported Text Statistic " + s, 0);
+        }
+    }
+    if (Logs(8)) Write("WhatTextValue to return is: " + result.toText(), 8);
+    return result;
+}
+
+// ---- state dump ------------------------------------------------------------
+
+void CommonTypeArrayStat::LogRunningTotals(int level) const {
+    const Totals& t = totals_;
+    Write("Last known running totals:", level);
+    Write("1. -- Sum: " + TextForms::NumberText(t.sum) + ", Number of Samples: " + std::to_string(t.samples), level);
+    Write("2. -- First: " + TextForms::NumberText(t.first) + ", Last: " + TextForms::NumberText(t.last), level);
+    Write("3. -- Max: " + TextForms::NumberText(t.maximum) + ", Min: " + TextForms::NumberText(t.minimum), level);
+}
+
+void CommonTypeArrayStat::LogStatState(int level) const {
+    if (!Logs(level)) return;
+    // A line that cannot be built is left out; the dump never fails its caller.
+    auto line = [&](auto&& build) {
+        try {
+            Write(build(), level);
+        } catch (const std::exception&) {
+        }
+    };
+    line([&] { return std::string("1. KorvVelm Parameters submitted:"); });
+    line([&] {
+        return "2. -- Start Date: " + TextForms::SystemDateTime(startDate_) +
+               ", End Date: " + TextForms::SystemDateTime(endDate_);
+    });
+    line([&] { return "3. -- Source tag: " + sourceTag_ + ", Source statistic: " + sourceStatistic_; });
+    line([&] {
+        return "4. -- Filter Data tag: " + filterTag_.toText() + ", Filter Operator: " + filterOp_.toText() +
+               ", Filter value: " + filterValue_.toText();
+    });
+    line([&] {
+        return "5. -- Filter High Range: " + highRange_.toText() + ", Low Range: " + lowRange_.toText() +
+               ", Deadband: " + deadBand_.toText();
+    });
+
+    try {
+        LogRunningTotals(level);
+    } catch (const std::exception&) {
+    }
+
+    line([&] { return std::string("Array:"); });
+    if (rows_.empty()) {
+        line([&] { return std::string("1. No values loaded into array"); });
+        return;
+    }
+    const bool withFilter = FilterOn();
+    auto rowLine = [&](size_t number, const TagFilterRow& row) {
+        std::string s = std::to_string(number) + "\t Date/time: \t" + TextForms::SystemDateTime(row.TimeStamp) +
+                        "\t, Source Value: \t" + row.SourceValue.toText();
+        if (withFilter) s += "\t, Filter Value: \t" + row.FilterValue.toText();
+        return s;
+    };
+    for (size_t i = 0; i < rows_.size(); ++i) line([&] { return rowLine(i + 1, rows_[i]); });
+    // The list always ends with one empty row, and the dump shows it.
+    const TagFilterRow emptyRow{};
+    line([&] { return rowLine(rows_.size() + 1, emptyRow); });
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/DateTime.h"
+#include "foundation/LooseValue.h"
+#include "source/TagFilterRow.h"
+
+class ZEPLoggerTXT;
+
+// Reduces the samples of one variable in one time slot to one statistic.
+//
+// Use per slot: set the ten settings, Init(), AddRecord() for every row of the
+// slot window (the engine never looks at row dates itself), then one call of
+// ReturnStatNumericValue() or ReturnStatTextValue().
+//
+// The engine keeps its own list of the rows it was given. The list behaves as
+// if it always ended with one empty row (dumps show it); that row can never be
+// a sample, so it is not stored.
+class CommonTypeArrayStat {
+public:
+    // `log` may be null: the engine then writes nothing.
+    explicit CommonTypeArrayStat(ZEPLoggerTXT* log = nullptr);
+
+    // ---- settings (Init leaves them alone) ----------------------------------
+    void StartDate(DateTime v) { startDate_ = v; }
+    DateTime StartDate() const { return startDate_; }
+    void enddate(DateTime v) { endDate_ = v; }
+    DateTime enddate() const { return endDate_; }
+    void SourceTag(std::string v) { sourceTag_ = std::move(v); }
+    const std::string& SourceTag() const { return sourceTag_; }
+    // Stored upper-cased.
+    void SourceStatistic(std::string_view v);
+    const std::string& SourceStatistic() const { return sourceStatistic_; }
+    // A non-empty text (or a column number) switches the filter on.
+    void FilterTag(LooseValue v) { filterTag_ = std::move(v); }
+    const LooseValue& FilterTag() const { return filterTag_; }
+    // "=", "<", "<=", ">", ">=", "<>" or "CYCLESTO", compared upper-cased.
+    void FilterOp(LooseValue v) { filterOp_ = std::move(v); }
+    const LooseValue& FilterOp() const { return filterOp_; }
+    // What the filter tag is compared with, used as a number.
+    void FilterValue(LooseValue v) { filterValue_ = std::move(v); }
+    const LooseValue& FilterValue() const { return filterValue_; }
+    // Range limits: Null, Empty or blank text mean no limit; a number or
+    // numeric text is the limit; any other text is a broken setting.
+    void HighRangeFilter(LooseValue v) { highRange_ = std::move(v); }
+    const LooseValue& HighRangeFilter() const { return highRange_; }
+    void LowRangeFilter(LooseValue v) { lowRange_ = std::move(v); }
+    const LooseValue& LowRangeFilter() const { return lowRange_; }
+    // A drop must exceed it to count for "INVENTORY". Null, Empty or blank
+    // text mean no dead band; a number or numeric text is the dead band; any
+    // other text never lets a drop count.
+    void DeadBand(LooseValue v) { deadBand_ = std::move(v); }
+    const LooseValue& DeadBand() const { return deadBand_; }
+
+    // ---- one slot ---------------------------------------------------------
+    // Empties the row list and resets the running totals and the text state.
+    void Init();
+    // Appends a row. A null source value is stored as empty; the filter value
+    // is kept only while the filter is on and it is not null. False (and a
+    // log line) on an unexpected error; the row is then not added.
+    bool AddRecord(DateTime timeStamp, const LooseValue& sourceValue, const LooseValue& filterValue);
+
+    // One pass over the rows. Numeric statistics give a double, "COUNT" a
+    // 32-bit count; Null when no sample was accepted or the statistic is not
+    // supported. Throws ZepError when a setting cannot be used as a number
+    // (a range limit or filter value that is not numeric text) or a meter
+    // roll-over has no logarithm (first value <= 0): the slot has no value.
+    LooseValue ReturnStatNumericValue();
+    // "FIRST", "LAST" (texts), "COUNT" (32-bit count), "MAXTIME", "MINTIME"
+    // ("mm/dd/yyyy hh:mm:ss" of the sample); Null otherwise. Throws as above.
+    LooseValue ReturnStatTextValue();
+
+    // Writes settings, running totals and the row list at `level`.
+    void LogStatState(int level) const;
+
+    // Number of rows added since Init (the trailing empty row not counted).
+    std::int32_t ElementCount() const { return static_cast<std::int32_t>(rows_.size()); }
+    const std::vector<TagFilterRow>& Rows() const { return rows_; }
+
+private:
+    struct Totals {
+        double sum = 0;
+        std::int32_t samples = 0;
+        double first = 0;
+        double last = 0;
+        double minimum = 0;
+        double maximum = 0;
+        double inventory = 0;
+        double aboveThreshold = 0;
+        double belowThreshold = 0;
+        double atThreshold = 0;
+    };
+    struct TextState {
+        std::int32_t count = 0;
+        // Rows of the first and last accepted samples; their text is made
+        // only when asked for, so that a pass does not build one per sample.
+        std::int32_t firstRow = -1;
+        std::int32_t lastRow = -1;
+        // Only numbers move the maximum and minimum; a first sample that is
+        // not a number leaves them unset.
+        std::optional<double> maximumNumber;
+        std::optional<double> minimumNumber;
+        DateTime timeOfMaximum;
+        DateTime timeOfMinimum;
+    };
+    struct PassSettings;
+
+    PassSettings PrepareSettings() const;
+    bool RowPassesLimitsAndFilter(std::size_t index, const std::optional<double>& source, const PassSettings& ps) const;
+    void ParseNumericArray(const PassSettings& ps);
+    void AddNumericValue(double v, const PassSettings& ps);
+    LooseValue ComputeNumericStatistic(const PassSettings& ps) const;
+    void ParseTextArray(const PassSettings& ps);
+    void AddTextValue(std::int32_t index, const std::optional<double>& number);
+    LooseValue ComputeTextStatistic() const;
+    void LogRunningTotals(int level) const;
+
+    bool FilterOn() const;
+    bool Logs(int level) const;
+    void Write(const std::string& text, int level) const;
+
+    ZEPLoggerTXT* log_;
+
+    DateTime startDate_;
+    DateTime endDate_;
+    std::string sourceTag_;
+    std::string sourceStatistic_;
+    LooseValue filterTag_;
+    LooseValue filterOp_;
+    LooseValue filterValue_;
+    LooseValue highRange_;
+    LooseValue lowRange_;
+    LooseValue deadBand_;
+
+    std::vector<TagFilterRow> rows_;
+    Totals totals_;
+    TextState text_;
+};
