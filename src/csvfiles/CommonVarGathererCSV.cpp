@@ -28,7 +28,10 @@ bool CommonVarGathererCSV::ReadKorvanVelm() {
             if (pos == std::string::npos) break;
             start = pos + 2;
         }
-        if (lines.size() == 1) {
+        // A header with nothing but empty lines after it holds no variable either.
+        bool any = false;
+        for (size_t i = 1; i < lines.size(); ++i) any = any || !lines[i].empty();
+        if (!any) {
             LogActivity(pw_, "Importfile '" + shown + "' does not contain any variables!", 0);
             return false;
         }

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "csvfiles/CommonFacilityWriterCSV.h"
+#include "csvfiles/CommonVarGathererCSV.h"
+#include "csvfiles/ExpandFileNameTokens.h"
+#include "import/CommonTypeVar.h"
+#include "startup/ProcessWide.h"
+#include "support/TestSupport.h"
+
+namespace {
+struct CsvFiles : ::testing::Test {
+    CsvFiles() : pw(clock) {
+        pw.gLog.LogPath(dir.file("log"));
+        pw.gLog.Enabled(true);
+        pw.gLog.Verbosity(9);
+        pw.gCsvInPath = dir.path() + "/";
+        pw.gCsvInFilename = "vars.csv";
+        pw.gCsvOutPath = dir.path() + "/";
+        pw.gCsvOutFilename = "out.csv";
+    }
+    std::string LogText() const { return ReadText(pw.gLog.CurrentFile()); }
+    std::vector<std::string> Variables(CommonVarGathererCSV& g) {
+        std::vector<std::string> out;
+        g.MoveFirst();
+        while (!g.EOF_Facility()) {
+            while (!g.EOF_Variable()) {
+                out.push_back(g.Current_Facility() + "|" + g.Current_Variable());
+                g.MoveNext_Variable();
+            }
+            g.MoveNext_Facility();
+        }
+        return out;
+    }
+    TempDir dir;
+    FakeClock clock{DateTime::fromParts(2024, 3, 5, 7, 4, 0)};
+    ProcessWide pw;
+};
+}  // namespace
+
+TEST_F(CsvFiles, VariableListLinesBecomeVariableStrings) {
+    WriteText(dir.file("vars.csv"),
+              "Tag,Start,Stop,Type,Stat,Scale,Dec,Code\r\n"
+              "\"TAG1\",\"00:00\",\"23:59\",\"SAME\",\"AVERAGE\",\"1\",\"2\",\"P\"\r\n"
+              "TAG2,00:00,01:00,SAME,TOTAL,0.5,1,H\r\n"
+              "\r\n"
+              "TAG1,00:00,23:59,SAME,AVERAGE,1,2,P\r\n");
+    CommonVarGathererCSV g(pw);
+    ASSERT_TRUE(g.ReadKorvanVelm());
+    EXPECT_EQ(g.TotalVariable(), 2);  // the repeated line counts once
+    EXPECT_EQ(g.TotalFacility(), 1);
+    EXPECT_EQ(g.FacilID2FacilNameHash.item("CSVSCADA"), "CSVSCADA");
+    EXPECT_EQ(Variables(g), (std::vector<std::string>{"CSVSCADA|TAG1;00:00;23:59;SAME;AVERAGE;1;2;P",
+                                                      "CSVSCADA|TAG2;00:00;01:00;SAME;TOTAL;0.5;1;H"}));
+    EXPECT_TRUE(g.ReadAboutCollector());
+    EXPECT_EQ(g.CollectorID, 0);
+    EXPECT_EQ(g.CollectorTimeZoneOffset, 0);
+}
+
+TEST_F(CsvFiles, BadVariableLists) {
+    struct Case { const char* name; const char* content; const char* line; } cases[] = {
+        {"header only", "Tag,Start\r\n", "' does not contain any variables!"},
+        {"header without line end", "Tag,Start", "' does not contain any variables!"},
+        {"empty", "", "' does not contain any variables!"},
+        {"line feeds only", "Tag\nTAG1,00:00,23:59,SAME,AVERAGE,1,2,P\n", "' does not contain any variables!"},
+        {"nine fields", "Tag\r\nA,00:00,23:59,SAME,AVERAGE,1,2,P\r\nB,00:00,23:59,SAME,AVERAGE,1,2,P,X\r\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        WriteText(dir.file("vars.csv"), c.content);
+        CommonVarGathererCSV g(pw);
+        EXPECT_FALSE(g.ReadKorvanVelm()) << c.name;
+        if (c.line) {
+            EXPECT_NE(LogText().find("Importfile '" + dir.path() + "/vars.csv" + c.line), std::string::npos) << c.name;
+        } else {
+            EXPECT_EQ(g.TotalVariable(), 1) << c.name;  // lines before the bad one stay
+        }
+    }
+    pw.gCsvInFilename = "missing.csv";
+    CommonVarGathererCSV g(pw);
+    EXPECT_FALSE(g.ReadKorvanVelm());
+    EXPECT_NE(LogText().find("Importfile '" + dir.path() + "/missing.csv' Does not exist!"), std::string::npos);
+}
+
+TEST_F(CsvFiles, GathererCursorsAndWholeItems) {
+    CommonVarGathererCSV g(pw);
+    g.MoveFirst();
+    EXPECT_TRUE(g.EOF_Facility());
+    EXPECT_TRUE(g.EOF_Variable());
+    g.ADHOCAddVariable("b", "34");
+    g.ADHOCAddVariable("b", "3");  // not taken for the listed 34
+    g.ADHOCAddVariable("B", "34");
+    g.ADHOCAddVariable("a", "1");
+    EXPECT_EQ(g.TotalVariable(), 3);
+    EXPECT_EQ(g.TotalFacility(), 2);
+    const auto vars = Variables(g);
+    EXPECT_EQ(vars.size(), 3u);
+    EXPECT_NE(std::find(vars.begin(), vars.end(), "B|3"), vars.end());
+}
+
+TEST_F(CsvFiles, RecordsFromVariableStrings) {
+    WriteText(dir.file("vars.csv"),
+              "h\r\nTAG1,00:00,23:59,SAME,AVERAGE,1,2,P\r\nTAG2,00:00,01:00,SAME,TOTAL,abc,1,H\r\nTAG3,00:00\r\n");
+    CommonVarGathererCSV g(pw);
+    ASSERT_TRUE(g.ReadKorvanVelm());
+    CommonTypeVar cache(pw);
+    ASSERT_TRUE(cache.ReadKorvanVelmCSV(g));
+    EXPECT_EQ(cache.Count(), 1);
+    const auto rec = cache.GetVarRecordCSV("csvscada", "TAG1;00:00;23:59;SAME;AVERAGE;1;2;P");
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->gScadaTag(), "TAG1");
+    EXPECT_EQ(rec->gVarType(), "P");
+    EXPECT_EQ(rec->gScadaStat(), "AVERAGE");
+    EXPECT_EQ(rec->gScadaFactor(), 1);
+    EXPECT_EQ(rec->gDecPlaces(), 2);
+    EXPECT_EQ(rec->gStartTimeMinutes(), 0);
+    EXPECT_EQ(rec->gStopTimeMinutes(), 1440);
+    EXPECT_EQ(rec->gInterfaceType(), 0);
+    EXPECT_TRUE(rec->gHighRangeFilter().isNull());
+    EXPECT_TRUE(rec->gDeadBand().isText());
+    const std::string log = LogText();
+    EXPECT_NE(log.find("Error in Sub ExpandVaridToRecord(VarId = TAG2;00:00;01:00;SAME;TOTAL;abc;1;H): Error 13  Type mismatch"),
+              std::string::npos);
+    EXPECT_NE(log.find("Error in Sub ExpandVaridToRecord(VarId = TAG3;00:00): Error 9  Subscript out of range"),
+              std::string::npos);
+}
+
+TEST(FileNameTokens, Expansion) {
+    const DateTime d = DateTime::fromParts(2024, 3, 5, 7, 4, 0);
+    struct Case { const char* pattern; const char* expected; } cases[] = {
+        {"export_{yyyy}{mm}{dd}_{hh}{nn}.csv", "export_20240305_0704.csv"},
+        {"x_{M}_{D}_{H}_{N}_{YY}.csv", "x_3_5_7_4_24.csv"},
+        {"{MM}{mm}.csv", "03{mm}.csv"},  // only the first occurrence
+        {"{m}{mm}.csv", "3{mm}.csv"},    // the long form only when the short is absent
+        {"plain.csv", "plain.csv"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ExpandFileNameTokens(c.pattern, d), c.expected) << c.pattern;
+}
+
+TEST_F(CsvFiles, WriterLinesHeaderAndAppend) {
+    CsvOutputRun run;
+    {
+        CommonFacilityWriterCSV w(pw, run);
+        w.facilID = "CSVSCADA";
+        ASSERT_TRUE(w.FileCreated());
+        const DateTime t = DateTime::fromParts(2024, 3, 5, 7, 0, 0);
+        EXPECT_TRUE(w.WriteToKorvanVelm("H", 0, t, 12.5, "12.5", 0, "PLANT@@FI101", 60, "AVERAGE"));
+        EXPECT_TRUE(w.PerfromedLogicalWrite && w.PerfromedPhysicalWrite);
+        EXPECT_EQ(w.PerfromedWriteDateStamp, t);
+        EXPECT_TRUE(w.WriteToKorvanVelm("T", 0, t, 1, "RUNNING", 0, "PUMP1", 1440, "LAST"));
+        EXPECT_TRUE(w.WriteToKorvanVelm("Q", 0, t, 1, "OPEN", 0, "VALVE", 30, "LAST"));  // 30-minute text
+        EXPECT_TRUE(w.WriteToKorvanVelm("P", 0, t, 0.1 + 0.2, "0.3", 0, "FT", 1440, "TOTAL"));
+    }
+    pw.gCsvOutScadaStat = true;
+    CsvOutputRun second;
+    CommonFacilityWriterCSV w(pw, second);  // appends: no second header
+    w.facilID = "CSVSCADA";
+    EXPECT_TRUE(w.WriteToKorvanVelm("H", 0, DateTime::fromParts(2024, 3, 5, 8, 0, 0), 3, "3", 0, "PLANT@@FI101", 60,
+                                    "AVERAGE"));
+    EXPECT_EQ(ReadText(dir.file("out.csv")),
+              "\"StartTime\",\"StopTime\",\"Tag\",\"Value\"\r\n"
+              "\"2024/3/5 7:00\",\"2024/3/5 7:59\",\"FI101\",\"12.5\"\r\n"
+              "\"2024/3/5 7:00\",\"2024/3/6 6:59\",\"PUMP1\",\"RUNNING\"\r\n"
+              "\"2024/3/5 7:00\",\"2024/3/5 7:29\",\"VALVE\",\"OPEN\"\r\n"
+              "\"2024/3/5 7:00\",\"2024/3/6 6:59\",\"FT\",\"0.3\"\r\n"
+              "\"2024/3/5 8:00\",\"2024/3/5 8:59\",\"FI101:AVERAGE\",\"3\"\r\n");
+    EXPECT_EQ(pw.lastCsvOutputFile, dir.file("out.csv"));
+}
+
+TEST_F(CsvFiles, OverwriteStartsTheFileOncePerRun) {
+    WriteText(dir.file("out.csv"), "old content\r\n");
+    pw.gCsvOutOverwrite = true;
+    CsvOutputRun run;
+    const DateTime t = DateTime::fromParts(2024, 3, 5, 0, 0, 0);
+    for (const char* facility : {"F1", "F2"}) {
+        CommonFacilityWriterCSV w(pw, run);
+        w.facilID = facility;
+        EXPECT_TRUE(w.WriteToKorvanVelm("P", 0, t, 1, "1", 0, facility, 1440, "TOTAL"));
+    }
+    EXPECT_EQ(ReadText(dir.file("out.csv")),
+              "\"StartTime\",\"StopTime\",\"Tag\",\"Value\"\r\n"
+              "\"2024/3/5 0:00\",\"2024/3/5 23:59\",\"F1\",\"1\"\r\n"
+              "\"2024/3/5 0:00\",\"2024/3/5 23:59\",\"F2\",\"1\"\r\n");
+}
+
+TEST_F(CsvFiles, UnopenableOutputFails) {
+    CsvOutputRun run;
+    pw.gCsvOutFilename = "";  // the folder itself
+    CommonFacilityWriterCSV w(pw, run);
+    w.facilID = "CSVSCADA";
+    EXPECT_FALSE(w.FileCreated());
+    EXPECT_FALSE(w.WriteToKorvanVelm("P", 0, DateTime(), 1, "1", 0, "T", 1440, "TOTAL"));
+    EXPECT_NE(LogText().find("Error in WriteToKorvanVelm (Writing to Text File): "), std::string::npos);
+
+    pw.gCsvOutPath = dir.path() + "/missing-folder/";
+    pw.gCsvOutFilename = "out.csv";
+    CommonFacilityWriterCSV w2(pw, run);
+    EXPECT_FALSE(w2.FileCreated());
+    w2.facilID = "";
+    EXPECT_FALSE(w2.WriteToKorvanVelm("P", 0, DateTime(), 1, "1", 0, "T", 1440, "TOTAL"));
+}

@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+#include "csvfiles/CommonVarGathererCSV.h"
+#include "import/CommonImportCSVFromCSV.h"
+#include "import/ImportSource.h"
+#include "startup/ConfigurationKeys.h"
+#include "startup/ImportOrchestration.h"
+#include "startup/ProcessWide.h"
+#include "support/TestSupport.h"
+
+namespace {
+// A source that answers every slot from a function of its window, and can be
+// told to fail a number of times first.
+class FakeSource : public IImportSource {
+public:
+    std::function<LooseValue(DateTime start, DateTime end)> answer = [](DateTime, DateTime) { return LooseValue(1.0); };
+    int failuresLeft = 0;
+    bool validates = true;
+    bool cacheHasData = true;
+    int reads = 0, destroyed = 0, cacheFills = 0;
+    DateTime cacheStart;
+    std::vector<std::pair<DateTime, DateTime>> windows;
+    bool hold = true;
+
+    void PrepareForNextFacility(double, double, double) override { hold = true; }
+    void PrepareForNextVariable() override {}
+    void DeadBand(const LooseValue&) override {}
+    void FilterOp(const std::string&) override {}
+    void FilterTag(const std::string&) override {}
+    void FilterValue(const std::string&) override {}
+    void HighRangeFilter(const LooseValue&) override {}
+    void LowRangeFilter(const LooseValue&) override {}
+    void SourceStatistic(const std::string&) override {}
+    void SourceTag(const std::string&) override {}
+    void StartDate(DateTime d) override { start_ = d; }
+    void enddate(DateTime d) override { end_ = d; }
+    bool Validate() override { return validates; }
+    std::string LogCustomSourceQuery() override { return "query"; }
+    bool CacheFill(bool& err) override {
+        ++cacheFills;
+        cacheStart = start_;
+        err = false;
+        return cacheHasData;
+    }
+    LooseValue GetDoubleResult(bool& err) override { return Read(err); }
+    LooseValue GetTextResult(bool& err) override { return Read(err); }
+    void DestroyConnection() override { ++destroyed; }
+    bool HoldLastRunDate() override { return hold; }
+
+private:
+    LooseValue Read(bool& err) {
+        ++reads;
+        if (failuresLeft > 0) {
+            --failuresLeft;
+            err = true;
+            return LooseValue::null();
+        }
+        err = false;
+        windows.emplace_back(start_, end_);
+        LooseValue v = answer(start_, end_);
+        if (!v.isNull()) hold = false;
+        return v;
+    }
+    DateTime start_, end_;
+};
+
+struct ImportRunFixture : ::testing::Test {
+    ImportRunFixture() : pw(clock) {
+        pw.gLog.LogPath(dir.file("log"));
+        pw.gLog.Enabled(true);
+        pw.gLog.Verbosity(9);
+        pw.gConfiguration.path(dir.file("x27350.xml"));
+        pw.gConfiguration.LogHandler(&pw.gLog);
+        pw.gMsgBoxHandler.LogHandler(&pw.gLog);
+        pw.gMsgBoxHandler.SilentOperation(true);
+        DefineAllKeys(pw.gConfiguration, clock.Now());
+        pw.gCsvInPath = dir.path() + "/";
+        pw.gCsvInFilename = "vars.csv";
+        pw.gCsvOutPath = dir.path() + "/";
+        pw.gCsvOutFilename = "out.csv";
+        source = std::make_shared<FakeSource>();
+        pw.sourceFactory = [this](ProcessWide&) { return source; };
+        Set("SOURCE\\RECOVERY\\SECONDS", "3");
+        Set("TARGET\\RECOVERY\\SECONDS", "2");
+        hooks.sleep = [this](long ms) { slept.push_back(ms); };
+    }
+    void Set(const char* key, const std::string& value) { pw.gConfiguration.setItem(key, value); }
+    void Variables(const std::string& lines) { WriteText(dir.file("vars.csv"), "Tag,Start,Stop,Type,Stat,Scale,Dec,Code\r\n" + lines); }
+    bool Run(DateTime from, DateTime to) {
+        CommonVarGathererCSV g(pw);
+        if (!g.ReadKorvanVelm()) return false;
+        g.LookupLastRun->DefaultStart(from);
+        g.LookupLastRun->DefaultEnd(to);
+        CommonImportCSVFromCSV run(pw, hooks);
+        const bool ok = run.StartImport(g, false);
+        counters = run.counters();
+        return ok;
+    }
+    std::string Out() const { return ReadText(dir.file("out.csv")); }
+    std::string LogText() const { return ReadText(pw.gLog.CurrentFile()); }
+    bool Logged(const std::string& line) const { return LogText().find(" : " + line + "\r\n") != std::string::npos; }
+
+    TempDir dir;
+    FakeClock clock{DateTime::fromParts(2024, 3, 6, 9, 30, 0)};
+    ProcessWide pw;
+    std::shared_ptr<FakeSource> source;
+    ImportRunHooks hooks;
+    std::vector<long> slept;
+    ImportRun::Counters counters;
+};
+
+DateTime D(int y, int mo, int d, int h = 0, int mi = 0) { return DateTime::fromParts(y, mo, d, h, mi, 0); }
+}  // namespace
+
+TEST_F(ImportRunFixture, HourlyAndDailyValuesScaledAndRounded) {
+    Variables("FT101,00:00,01:00,SAME,AVERAGE,0.5,2,H\r\nFT102,00:00,23:59,SAME,TOTAL,1,9999,P\r\n");
+    source->answer = [](DateTime s, DateTime) { return LooseValue(s.hour() + 0.125); };
+    ASSERT_TRUE(Run(D(2024, 3, 5), D(2024, 3, 6)));
+    const std::string out = Out();
+    EXPECT_NE(out.find("\"2024/3/5 0:00\",\"2024/3/5 0:59\",\"FT101\",\"0.06\"\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\"2024/3/5 23:00\",\"2024/3/5 23:59\",\"FT101\",\"11.56\"\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\"2024/3/5 0:00\",\"2024/3/5 23:59\",\"FT102\",\"0.125\"\r\n"), std::string::npos) << out;
+    EXPECT_EQ(counters.logicalWrites, 25);
+    EXPECT_EQ(counters.physicalReads, 25);
+    EXPECT_EQ(counters.attemptedVariables, 2);
+    EXPECT_TRUE(Logged("Session Statistics :"));
+    EXPECT_TRUE(Logged(" # of Logical Write Transactions   : \t25"));
+    EXPECT_NE(LogText().find(" :  # Write Transactions  per Second  : \t"), std::string::npos);
+    EXPECT_TRUE(Logged("Date Range for import into CSVSCADA is set to 03/05/2024 00:00:00 to 03/06/2024 00:00:00"));
+    EXPECT_TRUE(Logged("Processing facility 'CSVSCADA' (CSVSCADA)"));
+}
+
+TEST_F(ImportRunFixture, NullValuesAreNotWrittenAndTextKeepsItsText) {
+    Variables("PUMP1,00:00,01:00,SAME,LAST,100,0,B\r\n");
+    source->answer = [](DateTime s, DateTime) {
+        return s.hour() == 3 ? LooseValue("RUN") : LooseValue::null();
+    };
+    ASSERT_TRUE(Run(D(2024, 3, 5), D(2024, 3, 5, 6)));
+    EXPECT_EQ(Out(),
+              "\"StartTime\",\"StopTime\",\"Tag\",\"Value\"\r\n"
+              "\"2024/3/5 3:00\",\"2024/3/5 3:59\",\"PUMP1\",\"RUN\"\r\n");
+    EXPECT_EQ(counters.physicalReads, 6);
+}
+
+TEST_F(ImportRunFixture, SourceRetriesThenGivesUp) {
+    Variables("FT1,00:00,01:00,SAME,AVERAGE,1,2,H\r\n");
+    Set("SOURCE\\RECOVERY\\ATTEMPTS", "3");
+    source->failuresLeft = 2;  // recovers on the third attempt
+    ASSERT_TRUE(Run(D(2024, 3, 5), D(2024, 3, 5, 2)));
+    EXPECT_EQ(counters.sourceFailures, 2);
+    EXPECT_EQ(slept, (std::vector<long>{3000, 3000}));
+    EXPECT_EQ(source->destroyed, 2);
+    EXPECT_TRUE(Logged("Connection error occured while communicating with source. Will attempt to re-connect to source for 3 times"));
+    EXPECT_TRUE(Logged("Waiting for 3 seconds before attempting to re-connect ... "));
+
+    source->failuresLeft = 100;
+    slept.clear();
+    EXPECT_FALSE(Run(D(2024, 3, 5), D(2024, 3, 5, 2)));
+    EXPECT_EQ(slept.size(), 3u);
+    EXPECT_TRUE(Logged("Unable to connect to source."));
+    EXPECT_TRUE(Logged("Session Statistics :"));
+
+    Set("SOURCE\\RECOVERY\\ATTEMPTS", "0");
+    const int reads = source->reads;
+    EXPECT_FALSE(Run(D(2024, 3, 5), D(2024, 3, 5, 2)));
+    EXPECT_EQ(source->reads, reads);  // never asked
+}
+
+TEST_F(ImportRunFixture, TargetRetriesWhenOutputCannotBeWritten) {
+    Variables("FT1,00:00,01:00,SAME,AVERAGE,1,2,H\r\n");
+    pw.gCsvOutPath = dir.path() + "/no-such-folder/";
+    Set("TARGET\\RECOVERY\\ATTEMPTS", "2");
+    EXPECT_FALSE(Run(D(2024, 3, 5), D(2024, 3, 5, 2)));
+    EXPECT_EQ(counters.targetFailures, 2);
+    EXPECT_EQ(slept, (std::vector<long>{2000, 2000}));
+    EXPECT_TRUE(Logged("Unable to connect to Korvan Velm."));
+    EXPECT_NE(LogText().find("Error in WriteToKorvanVelm (Writing to Text File): "), std::string::npos);
+}
+
+TEST_F(ImportRunFixture, ValidationFailureSkipsOnlyThatVariable) {
+    Variables("FT1,00:00,01:00,SAME,AVERAGE,1,2,H\r\n");
+    source->validates = false;
+    ASSERT_TRUE(Run(D(2024, 3, 5), D(2024, 3, 5, 2)));
+    EXPECT_EQ(counters.failedValidation, 1);
+    EXPECT_TRUE(Logged("Validation failed for  (#0). Skipping import for this variable."));
+}
+
+TEST_F(ImportRunFixture, CacheFillDecisionAndNoData) {
+    Variables("FT1,00:00,01:00,SAME,AVERAGE,1,2,H\r\n");
+    Set("SOURCE\\CACHE\\ENABLED", "TRUE");
+    ASSERT_TRUE(Run(D(2024, 3, 5), D(2024, 3, 5, 2)));
+    EXPECT_EQ(source->cacheFills, 1);
+    EXPECT_TRUE(Logged("Source Cache Fill Requested due to number of datapoints (2) being less than 60480"));
+    EXPECT_TRUE(Logged("Cache was successfully filled with 48 Bytes for  (#0)"));
+
+    source->cacheHasData = false;
+    ASSERT_TRUE(Run(D(2024, 3, 5), D(2024, 3, 5, 2)));
+    EXPECT_TRUE(Logged("Cache reader could not find data for  (#0). Skipping import for this variable."));
+
+    Set("SOURCE\\CACHE\\ENABLED", "true");  // exactly "TRUE" only
+    const int fills = source->cacheFills;
+    ASSERT_TRUE(Run(D(2024, 3, 5), D(2024, 3, 5, 2)));
+    EXPECT_EQ(source->cacheFills, fills);
+}
+
+TEST_F(ImportRunFixture, ThrottleSettings) {
+    Variables("FT1,00:00,01:00,SAME,AVERAGE,1,2,H\r\n");
+    Set("OPTIONS\\PERFORMANCE\\THROTTLE", "TRUE");
+    struct Case { const char* wait; const char* line; } cases[] = {
+        {"250.5", "needs to be a whole number. Artificial Wait between Source Polling is: 250.5"},
+        {"10000", "is not less than 10,000. Artificial Wait between Source Polling is: 10000"},
+        {"0", "is not greater than 0. Artificial Wait between Source Polling is: 0"},
+        {"abc", "needs to be a whole number between 1 and 9999. Artificial Wait between Source Polling is: 0"},
+    };
+    for (const auto& c : cases) {
+        Set("OPTIONS\\PERFORMANCE\\POLL_WAIT", c.wait);
+        slept.clear();
+        ASSERT_TRUE(Run(D(2024, 3, 5), D(2024, 3, 5, 1)));
+        EXPECT_TRUE(slept.empty()) << c.wait;
+        EXPECT_TRUE(Logged(std::string("Error in ThrottlePerformance : Artificial Wait between Source Polling ") + c.line))
+            << c.wait;
+    }
+    Set("OPTIONS\\PERFORMANCE\\POLL_WAIT", "250");
+    slept.clear();
+    ASSERT_TRUE(Run(D(2024, 3, 5), D(2024, 3, 5, 2)));
+    EXPECT_EQ(slept, (std::vector<long>{250, 250}));
+}
+
+TEST_F(ImportRunFixture, ServiceRunStoresLastRunInConfiguration) {
+    Variables("FT1,00:00,01:00,SAME,AVERAGE,1,2,H\r\n");
+    pw.gConfiguration.setItem("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", "03-05-2024 00:00:00");
+    pw.gNTServiceMode = true;
+    ImportRequest request;
+    request.hooks = hooks;
+    EXPECT_EQ(ImportAllFromCsv(pw, request), ImportOutcome::Succeeded);
+    EXPECT_EQ(pw.gConfiguration.item("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN"), "03-06-2024 09:30:00");
+    EXPECT_NE(ReadText(dir.file("x27350.xml")).find("03-06-2024 09:30:00"), std::string::npos);
+    // 33 whole hours from 03-05 00:00 up to 03-06 09:00.
+    EXPECT_EQ(source->windows.size(), 33u);
+}
+
+TEST_F(ImportRunFixture, NoValueKeepsTheLastRun) {
+    Variables("FT1,00:00,01:00,SAME,AVERAGE,1,2,H\r\n");
+    source->answer = [](DateTime, DateTime) { return LooseValue::null(); };
+    pw.gConfiguration.setItem("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", "03-05-2024 00:00:00");
+    ImportRequest request;
+    request.unattendedRange = true;
+    request.hooks = hooks;
+    EXPECT_EQ(ImportAllFromCsv(pw, request), ImportOutcome::Succeeded);
+    EXPECT_EQ(pw.gConfiguration.item("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN"), "03-05-2024 00:00:00");
+}
+
+TEST_F(ImportRunFixture, OrchestrationOutcomes) {
+    ImportRequest request;
+    request.fixedRange = {D(2024, 3, 5), D(2024, 3, 5, 2)};
+    request.hooks = hooks;
+    WriteText(dir.file("vars.csv"), "header only\r\n");
+    EXPECT_EQ(ImportAllFromCsv(pw, request), ImportOutcome::NotStarted);
+    EXPECT_TRUE(Logged("PROMPT= Failed to read Korvan Velm for list of variables to import into."));
+
+    Variables("FT1,00:00,01:00,SAME,AVERAGE,1,2,H\r\n");
+    EXPECT_EQ(ImportAllFromCsv(pw, request), ImportOutcome::Succeeded);
+    EXPECT_TRUE(Logged("Reading variables to process from csv file."));
+    EXPECT_TRUE(Logged("Found 1 variable(s) in 1 facility(s) that are linked to Collector ''"));
+    EXPECT_TRUE(Logged("Found Variable Detail : CSVSCADA~FT1;00:00;01:00;SAME;AVERAGE;1;2;H"));
+    EXPECT_TRUE(Logged("Import started. Output to CSV."));
+    EXPECT_TRUE(Logged("Import was successful."));
+    // Fixed dates never store a last run.
+    EXPECT_FALSE(pw.gConfiguration.item("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN") == "03-05-2024 02:00:00");
+}
