@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// File-system access of the data-file reader: a listing that tells a folder
+// that cannot be listed from an empty one, and whole-file reads that come with
+// the size and modification time of exactly the content read, so that parsed
+// content can be reused while a file stays unchanged.
+namespace DataFolder {
+
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0;  // modification time, nanoseconds since 1970 (UTC)
+    bool operator==(const FileStamp&) const = default;
+};
+
+// Names of the regular files in `folder` (symbolic links to files included),
+// in no particular order; empty when the folder cannot be listed.
+std::optional<std::vector<std::string>> ListFiles(const std::string& folder);
+
+std::optional<FileStamp> StampOf(const std::string& path);
+
+enum class ReadStatus { Ok, Missing, Failed };
+struct ReadResult {
+    ReadStatus status = ReadStatus::Failed;
+    std::string content;
+    FileStamp stamp;
+    std::string error;  // why the read failed
+};
+// Reads a whole regular file. Missing: the file does not exist (any more).
+ReadResult ReadWhole(const std::string& path);
+
+}  // namespace DataFolder

@@ -1,0 +1,66 @@
+#include "source/CsvLineParsing.h"
+
+char SeparatorChar(std::string_view strSeparator) { return strSeparator == "," ? ',' : '\t'; }
+
+std::size_t SplitCsvFields(std::string_view line, char separator, std::vector<FieldSpan>& out) {
+    enum class State { Start, Unquoted, Quoted };
+    State state = State::Start;
+    std::size_t fieldStart = 0;
+    std::size_t trailing = 0;  // characters at the end of the field to leave out
+    const std::size_t before = out.size();
+    auto push = [&](std::size_t begin, std::size_t end) {
+        out.push_back(FieldSpan{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end - begin)});
+    };
+
+    const std::size_t n = line.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = line[i];
+        if (c == ' ') {
+            if (state == State::Unquoted) ++trailing;
+        } else if (c == separator && state != State::Quoted) {
+            if (state == State::Start) push(i, i);
+            else push(fieldStart, i - trailing);
+            state = State::Start;
+            fieldStart = i + 1;
+            trailing = 0;
+        } else if (c == '"') {
+            if (state == State::Start) {
+                state = State::Quoted;
+                fieldStart = i + 1;
+            } else if (state == State::Quoted) {
+                // The closing quote is dropped only when nothing but blanks,
+                // a separator or the line end follows it.
+                state = State::Unquoted;
+                trailing = 1;
+            }
+        } else {
+            if (state == State::Start) {
+                state = State::Unquoted;
+                fieldStart = i;
+            }
+            trailing = 0;
+        }
+    }
+    // The last field is always added: a line ending in a separator has an
+    // empty last field, and blanks after the last separator are kept.
+    if (fieldStart > n) fieldStart = n;
+    push(fieldStart, n - trailing);
+    return out.size() - before;
+}
+
+int ParseCSV01(std::string_view expression, std::vector<std::string>& asValues, std::string_view strSeparator) {
+    std::vector<FieldSpan> spans;
+    spans.reserve(64);
+    SplitCsvFields(expression, SeparatorChar(strSeparator), spans);
+    asValues.clear();
+    asValues.reserve(spans.size());
+    for (const FieldSpan& f : spans) asValues.emplace_back(FieldText(expression, f));
+    return static_cast<int>(asValues.size());
+}
+
+std::string_view TrimSpaces(std::string_view text) {
+    std::size_t b = 0, e = text.size();
+    while (b < e && text[b] == ' ') ++b;
+    while (e > b && text[e - 1] == ' ') --e;
+    return text.substr(b, e - b);
+}

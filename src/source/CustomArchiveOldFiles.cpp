@@ -1,0 +1,49 @@
+#include "source/CustomArchiveOldFiles.h"
+
+#include "platform/FileSystem.h"
+#include "startup/ProcessWide.h"
+
+namespace {
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+}  // namespace
+
+std::string CustomArchiveOldFiles::ArchiveFolderFor(const std::string& folder) const {
+    const std::string sourceRoot = pw_.gConfiguration.item("X27350\\SOURCE_DATA_PATH");
+    // The folder's place below the source root, by text: every occurrence
+    // of the root's text is taken out; a folder outside the root has none.
+    std::string relative;
+    if (folder.find(sourceRoot) != std::string::npos) {
+        if (sourceRoot.empty()) {
+            relative = folder;
+        } else {
+            relative = folder;
+            for (std::size_t p; (p = relative.find(sourceRoot)) != std::string::npos;) relative.erase(p, sourceRoot.size());
+        }
+    }
+    return pw_.gConfiguration.item("X27350\\ARCHIVE_DATA_PATH") + relative;
+}
+
+void CustomArchiveOldFiles::LSM_Run(const std::string& myPath, const std::string&) {
+    if (!Initialised()) return;
+    try {
+        const std::string archiveFolder = ArchiveFolderFor(FolderOf(myPath));
+        // Create every folder on the way, part by part.
+        for (std::size_t i = 0; i < archiveFolder.size(); ++i) {
+            if (!IsSeparator(archiveFolder[i])) continue;
+            const std::string partial = FileSystem::NativePath(archiveFolder.substr(0, i + 1));
+            if (!FileSystem::IsFolder(partial) && !FileSystem::CreateFolder(partial)) return;
+        }
+        const std::string target = FileSystem::NativePath(archiveFolder);
+        long count = 0;
+        for (const OldFile& f : OldFiles(myPath)) {
+            if (!FileSystem::CopyFile(f.path, target + f.name, true)) continue;
+            if (!FileSystem::RemoveFile(f.path)) continue;  // the copy stays; the file is archived again later
+            ++count;
+        }
+        if (count > 0) {
+            pw_.gLog.WriteLog("Archived " + std::to_string(count) + " logs to " + archiveFolder + ".", 0);
+        }
+    } catch (const std::exception&) {
+        // An archive folder that cannot be made or a missing setting: try again next time.
+    }
+}

@@ -1,0 +1,51 @@
+#include "source/SourceFiles.h"
+
+#include <algorithm>
+
+#include "platform/DataFolder.h"
+
+namespace {
+inline char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+}  // namespace
+
+bool MaskMatches(std::string_view name, std::string_view mask) {
+    if (mask == "*.*") return true;
+    // Greedy match with one back-track point: the most recent "*".
+    std::size_t n = 0, m = 0;
+    std::size_t starMask = std::string_view::npos, starName = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && (mask[m] == '?' || Fold(mask[m]) == Fold(name[n]))) {
+            ++n;
+            ++m;
+        } else if (m < mask.size() && mask[m] == '*') {
+            starMask = m++;
+            starName = n;
+        } else if (starMask != std::string_view::npos) {
+            m = starMask + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == '*') ++m;
+    return m == mask.size();
+}
+
+std::optional<std::vector<std::string>> ListDataFiles(const std::string& folder, std::string_view mask) {
+    auto all = DataFolder::ListFiles(folder);
+    if (!all) return std::nullopt;
+    std::vector<std::string> names;
+    for (std::string& n : *all) {
+        if (MaskMatches(n, mask)) names.push_back(std::move(n));
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const std::size_t k = std::min(a.size(), b.size());
+        for (std::size_t i = 0; i < k; ++i) {
+            const char x = Fold(a[i]), y = Fold(b[i]);
+            if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+        }
+        if (a.size() != b.size()) return a.size() < b.size();
+        return a < b;
+    });
+    return names;
+}
