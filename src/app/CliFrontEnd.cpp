@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/ImportCommand.h"
 #include "app/ProgramFolder.h"
 #include "foundation/TextForms.h"
 #include "platform/Clock.h"
@@ -15,6 +16,7 @@
 #include "startup/ProgramEntryPoint.h"
 #include "startup/ProgramIdentity.h"
 #include "startup/CommonGlobals.h"
+#include "source/CustomSource.h"
 
 namespace {
 
@@ -112,6 +114,7 @@ struct CliProcess {
     CliProcess(std::ostream& out, std::ostream& err) : pw(SystemClock::instance()), boxes(err), activity(out) {
         pw.gMsgBoxHandler.Presenter(&boxes);
         pw.activitySink = &activity;
+        pw.sourceFactory = [](ProcessWide& p) { return std::make_shared<CustomSource>(p); };
     }
     bool Start(const std::string& home, const std::string& commandLine) {
         StartupContext ctx;
@@ -179,6 +182,12 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     config->add_option("--config-password-file", passwordFile,
                        "File whose first line is the configuration password (when protection is on)");
 
+    CLI::App* import = app.add_subcommand("import", "Import all variables once");
+    ImportArgs importArgs;
+    import->add_option("--from", importArgs.from, "Start of the range: YYYY-MM-DD HH:MM[:SS] or MM/DD/YYYY HH:MM[:SS]");
+    import->add_option("--to", importArgs.to, "End of the range (same forms)");
+    import->add_flag("--test", importArgs.test, "Test mode: decide every write, save nothing");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -193,6 +202,10 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     if (!proc.Start(home, JoinArgs(argc, argv))) return 2;
     try {
         if (config->parsed()) return RunConfig(proc, assignments, passwordFile, out, err);
+        if (import->parsed()) {
+            importArgs.progress = &err == &std::cerr && ::isatty(2);
+            return RunImportCommand(proc.pw, importArgs, err);
+        }
     } catch (const ZepError& e) {
         err << e.text() << "\n";
         return 1;

@@ -1,0 +1,84 @@
+#include "app/ImportCommand.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ostream>
+
+#include "foundation/TextForms.h"
+#include "startup/ImportOrchestration.h"
+#include "startup/ProcessWide.h"
+
+namespace {
+// A one-line progress bar redrawn in place: variables done of total, the
+// current variable and the elapsed time.
+class ProgressBar {
+public:
+    explicit ProgressBar(std::ostream& err) : err_(err), start_(std::chrono::steady_clock::now()) {}
+    ~ProgressBar() {
+        if (drawn_) err_ << "\n" << std::flush;
+    }
+    void Update(int done, int total, const std::string& variable) {
+        const int width = 30;
+        const int filled = total > 0 ? done * width / total : width;
+        const long secs =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start_).count();
+        char elapsed[32];
+        std::snprintf(elapsed, sizeof elapsed, "%02ld:%02ld:%02ld", secs / 3600, (secs / 60) % 60, secs % 60);
+        std::string name = variable.size() > 40 ? variable.substr(0, 37) + "..." : variable;
+        err_ << "\r[" << std::string(static_cast<size_t>(filled), '#') << std::string(static_cast<size_t>(width - filled), ' ')
+             << "] " << done << "/" << total << " " << elapsed << " " << name << "\033[K" << std::flush;
+        drawn_ = true;
+    }
+
+private:
+    std::ostream& err_;
+    std::chrono::steady_clock::time_point start_;
+    bool drawn_ = false;
+};
+}  // namespace
+
+int RunImportCommand(ProcessWide& pw, const ImportArgs& args, std::ostream& err) {
+    ImportRequest request;
+    request.testMode = args.test;
+    if (!args.from.empty() || !args.to.empty()) {
+        if (args.from.empty() || args.to.empty()) {
+            err << "--from and --to go together\n";
+            return 2;
+        }
+        const auto from = TextForms::ParseDate(args.from);
+        const auto to = TextForms::ParseDate(args.to);
+        if (!from || !to) {
+            err << "Dates are written YYYY-MM-DD HH:MM[:SS] or MM/DD/YYYY HH:MM[:SS]: "
+                << (!from ? args.from : args.to) << "\n";
+            return 2;
+        }
+        if (!(*from < *to)) {
+            err << "--from must be before --to\n";
+            return 2;
+        }
+        request.fixedRange = std::make_pair(*from, *to);
+    } else {
+        request.unattendedRange = true;
+    }
+    if (!pw.gCsvInput) {
+        err << "The database import is not available in this build: set CSV\\CSV_INPUT=YES to import the variables "
+               "of a CSV variable list.\n";
+        return 2;
+    }
+    std::unique_ptr<ProgressBar> bar;
+    if (args.progress) {
+        bar = std::make_unique<ProgressBar>(err);
+        request.hooks.onVariable = [&bar](std::int32_t done, std::int32_t total, const std::string& v) {
+            bar->Update(done, total, v);
+        };
+    }
+    const ImportOutcome outcome = ImportAllFromCsv(pw, request);
+    bar.reset();
+    switch (outcome) {
+        case ImportOutcome::Succeeded:
+        case ImportOutcome::NothingToImport:
+            return 0;
+        default:
+            return 1;
+    }
+}
