@@ -162,7 +162,7 @@ bool CommonTypeArrayStat::AddRecord(DateTime timeStamp, const LooseValue& source
         if (rows_.size() >= static_cast<size_t>(std::numeric_limits<std::int32_t>::max())) {
             throw ZepError(6, "Overflow");  // row numbers are 32-bit
         }
-        rows_.push_back(TagFilterRow{timeStamp, source, filter});
+        rows_.emplace_back(timeStamp, source, filter);
     } catch (const ZepError& e) {
         Write("Unexpected error occured in CommonTypeArrayStat.AddRecord() : " + e.text(), 8);
         return false;
