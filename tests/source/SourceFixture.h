@@ -12,7 +12,10 @@
 
 // Activity messages as the main window would list them.
 struct CapturedActivity : IActivitySink {
-    void AddActivity(const std::string& text, int) override { lines.push_back(text); }
+    void AddActivity(const std::string& text, int level) override {
+        lines.push_back(text);
+        levels.push_back(level);
+    }
     bool Has(const std::string& text) const {
         for (const auto& l : lines) if (l == text) return true;
         return false;
@@ -23,6 +26,7 @@ struct CapturedActivity : IActivitySink {
         return n;
     }
     std::vector<std::string> lines;
+    std::vector<int> levels;
 };
 
 // A process with every key defined, a session log in its own folder, an

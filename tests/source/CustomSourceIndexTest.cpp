@@ -1,0 +1,147 @@
+// The reader visits only the lines that can matter when the log does not ask
+// for every line; both walks must give the same arrays, values and reports.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "source/CustomSource.h"
+#include "source/SourceFixture.h"
+
+namespace {
+
+struct Outcome {
+    std::vector<std::vector<TagFilterRow>> arrays;
+    std::vector<LooseValue> values;
+    std::vector<std::string> reports;  // activity lines of level 6 and less
+    bool operator==(const Outcome& o) const {
+        if (values != o.values || reports != o.reports || arrays.size() != o.arrays.size()) return false;
+        for (size_t i = 0; i < arrays.size(); ++i) {
+            if (arrays[i].size() != o.arrays[i].size()) return false;
+            for (size_t k = 0; k < arrays[i].size(); ++k) {
+                const TagFilterRow &a = arrays[i][k], &b = o.arrays[i][k];
+                if (a.TimeStamp != b.TimeStamp || !(a.SourceValue == b.SourceValue) || !(a.FilterValue == b.FilterValue)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+};
+
+std::string Time(std::mt19937& rng) {
+    const int minute = std::uniform_int_distribution<int>(8 * 60, 16 * 60)(rng);
+    const int second = std::uniform_int_distribution<int>(0, 59)(rng);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", minute / 60, minute % 60, second);
+    return buf;
+}
+
+struct Walks : SourceFixture {
+    Walks() {
+        Set("X27350\\DATA\\DATE_COL", "1");
+        Set("X27350\\DATA\\TIME_COL", "2");
+    }
+
+    void WriteWideFiles(std::mt19937& rng) {
+        for (const char* name : {"c.csv", "a.csv", "b.csv"}) {
+            std::string text = "Date,Time,A,B,F\n";
+            for (int i = 0; i < 150; ++i) {
+                const int kind = std::uniform_int_distribution<int>(0, 99)(rng);
+                const std::string t = Time(rng);
+                const std::string a = kind < 12 ? " " : kind < 16 ? "txt" : std::to_string(kind);
+                const std::string b = kind % 7 == 0 ? "" : std::to_string(kind % 13);
+                const std::string f = std::to_string(kind % 2);
+                if (kind == 97) text += "03/15/2024,bad," + a + "\n";
+                else if (kind == 98) text += "03/15/2024," + t + "," + a + "\n";  // short line
+                else if (kind == 99) text += "\n";
+                else text += "03/15/2024," + t + "," + a + "," + b + "," + f + "\n";
+            }
+            Write(name, text);
+        }
+    }
+
+    void WriteNarrowFiles(std::mt19937& rng) {
+        const char* tags[] = {"A", "B", "F", "C", " ", "a"};
+        for (const char* name : {"n2.csv", "n1.csv"}) {
+            std::string text = "Date,Time,Tag,Value\n";
+            for (int i = 0; i < 300; ++i) {
+                const int kind = std::uniform_int_distribution<int>(0, 99)(rng);
+                const std::string tag = tags[kind % 6];
+                const std::string value = kind > 95 ? "OFF" : std::to_string(kind);
+                if (kind == 95) text += "03/15/2024,bad," + tag + "," + value + "\n";
+                else if (kind == 94) text += "03/15/2024," + Time(rng) + "," + tag + "\n";
+                else text += "03/15/2024," + Time(rng) + "," + tag + "," + value + "\n";
+            }
+            Write(name, text);
+        }
+    }
+
+    Outcome Run(int verbosity, const std::string& tag, const std::string& filter) {
+        pw.gLog.Verbosity(verbosity);
+        activity.lines.clear();
+        activity.levels.clear();
+        Outcome out;
+        CustomSource s(pw);
+        const DateTime day = At(2024, 3, 15);
+        for (const char* stat : {"TOTAL", "FIRST", "LAST", "COUNT"}) {
+            s.PrepareForNextVariable();
+            s.SourceStatistic(stat);
+            s.SourceTag(tag);
+            s.FilterTag(filter);
+            EXPECT_TRUE(s.Validate());
+            // Slot by slot without a cache fill, then one fill for the day.
+            for (int h = 7; h < 17; ++h) {
+                s.StartDate(day.addMinutes(h * 60 + 13));
+                s.enddate(day.addMinutes(h * 60 + 73));
+                bool err = false;
+                out.values.push_back(s.GetDoubleResult(err));
+            }
+            s.StartDate(day.addMinutes(9 * 60 + 30));
+            s.enddate(day.addMinutes(14 * 60 + 45));
+            bool err = false;
+            s.CacheFill(err);
+            out.arrays.push_back(s.DataArray());
+            for (int h = 9; h < 15; ++h) {
+                s.StartDate(day.addMinutes(h * 60));
+                s.enddate(day.addMinutes(h * 60 + 60));
+                out.values.push_back(s.GetDoubleResult(err));
+            }
+        }
+        for (size_t i = 0; i < activity.lines.size(); ++i) {
+            if (activity.levels[i] <= 6) out.reports.push_back(activity.lines[i]);
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(Walks, WideIndexedWalkMatchesTheLineByLineWalk) {
+    Set("X27350\\SOURCE_DATA_FORMAT", "WIDE");
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        std::mt19937 rng(seed);
+        WriteWideFiles(rng);
+        for (const auto& [tag, filter] : {std::pair<const char*, const char*>{"A", "F"}, {"b", ""}, {"5", "B"}}) {
+            const Outcome everyLine = Run(9, tag, filter);
+            const Outcome indexed = Run(6, tag, filter);
+            EXPECT_FALSE(everyLine.reports.empty());
+            EXPECT_TRUE(everyLine == indexed) << "seed " << seed << " tag " << tag;
+        }
+    }
+}
+
+TEST_F(Walks, NarrowIndexedWalkMatchesTheLineByLineWalk) {
+    Set("X27350\\SOURCE_DATA_FORMAT", "NARROW");
+    Set("X27350\\DATA\\TAG_COL", "3");
+    Set("X27350\\DATA\\RESULT_COL", "4");
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        std::mt19937 rng(seed);
+        WriteNarrowFiles(rng);
+        for (const auto& [tag, filter] : {std::pair<const char*, const char*>{"A", "F"}, {"B", ""}, {"C", "C"}}) {
+            const Outcome everyLine = Run(9, tag, filter);
+            const Outcome indexed = Run(6, tag, filter);
+            EXPECT_FALSE(everyLine.reports.empty());
+            EXPECT_TRUE(everyLine == indexed) << "seed " << seed << " tag " << tag;
+        }
+    }
+}
