@@ -1,16 +1,39 @@
 #!/usr/bin/env bash
-# Builds the program and runs it on a fresh program folder: the default
-# configuration file and a session log are created there.
+# The main job on the embedded default, no database: installs what is needed,
+# builds, lays out a fresh program folder with the bundled sample (three days
+# of one-minute SCADA files and a CSV variable list), runs one import into a
+# CSV output file and shows where the output and the session log are.
+#   bash scripts/demo.sh [PROGRAM_FOLDER]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+repo="$(pwd)"
 bash scripts/install-deps.sh
-bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
 home="${1:-$(mktemp -d /tmp/x27350-demo-XXXXXX)}"
-mkdir -p "$home"
-./build/x27350-cli --home "$home" config 'OPTIONS\LOG_VERBOSITY=2' >/dev/null
-./build/x27350-cli --home "$home" config
+mkdir -p "$home/scada" "$home/archive" "$home/output"
+cp samples/demo/data/*.csv "$home/scada/"
+cp samples/demo/variables.csv "$home/"
+
+settings=()
+while IFS= read -r line; do
+  case "$line" in ''|'#'*) continue ;; esac
+  settings+=("${line//\{HOME\}/$home}")
+done < samples/demo/settings.txt
+"$repo/build/x27350-cli" --home "$home" config "${settings[@]}" >/dev/null
+
+"$repo/build/x27350-cli" --home "$home" import --from "2024-03-04 00:00" --to "2024-03-07 00:00" >"$home/import.txt"
+status=$?
+tail -n 15 "$home/import.txt"
+
+out="$(ls -t "$home"/output/*.csv | head -n 1)"
+log="$(ls -t "$home"/log/*.log | head -n 1)"
 echo
-echo "Program folder:     $home"
-echo "Configuration file: $home/x27350.xml"
-echo "Session logs:       $home/log/"
+echo "First lines of the output file:"
+head -n 6 "$out"
+echo
+echo "Program folder: $home"
+echo "Output file:    $out ($(($(wc -l <"$out") - 1)) values)"
+echo "Session log:    $log"
+echo "Activity:       $home/import.txt"
+exit $status
