@@ -1,0 +1,143 @@
+#include "app/ReadSourceCommand.h"
+
+#include <CLI/CLI.hpp>
+#include <optional>
+#include <ostream>
+#include <regex>
+#include <tuple>
+#include <vector>
+
+#include "foundation/TextForms.h"
+#include "source/CommonTestSource.h"
+#include "startup/ProcessWide.h"
+
+namespace {
+
+// Activity lines go to standard error while the command runs, so that
+// standard output holds the result alone.
+class ErrActivity : public IActivitySink {
+public:
+    explicit ErrActivity(std::ostream& err) : err_(err) {}
+    void AddActivity(const std::string& text, int) override {
+        err_ << text << "\n";
+        shown_.push_back(text);
+    }
+    bool Shown(const std::string& text) const {
+        for (const auto& s : shown_) if (s == text) return true;
+        return false;
+    }
+
+private:
+    std::ostream& err_;
+    std::vector<std::string> shown_;
+};
+
+class SinkSwap {
+public:
+    SinkSwap(ProcessWide& pw, IActivitySink* sink) : pw_(pw), old_(pw.activitySink) { pw.activitySink = sink; }
+    ~SinkSwap() { pw_.activitySink = old_; }
+    SinkSwap(const SinkSwap&) = delete;
+    SinkSwap& operator=(const SinkSwap&) = delete;
+
+private:
+    ProcessWide& pw_;
+    IActivitySink* old_;
+};
+
+std::optional<DateTime> ParseMoment(const std::string& text) {
+    static const std::regex iso(R"(^\s*(\d{4})-(\d{2})-(\d{2})[ T](\d{1,2}):(\d{2})(?::(\d{2}))?\s*$)");
+    static const std::regex us(R"(^\s*(\d{1,2})/(\d{1,2})/(\d{4}) (\d{1,2}):(\d{2})(?::(\d{2}))?\s*$)");
+    std::smatch m;
+    int y, mo, d;
+    if (std::regex_match(text, m, iso)) {
+        y = std::stoi(m[1]);
+        mo = std::stoi(m[2]);
+        d = std::stoi(m[3]);
+    } else if (std::regex_match(text, m, us)) {
+        mo = std::stoi(m[1]);
+        d = std::stoi(m[2]);
+        y = std::stoi(m[3]);
+    } else {
+        return std::nullopt;
+    }
+    const int h = std::stoi(m[4]), mi = std::stoi(m[5]);
+    const int s = m[6].matched ? std::stoi(m[6]) : 0;
+    if (!DateTime::validParts(y, mo, d, h, mi, s)) return std::nullopt;
+    return DateTime::fromParts(y, mo, d, h, mi, s);
+}
+
+// Empty text means "not given" (Null); anything else must be a number.
+bool ParseLimit(const std::string& option, const std::string& text, LooseValue& value, std::ostream& err) {
+    if (text.empty()) {
+        value = LooseValue::null();
+        return true;
+    }
+    const auto n = TextForms::ParseNumber(text);
+    if (!n) {
+        err << option << " must be a number: " << text << "\n";
+        return false;
+    }
+    value = LooseValue(*n);
+    return true;
+}
+
+}  // namespace
+
+CLI::App* AddReadSourceCommand(CLI::App* app, ReadSourceArgs& a) {
+    CLI::App* cmd = app->add_subcommand("read-source", "Read one statistic of one tag from the data files (source test)");
+    cmd->add_option("--tag", a.tag, "SCADA tag (FOLDER@@TAG for a subfolder)")->required();
+    cmd->add_option("--stat", a.stat, "Statistic (AVERAGE, TOTAL, FIRST, ...)")->required();
+    cmd->add_option("--from", a.from, "Window start, \"YYYY-MM-DD HH:MM[:SS]\" or \"MM/DD/YYYY HH:MM[:SS]\"")->required();
+    cmd->add_option("--to", a.to, "Window end (excluded), same forms")->required();
+    cmd->add_option("--filter-tag", a.filterTag, "Filter tag");
+    cmd->add_option("--filter-op", a.filterOp, "Filter operator (=, <, <=, >, >=, <>, CYCLESTO)");
+    cmd->add_option("--filter-value", a.filterValue, "Filter value");
+    cmd->add_option("--high", a.high, "High range limit");
+    cmd->add_option("--low", a.low, "Low range limit");
+    cmd->add_option("--deadband", a.deadband, "Dead band");
+    cmd->add_flag("--text", a.text, "Ask for a text result instead of a number");
+    return cmd;
+}
+
+int RunReadSource(ProcessWide& pw, const ReadSourceArgs& a, std::ostream& out, std::ostream& err) {
+    SourceTestInput in;
+    in.sourceTag = a.tag;
+    in.statistic = a.stat;
+    in.filterTag = a.filterTag;
+    in.filterOp = a.filterOp;
+    in.filterValue = a.filterValue;
+    const auto from = ParseMoment(a.from);
+    const auto to = ParseMoment(a.to);
+    for (const auto& [option, text, value] : {std::tuple{"--from", a.from, from}, std::tuple{"--to", a.to, to}}) {
+        if (!value) {
+            err << option << " must be \"YYYY-MM-DD HH:MM[:SS]\" or \"MM/DD/YYYY HH:MM[:SS]\": " << text << "\n";
+            return 2;
+        }
+    }
+    in.startDate = *from;
+    in.endDate = *to;
+    if (!ParseLimit("--high", a.high, in.highRange, err) || !ParseLimit("--low", a.low, in.lowRange, err) ||
+        !ParseLimit("--deadband", a.deadband, in.deadBand, err)) {
+        return 2;
+    }
+
+    ErrActivity activity(err);
+    SinkSwap swap(pw, &activity);
+    const SourceTestOutcome r = RunSourceReadTest(pw, in, a.text);
+    switch (r.kind) {
+        case SourceTestOutcome::Kind::ValidationFailed:
+            if (!activity.Shown(r.validationMessage)) err << r.validationMessage << "\n";
+            err << "Input Validation Failed. Try different input.\n";
+            return 2;
+        case SourceTestOutcome::Kind::Unreachable:
+            err << "Unable to Connect To Source\n";
+            return 1;
+        case SourceTestOutcome::Kind::Null:
+            out << "[NULL]\n";
+            return 0;
+        case SourceTestOutcome::Kind::Value:
+            out << SourceTestResultText(r.value) << "\n";
+            return 0;
+    }
+    return 1;
+}

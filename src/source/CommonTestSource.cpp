@@ -1,0 +1,57 @@
+#include "source/CommonTestSource.h"
+
+#include "foundation/ZEPmsgBoxHandler.h"
+#include "source/CustomSource.h"
+#include "startup/ProcessWide.h"
+
+SourceTestOutcome RunSourceReadTest(ProcessWide& pw, const SourceTestInput& in, bool text,
+                                    std::shared_ptr<ParsedFileCache> cache) {
+    SourceTestOutcome out;
+    CustomSource source(pw, std::move(cache));
+    source.SourceStatistic(in.statistic);
+    source.SourceTag(in.sourceTag);
+    source.StartDate(in.startDate);
+    source.enddate(in.endDate);
+    source.FilterOp(in.filterOp);
+    source.FilterTag(in.filterTag);
+    source.FilterValue(in.filterValue);
+    source.HighRangeFilter(in.highRange);
+    source.LowRangeFilter(in.lowRange);
+    source.DeadBand(in.deadBand);
+    if (!source.Validate()) {
+        out.kind = SourceTestOutcome::Kind::ValidationFailed;
+        out.validationMessage = source.ValidationMessage();
+        return out;
+    }
+    bool executionError = false;
+    const LooseValue v = text ? source.GetTextResult(executionError) : source.GetDoubleResult(executionError);
+    if (executionError) {
+        out.kind = SourceTestOutcome::Kind::Unreachable;
+    } else if (v.isNull() || v.isEmpty()) {
+        out.kind = SourceTestOutcome::Kind::Null;
+    } else {
+        out.kind = SourceTestOutcome::Kind::Value;
+        out.value = v;
+    }
+    return out;
+}
+
+std::string SourceTestResultText(const LooseValue& value) { return value.toText(); }
+
+void ShowSourceTestOutcome(ProcessWide& pw, const SourceTestOutcome& outcome, bool text) {
+    const std::string title = text ? "Text Result" : "Double Result";
+    switch (outcome.kind) {
+        case SourceTestOutcome::Kind::ValidationFailed:
+            pw.gMsgBoxHandler.ZepMsgBox("Input Validation Failed. Try different input.", MsgBox::OkOnly);
+            break;
+        case SourceTestOutcome::Kind::Unreachable:
+            pw.gMsgBoxHandler.ZepMsgBox("Unable to Connect To Source", MsgBox::OkOnly);
+            break;
+        case SourceTestOutcome::Kind::Null:
+            pw.gMsgBoxHandler.ZepMsgBox("[NULL]", MsgBox::OkOnly, title);
+            break;
+        case SourceTestOutcome::Kind::Value:
+            pw.gMsgBoxHandler.ZepMsgBox(SourceTestResultText(outcome.value), MsgBox::OkOnly, title);
+            break;
+    }
+}
