@@ -217,6 +217,10 @@ bool ImportRun::ProcessVariable(const CommonTypeVarRecPtr& recPtr, DateTime s, D
             }
         }
         if (throttle) ThrottlePerformance();
+        if (hooks_.shouldStop && hooks_.shouldStop()) {
+            Activity("Import stopped on request before its end; the facility's last run date is not stored.", 0);
+            return false;
+        }
         slots.MoveNext();
     }
     return true;

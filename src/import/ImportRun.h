@@ -24,6 +24,8 @@ struct ImportRunHooks {
     std::function<void()> doEvents;
     // Called before each variable: variables started so far, total, variable shown.
     std::function<void(std::int32_t done, std::int32_t total, const std::string& variable)> onVariable;
+    // Asked between two slots: true ends the run there (the process is being stopped).
+    std::function<bool()> shouldStop;
 };
 
 // The import run shared by the three run classes: facility by facility,

@@ -11,6 +11,8 @@
 
 class IClock;
 class IImportSource;
+struct ImportRequest;
+enum class ImportOutcome;
 
 // Where activity messages appear besides the session log: the main window's
 // activity list, or standard output for the batch front end.
@@ -71,6 +73,10 @@ struct ProcessWide {
     // "SOURCE\STATICCOMMONIMPORT" keeps it, and how a new one is made.
     std::shared_ptr<IImportSource> customSource;
     std::function<std::shared_ptr<IImportSource>(ProcessWide&)> sourceFactory;
+
+    // The import of the variables linked in the Velm database, where this
+    // build has one.
+    std::function<ImportOutcome(ProcessWide&, const ImportRequest&)> databaseImport;
 
     // The CSV output file last opened by an import (the upload sends it).
     std::string lastCsvOutputFile;

@@ -1,0 +1,34 @@
+#include "app/StatusCommand.h"
+
+#include <ostream>
+
+#include "platform/FileSystem.h"
+#include "service/ZEPntSvcWatcher.h"
+#include "startup/ProcessWide.h"
+
+int RunStatusCommand(ProcessWide& pw, long bytes, std::ostream& out, std::shared_ptr<ZEPntSvcCM> manager) {
+    if (!manager) manager = std::make_shared<ZEPntSvcCM>();
+    ZEPntSvcWatcher watcher(FileSystem::Join(pw.programFolder, pw.exeName + ".log_handle"), manager);
+    watcher.Init();
+    const std::string name = pw.gConfiguration.item("OPTIONS\\INSTANCE_SERVICE_NAME");
+    std::string error;
+    if (watcher.InitServiceControl(name, error)) {
+        out << "Service " << watcher.NTserviceNAME() << ": " << watcher.Status() << "\n";
+    } else {
+        out << "Service " << name << ": N/A (" << error << ")\n";
+    }
+    if (bytes <= 0) bytes = ZEPntSvcWatcher::WholeNumber(pw.gConfiguration.item("OPTIONS\\REFRESH_LOGSIZE"), 4096);
+    const std::string log = watcher.LastLogFilePath();
+    if (log.empty()) {
+        out << "No service session log yet (" << pw.exeName << ".log_handle not found).\n";
+        return 0;
+    }
+    out << "Session log: " << log << "\n";
+    std::string tail = watcher.RefreshLog(bytes);
+    // The newest line comes first; the text ends in the line break before it.
+    while (tail.rfind("\r\n", 0) == 0) tail.erase(0, 2);
+    for (char c : tail) {
+        if (c != '\r') out << c;
+    }
+    return 0;
+}

@@ -1,0 +1,87 @@
+#include "service/CommonNTSERVICE.h"
+
+#include <cmath>
+
+#include "foundation/TextForms.h"
+#include "platform/Clock.h"
+#include "platform/Signals.h"
+#include "startup/CommonGlobals.h"
+#include "startup/ImportOrchestration.h"
+#include "startup/ProcessWide.h"
+#include "startup/ProgramEntryPoint.h"
+
+CommonNTSERVICE::CommonNTSERVICE(ProcessWide& pw, std::function<void()> runImport)
+    : pw_(pw), runImport_(std::move(runImport)) {
+    if (!runImport_) runImport_ = [this] { DefaultImport(); };
+}
+
+double CommonNTSERVICE::NumberKey(const char* key) const {
+    return TextForms::ParseNumber(pw_.gConfiguration.item(key)).value_or(0.0);
+}
+
+void CommonNTSERVICE::ComputeNextWake(bool firstCall) {
+    const DateTime now = pw_.clock.Now();
+    const DateTime today = now.date();
+    auto minutes = [](double m) { return static_cast<std::int64_t>(std::llround(m * 60)); };  // in seconds
+    const ZEPConfiguration& c = pw_.gConfiguration;
+    if (c.item("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\HOURLY") == "YES") {
+        nextWake_ = today.addSeconds(minutes(now.hour() * 60.0 + NumberKey("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\HOURLY_MINUTE")));
+        if (!firstCall) nextWake_ = nextWake_.addSeconds(3600);
+    } else if (c.item("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\MINUTELY") == "YES") {
+        nextWake_ = now;
+        if (!firstCall) nextWake_ = nextWake_.addSeconds(minutes(NumberKey("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\MINUTELY_MINUTE")));
+    } else {
+        nextWake_ = today.addSeconds(minutes(NumberKey("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\DAILY_HOUR") * 60.0 +
+                                             NumberKey("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\DAILY_MINUTE")));
+        if (!firstCall) nextWake_ = nextWake_.addDays(1);
+    }
+}
+
+bool CommonNTSERVICE::IsTimeToRun() {
+    if (pw_.clock.Now() >= nextWake_) {
+        ComputeNextWake(false);
+        return true;
+    }
+    return false;
+}
+
+void CommonNTSERVICE::RunNTService() {
+    timer_.LogHandler(&pw_.gLog);
+    timer_.Interval(60000);
+    timer_.id("NTService_Scheduler");
+    timer_.Timer = [this] { MyMinuteTimer_Timer(); };
+    MyMinuteTimer_Timer();
+    timer_.Enabled(true);
+}
+
+void CommonNTSERVICE::MyMinuteTimer_Timer() {
+    if (busy_) return;
+    busy_ = true;
+    try {
+        if (IsTimeToRun() && pw_.gConfiguration.ReadConfig()) {
+            // Non-numeric verbosity gives 0, as at start-up.
+            const auto v = TextForms::ParseNumber(pw_.gConfiguration.item("OPTIONS\\LOG_VERBOSITY"));
+            pw_.gLog.Verbosity(v ? static_cast<int>(TextForms::RoundHalfEvenClamped(*v, -32768, 32767)) : 0);
+            pw_.gLog.AssertVerbosity();
+            runImport_();
+            pw_.gLog.WriteLog("Going to Sleep mode. Will next wake up at : " + TextForms::DisplayDate(nextWake_), 0);
+        }
+    } catch (const ZepError& e) {
+        pw_.gLog.WriteLog("Scheduled run failed: " + e.text(), 0);
+    }
+    busy_ = false;
+}
+
+void CommonNTSERVICE::DefaultImport() {
+    ImportRequest request;
+    request.hooks.shouldStop = [] { return Signals::TerminatePending(); };
+    if (pw_.gCsvInput) {
+        ImportAllFromCsv(pw_, request);
+    } else if (pw_.databaseImport) {
+        pw_.databaseImport(pw_, request);
+    } else {
+        LogActivity(pw_, "The database import is not available in this build: set CSV\\CSV_INPUT=YES to import the "
+                         "variables of a CSV variable list.",
+                    0);
+    }
+}
