@@ -10,6 +10,7 @@
 
 #include "app/ImportCommand.h"
 #include "app/ProgramFolder.h"
+#include "app/ReadSourceCommand.h"
 #include "app/StatusCommand.h"
 #include "foundation/TextForms.h"
 #include "platform/Clock.h"
@@ -189,6 +190,9 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     import->add_option("--to", importArgs.to, "End of the range (same forms)");
     import->add_flag("--test", importArgs.test, "Test mode: decide every write, save nothing");
 
+    ReadSourceArgs readSourceArgs;
+    CLI::App* readSource = AddReadSourceCommand(&app, readSourceArgs);
+
     CLI::App* status = app.add_subcommand("status", "State of the service and the tail of its session log");
     long statusBytes = 0;
     status->add_option("--bytes", statusBytes, "How much of the end of the log to show (default OPTIONS\\REFRESH_LOGSIZE)");
@@ -207,6 +211,7 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     if (!proc.Start(home, JoinArgs(argc, argv))) return 2;
     try {
         if (config->parsed()) return RunConfig(proc, assignments, passwordFile, out, err);
+        if (readSource->parsed()) return RunReadSource(proc.pw, readSourceArgs, out, err);
         if (status->parsed()) return RunStatusCommand(proc.pw, statusBytes, out);
         if (import->parsed()) {
             importArgs.progress = &err == &std::cerr && ::isatty(2);
