@@ -1,11 +1,19 @@
 #pragma once
 
+#include <utility>
+
 #include "foundation/DateTime.h"
 #include "foundation/LooseValue.h"
 
 // One record of a data array: a minute's time stamp with the source tag's
 // and the filter tag's values at that minute.
 struct TagFilterRow {
+    // Declared so that rows can be built in place with every compiler in
+    // use (parenthesised aggregate initialisation is not everywhere yet).
+    TagFilterRow() = default;
+    TagFilterRow(DateTime timeStamp, LooseValue sourceValue, LooseValue filterValue)
+        : TimeStamp(timeStamp), SourceValue(std::move(sourceValue)), FilterValue(std::move(filterValue)) {}
+
     DateTime TimeStamp;
     LooseValue SourceValue;
     LooseValue FilterValue;
