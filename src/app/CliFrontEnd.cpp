@@ -102,15 +102,6 @@ private:
     std::ostream& err_;
 };
 
-std::string JoinArgs(int argc, char** argv) {
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) line += ' ';
-        line += argv[i];
-    }
-    return line;
-}
-
 // The front end's process: start-up with the batch hooks installed.
 struct CliProcess {
     CliProcess(std::ostream& out, std::ostream& err) : pw(SystemClock::instance()), boxes(err), activity(out) {
@@ -208,7 +199,7 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     }
 
     CliProcess proc(out, err);
-    if (!proc.Start(home, JoinArgs(argc, argv))) return 2;
+    if (!proc.Start(home, JoinCommandLine(argc, argv))) return 2;
     try {
         if (config->parsed()) return RunConfig(proc, assignments, passwordFile, out, err);
         if (readSource->parsed()) return RunReadSource(proc.pw, readSourceArgs, out, err);

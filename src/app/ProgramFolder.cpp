@@ -3,6 +3,15 @@
 #include <cstdlib>
 #include <filesystem>
 
+std::string JoinCommandLine(int argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) line += ' ';
+        line += argv[i];
+    }
+    return line;
+}
+
 std::string ResolveProgramFolder(const std::string& explicitHome) {
     namespace fs = std::filesystem;
     std::string folder = explicitHome;

@@ -15,15 +15,6 @@
 #include "startup/ProgramIdentity.h"
 
 namespace {
-std::string JoinArgs(int argc, char** argv) {
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) line += ' ';
-        line += argv[i];
-    }
-    return line;
-}
-
 int StartNTService(ProcessWide& pw) {
     CommonNTSERVICE service(pw);
     service.Load();
@@ -33,7 +24,7 @@ int StartNTService(ProcessWide& pw) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string commandLine = JoinArgs(argc, argv);
+    const std::string commandLine = JoinCommandLine(argc, argv);
     if (!IsServiceCommandLine(commandLine)) {
         std::cerr << "x27350: interactive mode needs the main window, which this build does not include.\n"
                      "Run 'x27350 NTSERVICE' for the service, or use x27350-cli for imports and settings.\n";

@@ -1,5 +1,6 @@
 #include "csvfiles/CommonVarGathererCSV.h"
 
+#include "foundation/TextForms.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "startup/CommonGlobals.h"
@@ -20,14 +21,7 @@ bool CommonVarGathererCSV::ReadKorvanVelm() {
         const auto content = FileSystem::ReadFile(file);
         if (!content) return false;
 
-        std::vector<std::string> lines;
-        size_t start = 0;
-        for (;;) {
-            const size_t pos = content->find("\r\n", start);
-            lines.push_back(content->substr(start, pos == std::string::npos ? std::string::npos : pos - start));
-            if (pos == std::string::npos) break;
-            start = pos + 2;
-        }
+        const std::vector<std::string> lines = TextForms::Split(*content, "\r\n");
         // A header with nothing but empty lines after it holds no variable either.
         bool any = false;
         for (size_t i = 1; i < lines.size(); ++i) any = any || !lines[i].empty();

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/DateTime.h"
 
@@ -62,6 +63,10 @@ long RoundHalfEvenClamped(double value, long lo, long hi);
 // of the value so that 2.345 to 2 places is 2.35. Empty when the value is
 // not finite or too large for the decimal arithmetic.
 std::optional<double> RoundDecimalHalfAway(double value, int digits);
+
+// Splits at every occurrence of `separator`: "a,,b" gives "a", "", "b";
+// "" gives one empty piece.
+std::vector<std::string> Split(std::string_view text, std::string_view separator);
 
 // Trims blanks (spaces and tabs) at both ends.
 std::string_view Trim(std::string_view text);

@@ -9,17 +9,7 @@
 namespace {
 const char* const kSeparator = ">>>--------------------------------------------------------------";
 
-std::vector<std::string> SplitKey(const std::string& key) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t pos = key.find('\\', start);
-        parts.push_back(key.substr(start, pos == std::string::npos ? std::string::npos : pos - start));
-        if (pos == std::string::npos) break;
-        start = pos + 1;
-    }
-    return parts;
-}
+std::vector<std::string> SplitKey(const std::string& key) { return TextForms::Split(key, "\\"); }
 }  // namespace
 
 ZEPConfiguration::ZEPConfiguration() {

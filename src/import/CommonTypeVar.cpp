@@ -1,25 +1,9 @@
 #include "import/CommonTypeVar.h"
 
-#include <vector>
-
 #include "csvfiles/CommonVarGathererCSV.h"
 #include "foundation/TextForms.h"
 #include "startup/CommonGlobals.h"
 #include "startup/ProcessWide.h"
-
-namespace {
-std::vector<std::string> SplitFields(const std::string& s, char sep) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (;;) {
-        const size_t pos = s.find(sep, start);
-        out.push_back(s.substr(start, pos == std::string::npos ? std::string::npos : pos - start));
-        if (pos == std::string::npos) break;
-        start = pos + 1;
-    }
-    return out;
-}
-}  // namespace
 
 std::string CommonTypeVar::CsvKey(const std::string& facilID, const std::string& varData) {
     return TextForms::Upper(facilID) + "~" + varData;
@@ -55,7 +39,7 @@ void CommonTypeVar::ExpandVaridToRecordCSV(const std::string& facilID, const std
     const std::string key = CsvKey(facilID, varData);
     if (records_.Exists(key)) return;
     try {
-        const std::vector<std::string> f = SplitFields(varData, ';');
+        const std::vector<std::string> f = TextForms::Split(varData, ";");
         if (f.size() < 8) throw ZepError(9, "Subscript out of range");
         const auto scale = TextForms::ParseNumber(f[5]);
         const auto decimals = TextForms::ParseNumber(f[6]);

@@ -61,14 +61,7 @@ std::string ZEPntSvcWatcher::RefreshLog(std::int64_t bytes) const {
     in.seekg(size - take);
     std::string tail(static_cast<size_t>(take), '\0');
     in.read(tail.data(), take);
-    std::vector<std::string> pieces;
-    size_t start = 0;
-    for (;;) {
-        const size_t pos = tail.find("\r\n", start);
-        pieces.push_back(tail.substr(start, pos == std::string::npos ? std::string::npos : pos - start));
-        if (pos == std::string::npos) break;
-        start = pos + 2;
-    }
+    const std::vector<std::string> pieces = TextForms::Split(tail, "\r\n");
     std::string out;
     for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) out += *it + "\r\n";
     return out;

@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "startup/CommonGlobals.h"
 #include "startup/ProcessWide.h"
+#include "targetdb/VarGathererBase.h"
 
 namespace {
 // Service mode, or the batch front end asking for the service's range.
@@ -57,15 +58,11 @@ std::unique_ptr<CommonVarGathererCSV> ScanCsvVariables(ProcessWide& pw) {
     return g;
 }
 
-bool SelectDateRangeCsv(ProcessWide& pw, CommonVarGathererCSV& g, const ImportRequest& r) {
-    if (IndirectTypeOn(pw.gConfiguration)) return SelectDateRangeUtcCsv(pw, g, r);
-    if (ServiceRange(pw, r)) {
-        g.LookupLastRun->DefaultStart(ConfigDateKey(pw, "OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN"));
-        g.LookupLastRun->DefaultEnd(pw.clock.Now());
-        return true;
-    }
+namespace {
+// The range of an interactive import: the fixed dates, or the user's choice
+// in the front end's dialog (none here, so the import is cancelled).
+bool InteractiveRange(ProcessWide& pw, VarGathererBase& g, const ImportRequest& r) {
     if (!HideUi(pw, r)) {
-        // Nobody to ask for a range here; the interactive window asks through its own dialog.
         LogActivity(pw, "Waiting for user to select import date range ...", 0);
         LogActivity(pw, "Import cancelled by user.", 0);
         return false;
@@ -75,29 +72,37 @@ bool SelectDateRangeCsv(ProcessWide& pw, CommonVarGathererCSV& g, const ImportRe
     g.LookupLastRun->DefaultEnd(end);
     return true;
 }
+}  // namespace
 
-bool SelectDateRangeUtcCsv(ProcessWide& pw, CommonVarGathererCSV& g, const ImportRequest& r) {
-    if (ServiceRange(pw, r)) {
-        const DateTime start = ConfigDateKey(pw, "OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN")
-                                   .addSeconds(-std::llround(g.CollectorTimeZoneOffset * 60));
-        const DateTime now = pw.clock.Now();
-        const DateTime end = now.date().addSeconds(now.hour() * 3600).addSeconds(-std::llround(g.InterfaceTimezoneOffset * 60));
-        g.LookupLastRun->DefaultStart(start);
-        g.LookupLastRun->DefaultEnd(end);
-        pw.gLog.WriteLog("NT Service UTC Dates from: " + TextForms::SystemDateTime(start) + " to " +
-                             TextForms::SystemDateTime(end),
-                         5);
-        return true;
-    }
-    if (!HideUi(pw, r)) {
-        LogActivity(pw, "Waiting for user to select import date range ...", 0);
-        LogActivity(pw, "Import cancelled by user.", 0);
-        return false;
-    }
-    const auto [start, end] = FixedRange(pw, r);
+bool SelectDateRangeFor(ProcessWide& pw, VarGathererBase& g, const ImportRequest& r, DateTime utcNow) {
+    if (IndirectTypeOn(pw.gConfiguration)) return SelectDateRangeUtcFor(pw, g, r, utcNow);
+    if (!ServiceRange(pw, r)) return InteractiveRange(pw, g, r);
+    g.LookupLastRun->DefaultStart(ConfigDateKey(pw, "OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN"));
+    g.LookupLastRun->DefaultEnd(pw.clock.Now());
+    return true;
+}
+
+bool SelectDateRangeUtcFor(ProcessWide& pw, VarGathererBase& g, const ImportRequest& r, DateTime now) {
+    if (!ServiceRange(pw, r)) return InteractiveRange(pw, g, r);
+    const DateTime start = ConfigDateKey(pw, "OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN")
+                               .addSeconds(-std::llround(g.CollectorTimeZoneOffset * 60));
+    const DateTime end =
+        now.date().addSeconds(now.hour() * 3600).addSeconds(-std::llround(g.InterfaceTimezoneOffset * 60));
     g.LookupLastRun->DefaultStart(start);
     g.LookupLastRun->DefaultEnd(end);
+    pw.gLog.WriteLog("NT Service UTC Dates from: " + TextForms::SystemDateTime(start) + " to " +
+                         TextForms::SystemDateTime(end),
+                     5);
     return true;
+}
+
+bool SelectDateRangeCsv(ProcessWide& pw, CommonVarGathererCSV& g, const ImportRequest& r) {
+    // The CSV gatherer's range ends at the local time.
+    return SelectDateRangeFor(pw, g, r, pw.clock.Now());
+}
+
+bool SelectDateRangeUtcCsv(ProcessWide& pw, CommonVarGathererCSV& g, const ImportRequest& r) {
+    return SelectDateRangeUtcFor(pw, g, r, pw.clock.Now());
 }
 
 ImportOutcome RunImportCsvToCsv(ProcessWide& pw, CommonVarGathererCSV& g, const ImportRequest& r) {

@@ -9,6 +9,7 @@
 
 struct ProcessWide;
 class CommonVarGathererCSV;
+class VarGathererBase;
 
 // How an import was asked for.
 struct ImportRequest {
@@ -33,4 +34,9 @@ std::unique_ptr<CommonVarGathererCSV> ScanCsvVariables(ProcessWide& pw);
 // Sets the gatherer's default start and end; false when no range was chosen.
 bool SelectDateRangeCsv(ProcessWide& pw, CommonVarGathererCSV& gatherer, const ImportRequest& request);
 bool SelectDateRangeUtcCsv(ProcessWide& pw, CommonVarGathererCSV& gatherer, const ImportRequest& request);
+// The same for any gatherer. With the indirect type on, the service's range
+// ends at the whole hour of `now` (UTC for the database gatherer, local time
+// for the CSV one) moved by the interface's offset.
+bool SelectDateRangeFor(ProcessWide& pw, VarGathererBase& gatherer, const ImportRequest& request, DateTime now);
+bool SelectDateRangeUtcFor(ProcessWide& pw, VarGathererBase& gatherer, const ImportRequest& request, DateTime now);
 ImportOutcome RunImportCsvToCsv(ProcessWide& pw, CommonVarGathererCSV& gatherer, const ImportRequest& request);

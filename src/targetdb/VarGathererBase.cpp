@@ -45,15 +45,9 @@ void VarGathererBase::MoveFirst() {
 }
 
 void VarGathererBase::LoadFacilityItems() {
-    items_.clear();
+    // The list without its leading comma.
     const std::string list = lists_.item(facilities_[static_cast<size_t>(facilityCursor_)]);
-    size_t start = 1;  // after the leading comma
-    for (;;) {
-        const size_t pos = list.find(',', start);
-        items_.push_back(list.substr(start, pos == std::string::npos ? std::string::npos : pos - start));
-        if (pos == std::string::npos) break;
-        start = pos + 1;
-    }
+    items_ = TextForms::Split(std::string_view(list).substr(1), ",");
 }
 
 bool VarGathererBase::EOF_Facility() const { return facilityCursor_ == -1 || facilityCursor_ >= TotalFacility(); }

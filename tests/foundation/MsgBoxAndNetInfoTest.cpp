@@ -6,19 +6,6 @@
 #include "support/TestSupport.h"
 
 namespace {
-std::vector<std::string> LogLines(const std::string& file) {
-    std::vector<std::string> lines;
-    const std::string text = ReadText(file);
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find("\r\n", start);
-        // Drop the "hh:mm:ss : " prefix.
-        lines.push_back(text.substr(start + 11, end - start - 11));
-        start = end + 2;
-    }
-    return lines;
-}
-
 struct SilentBoxes : ::testing::Test {
     SilentBoxes() : log(clock) {
         log.LogPath(dir.path());

@@ -93,6 +93,14 @@ TEST(Numbers, Roundings) {
     }
 }
 
+TEST(Texts, Split) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(Split("a,,b", ","), (V{"a", "", "b"}));
+    EXPECT_EQ(Split("", ","), (V{""}));
+    EXPECT_EQ(Split("x\r\ny\r\n", "\r\n"), (V{"x", "y", ""}));
+    EXPECT_EQ(Split("x\ny", "\r\n"), (V{"x\ny"}));
+}
+
 TEST(Numbers, GroupedTwoDecimals) {
     EXPECT_EQ(GroupedNumber2(1000000.0 / 1024), "976.56");
     EXPECT_EQ(GroupedNumber2(1234567.891), "1,234,567.89");

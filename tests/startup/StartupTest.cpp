@@ -9,18 +9,6 @@
 #include "support/TestSupport.h"
 
 namespace {
-std::vector<std::string> LogLines(const std::string& file) {
-    std::vector<std::string> lines;
-    const std::string text = ReadText(file);
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find("\r\n", start);
-        lines.push_back(text.substr(start + 11, end - start - 11));
-        start = end + 2;
-    }
-    return lines;
-}
-
 bool Contains(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }

@@ -29,6 +29,18 @@ std::string ReadText(const std::string& path) {
     return s.str();
 }
 
+std::vector<std::string> LogLines(const std::string& file) {
+    std::vector<std::string> lines;
+    const std::string text = ReadText(file);
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find("\r\n", start);
+        lines.push_back(text.substr(start + 11, end - start - 11));
+        start = end + 2;
+    }
+    return lines;
+}
+
 void WriteText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "foundation/DateTime.h"
 #include "platform/Clock.h"
@@ -32,6 +33,8 @@ private:
 };
 
 std::string ReadText(const std::string& path);
+// The messages of a session log file, without the "hh:mm:ss : " in front.
+std::vector<std::string> LogLines(const std::string& file);
 void WriteText(const std::string& path, const std::string& text);
 // Sets a file's last-write time to a local date-time.
 void SetFileTime(const std::string& path, DateTime localTime);
