@@ -41,6 +41,13 @@ std::optional<std::vector<std::string>> ListFiles(const std::string& folder) {
     return names;
 }
 
+bool CanList(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return false;
+    ::closedir(dir);
+    return true;
+}
+
 std::optional<FileStamp> StampOf(const std::string& path) {
     struct stat st{};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;

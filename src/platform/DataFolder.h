@@ -21,6 +21,9 @@ struct FileStamp {
 // in no particular order; empty when the folder cannot be listed.
 std::optional<std::vector<std::string>> ListFiles(const std::string& folder);
 
+// True when the folder can be opened for listing (nothing is read from it).
+bool CanList(const std::string& folder);
+
 std::optional<FileStamp> StampOf(const std::string& path);
 
 enum class ReadStatus { Ok, Missing, Failed };

@@ -615,7 +615,8 @@ std::vector<std::uint32_t> CustomSource::NarrowCandidates(const ParsedDataFile& 
 
 bool CustomSource::SourceFolderReachable() const {
     const std::string root = FileSystem::NativePath(Setting("X27350\\SOURCE_DATA_PATH"));
-    return DataFolder::ListFiles(root.empty() ? std::string("/") : root).has_value();
+    // Whether the listing can be made is the whole question; its entries are not needed.
+    return DataFolder::CanList(root.empty() ? std::string("/") : root);
 }
 
 LooseValue CustomSource::GetDoubleResult(bool& executionErrorOccured) {
