@@ -65,7 +65,8 @@ TEST_F(Reader, NoHeaderRowsNeedColumnNumbers) {
     auto s = Source("3", "MAXIMUM");
     EXPECT_EQ(Value(*s, Day(15), Day(16)), LooseValue(7.0));
     auto byName = Source("FT101");
-    EXPECT_FALSE(Fill(*byName, Day(15), Day(16)) && false);
+    EXPECT_TRUE(Fill(*byName, Day(15), Day(16)));  // the file is skipped, the build goes on
+    EXPECT_TRUE(byName->DataArray().empty());
     EXPECT_TRUE(activity.Has("Error in file a.csv: could not find source tag FT101 in "));
 }
 
