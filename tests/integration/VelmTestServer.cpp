@@ -8,6 +8,7 @@
 #include <map>
 
 #include "foundation/TextForms.h"
+#include "startup/ProcessWide.h"
 
 namespace {
 
@@ -58,6 +59,16 @@ std::unique_ptr<OdbcConnection> VelmTestServer::Connect(const std::string& datab
     c->ConnectionString(ConnectionString(database));
     c->Open();
     return c;
+}
+
+void VelmTestServer::Configure(ProcessWide& pw) const {
+    auto& c = pw.gConfiguration;
+    c.setItem("KORVANVELM\\KORVANVELM_CONNECTION_DBTYPE", "2");
+    c.setItem("KORVANVELM\\KORVANVELM_CONNECTION_PROVIDER", driver);
+    c.setItem("KORVANVELM\\KORVANVELM_CONNECTION_DATASOURCE", host);
+    c.setItem("KORVANVELM\\KORVANVELM_CONNECTION_CUSTOMIZATIONS", "Port=" + port);
+    c.setItem("KORVANVELM\\KORVANVELM_CONNECTION_TIMEOUT", "10");
+    c.setItem("KORVANVELM\\KORVANVELM_CONNECTION_COMMAND_TIMEOUT", "30");
 }
 
 void VelmTestServer::CreateFacility(const std::string& name) const {

@@ -6,6 +6,8 @@
 
 #include "platform/OdbcConnection.h"
 
+struct ProcessWide;
+
 // The PostgreSQL server that the CTest fixture starts with
 // scripts/velm-testdb.sh. Its state file is named by the environment variable
 // X27350_VELM_STATE; tests run outside CTest skip.
@@ -24,6 +26,9 @@ struct VelmTestServer {
     std::string ConnectionString(const std::string& database) const;
     // An open connection as ZEPDBA to a database.
     std::unique_ptr<OdbcConnection> Connect(const std::string& database) const;
+    // Points the collector's connection keys at this server (SQL Server
+    // dialect, the driver as provider, the port as customization).
+    void Configure(ProcessWide& pw) const;
     // Creates a facility database from the facility template (tables and
     // procedures, no rows) and drops it again.
     void CreateFacility(const std::string& name) const;
