@@ -6,6 +6,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libpugixml-dev libssl-dev libfmt-dev libcli11-dev
+  libcurl4-openssl-dev nlohmann-json3-dev ca-certificates
   tzdata
   unixodbc unixodbc-dev odbc-postgresql postgresql
 )

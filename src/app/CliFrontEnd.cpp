@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/CloudCommand.h"
 #include "app/ImportCommand.h"
 #include "app/ProgramFolder.h"
 #include "app/ReadSourceCommand.h"
@@ -184,6 +185,9 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     ReadSourceArgs readSourceArgs;
     CLI::App* readSource = AddReadSourceCommand(&app, readSourceArgs);
 
+    CloudArgs cloudArgs;
+    CLI::App* cloud = AddCloudCommand(&app, cloudArgs);
+
     CLI::App* status = app.add_subcommand("status", "State of the service and the tail of its session log");
     long statusBytes = 0;
     status->add_option("--bytes", statusBytes, "How much of the end of the log to show (default OPTIONS\\REFRESH_LOGSIZE)");
@@ -204,6 +208,7 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
         if (config->parsed()) return RunConfig(proc, assignments, passwordFile, out, err);
         if (readSource->parsed()) return RunReadSource(proc.pw, readSourceArgs, out, err);
         if (status->parsed()) return RunStatusCommand(proc.pw, statusBytes, out);
+        if (cloud->parsed()) return RunCloudCommand(proc.pw, cloudArgs, out, err);
         if (import->parsed()) {
             importArgs.progress = &err == &std::cerr && ::isatty(2);
             return RunImportCommand(proc.pw, importArgs, err);

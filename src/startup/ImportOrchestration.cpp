@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "cloud/CloudUpload.h"
 #include "csvfiles/CommonVarGathererCSV.h"
 #include "foundation/TextForms.h"
 #include "foundation/ZepError.h"
@@ -111,6 +112,7 @@ ImportOutcome RunImportCsvToCsv(ProcessWide& pw, CommonVarGathererCSV& g, const 
     run.StoreLastRun(ServiceRange(pw, r));
     if (run.StartImport(g, r.testMode)) {
         LogActivity(pw, "Import was successful.", 0);
+        UploadAfterCsvImport(pw);
         return ImportOutcome::Succeeded;
     }
     LogActivity(pw, "Import terminated with error(s).", 0);

@@ -10,6 +10,7 @@
 #include "foundation/ZEPmsgBoxHandler.h"
 
 class IClock;
+class IHttpClient;
 class IImportSource;
 struct ImportRequest;
 enum class ImportOutcome;
@@ -90,4 +91,6 @@ struct ProcessWide {
     // Front-end hooks; none means nobody is there to see or answer.
     IActivitySink* activitySink = nullptr;
     IConfigPasswordAsker* passwordAsker = nullptr;
+    // How the cloud requests reach the service; none means libcurl.
+    IHttpClient* httpClient = nullptr;
 };

@@ -1,0 +1,20 @@
+#pragma once
+
+// Reading the cloud service's JSON answers; for the cloud sources only.
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace CloudJson {
+// Members in the order of the answer.
+using Json = nlohmann::ordered_json;
+
+// The parsed answer, or nothing when it is not JSON.
+std::optional<Json> Parse(const std::string& text);
+// A value as the answer wrote it: a string's text, a number's digits,
+// true/false, "" for null, the JSON text of an object or array.
+std::string ValueText(const Json& value);
+// The member `name` of an object as text, or nothing when absent.
+std::optional<std::string> Member(const Json& object, const char* name);
+}  // namespace CloudJson
