@@ -32,6 +32,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
+sys.dont_write_bytecode = True  # no __pycache__ beside the sources
 import gen_scada  # noqa: E402
 
 DECIMALS = 4
@@ -337,6 +338,8 @@ def markdown(report):
                 "%.2f" % (r["wall_s"] / duck["wall_s"]) if duck else "-"))
         out.append("")
         if duck:
+            out.append("- DuckDB ran %d threads (its CPU s counts them all); the collector and pandas run one." %
+                       duck["threads"])
             for label, r in res.items():
                 if not label.startswith("collector"):
                     continue
