@@ -101,11 +101,12 @@ def prepare_home(cli, home, data_dir, fmt, tags, cache, verbosity):
 
 # ---- running one tool -------------------------------------------------------------------
 
-def timed(cmd, time_file, stdout_path):
+def timed(cmd, time_file, stdout_path, env=None):
     """Runs cmd under /usr/bin/time -v; wall seconds, CPU seconds, peak RSS bytes, stdout."""
     t0 = time.perf_counter()
     with open(stdout_path, "wb") as out:
-        p = subprocess.run(["/usr/bin/time", "-v", "-o", time_file] + cmd, stdout=out, stderr=subprocess.PIPE)
+        p = subprocess.run(["/usr/bin/time", "-v", "-o", time_file] + cmd, stdout=out, stderr=subprocess.PIPE,
+                           env=env)
     wall = time.perf_counter() - t0
     if p.returncode != 0:
         raise RuntimeError("%s failed (exit %d): %s" % (cmd[0], p.returncode, p.stderr.decode(errors="replace")[-2000:]))
@@ -132,11 +133,14 @@ def run_collector(cli, home, dataset):
     return r
 
 
-def run_duckdb(work, dataset, data_dir, tags_file):
+def run_duckdb(work, dataset, data_dir, tags_file, threads):
     out = os.path.join(work, "duckdb.csv")
+    env = dict(os.environ)
+    if threads:
+        env["DUCKDB_THREADS"] = str(threads)
     r = timed(["node", os.path.join(HERE, "duckdb", "import_bench.mjs"), dataset["format"], data_dir,
                dataset["from"], dataset["to"], tags_file, out],
-              os.path.join(work, "duckdb-time.txt"), os.path.join(work, "duckdb-stdout.txt"))
+              os.path.join(work, "duckdb-time.txt"), os.path.join(work, "duckdb-stdout.txt"), env)
     info = json.loads(r["stdout"].strip().splitlines()[-1])
     r.update(query_s=info["query_seconds"], threads=info["threads"], output=out)
     return r
@@ -233,7 +237,7 @@ def bench_dataset(args, fmt, size):
             prepare_home(args.cli, home, data_dir, fmt, tags, cache == "on", args.verbosity)
             keep("collector-cache-%s" % cache, run_collector(args.cli, home, dataset))
         if "duckdb" in args.tools:
-            keep("duckdb", run_duckdb(work, dataset, data_dir, tags_file))
+            keep("duckdb", run_duckdb(work, dataset, data_dir, tags_file, args.duckdb_threads))
         if "pandas" in args.tools:
             keep("pandas", run_pandas(work, dataset, data_dir, tags_file))
 
@@ -338,7 +342,7 @@ def markdown(report):
                 "%.2f" % (r["wall_s"] / duck["wall_s"]) if duck else "-"))
         out.append("")
         if duck:
-            out.append("- DuckDB ran %d threads (its CPU s counts them all); the collector and pandas run one." %
+            out.append("- DuckDB ran %d thread(s) (its CPU s counts them all); the collector and pandas run one." %
                        duck["threads"])
             for label, r in res.items():
                 if not label.startswith("collector"):
@@ -381,6 +385,7 @@ def main(argv):
     p.add_argument("--repeat", type=int, default=1, help="rounds per tool; the best wall time is reported")
     p.add_argument("--tags", type=int, default=100)
     p.add_argument("--seed", type=int, default=27350)
+    p.add_argument("--duckdb-threads", type=int, default=0, help="limit DuckDB's threads (default: one per core)")
     p.add_argument("--verbosity", type=int, default=1, help="the collector's OPTIONS\\LOG_VERBOSITY")
     p.add_argument("--root", default=gen_scada.DEFAULT_ROOT, help="data sets, program folders and results")
     p.add_argument("--cli", help="x27350-cli to measure (default: build it into --build-dir)")

@@ -1,13 +1,16 @@
 // DuckDB yardstick of the import benchmark: hourly averages and daily totals
 // of the tags of a folder of SCADA data files, written in long form
 //   kind,start,tag,value      (kind H = hour [h, h+1), P = day [00:00, 24:00))
-// The column types are given explicitly (no per-file detection) and both
+// The column types and the dialect are given explicitly and detection is off
+// (auto_detect = false): DuckDB's fastest CSV path. With detection on, the
+// sniffer runs on every file and the query takes several times longer. Both
 // results come out of one scan of the files (grouping sets).
 //
 //   node bench/duckdb/import_bench.mjs wide|narrow DATA_DIR "YYYY-MM-DD HH:MM" "YYYY-MM-DD HH:MM" TAGS_FILE OUT_CSV
 //
-// TAGS_FILE holds the tag names, one a line. Prints one JSON line with the
-// query time in seconds (files read, aggregated and written).
+// TAGS_FILE holds the tag names, one a line. DUCKDB_THREADS in the
+// environment limits DuckDB's threads (default: one per core). Prints one JSON
+// line with the query time in seconds (files read, aggregated and written).
 import { DuckDBInstance } from '@duckdb/node-api';
 import { readFileSync, readdirSync } from 'node:fs';
 import { performance } from 'node:perf_hooks';
@@ -33,7 +36,7 @@ if (format === 'wide') {
     COPY (
       WITH raw AS (
         SELECT "Date" + "Time" AS ts, * EXCLUDE ("Date", "Time")
-        FROM read_csv(${files}, header = true, delim = ',', dateformat = '%m/%d/%Y',
+        FROM read_csv(${files}, header = true, delim = ',', auto_detect = false, dateformat = '%m/%d/%Y',
                       columns = {${types.join(', ')}})
       ),
       agg AS (
@@ -54,7 +57,7 @@ if (format === 'wide') {
     COPY (
       WITH raw AS (
         SELECT "DateTime" AS ts, "Tag" AS tag, "Value" AS value
-        FROM read_csv(${files}, header = true, delim = ',', timestampformat = '%m/%d/%Y %H:%M:%S',
+        FROM read_csv(${files}, header = true, delim = ',', auto_detect = false, timestampformat = '%m/%d/%Y %H:%M:%S',
                       columns = {'DateTime': 'TIMESTAMP', 'Tag': 'VARCHAR', 'Value': 'DOUBLE'})
       )
       SELECT CASE WHEN grouping(date_trunc('hour', ts)) = 0 THEN 'H' ELSE 'P' END AS kind,
@@ -78,6 +81,7 @@ function firstFile(dir) {
 const t0 = performance.now();
 const instance = await DuckDBInstance.create(':memory:');
 const connection = await instance.connect();
+if (process.env.DUCKDB_THREADS) await connection.run(`SET threads = ${Number(process.env.DUCKDB_THREADS)}`);
 const t1 = performance.now();
 await connection.run(sql);
 const t2 = performance.now();
