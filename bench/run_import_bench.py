@@ -368,11 +368,12 @@ def ensure_cli(args):
     build = os.path.join(REPO, args.build_dir)
     cli = os.path.join(build, "x27350-cli")
     log("== building %s (Release)" % cli)
-    # GCC 12 at -O3 reports a false -Wrestrict on string concatenation;
-    # it must not stop the benchmark build.
+    # GCC 12 at -O3 gives false warnings (-Wrestrict on string concatenation,
+    # -Wmaybe-uninitialized in std::variant) that the -O0 builds do not see;
+    # they must not stop the benchmark build, which is not where warnings are policed.
     subprocess.run(["cmake", "-S", REPO, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                    "-DCMAKE_CXX_FLAGS=-Wno-error=restrict"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["ninja", "-C", build, "x27350-cli"], check=True, stdout=subprocess.DEVNULL)
+                    "-DX27350_WERROR=OFF"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["ninja", "-C", build, "-j", "2", "x27350-cli"], check=True, stdout=subprocess.DEVNULL)
     return cli
 
 
