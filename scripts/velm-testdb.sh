@@ -114,7 +114,10 @@ do_start() {
   fi
   mkdir -p "$(dirname "$STATE")"
   local dir
-  dir="$(mktemp -d "${TMPDIR:-/tmp}/x27350-velm-XXXXXX")"
+  local base="${TMPDIR:-/tmp}"
+  # The server's user must reach the data folder.
+  if [ "$(id -u)" -eq 0 ] && ! runuser -u postgres -- test -x "$base" 2>/dev/null; then base=/tmp; fi
+  dir="$(mktemp -d "$base/x27350-velm-XXXXXX")"
   chmod 0755 "$dir"
   mkdir -p "$dir/data" "$dir/socket"
   [ "$(id -u)" -ne 0 ] || chown -R postgres: "$dir"
