@@ -41,6 +41,8 @@ struct IntervalCase {
     const char* table;
 };
 
+void PrintTo(const IntervalCase& c, std::ostream* os) { *os << c.table; }
+
 class IntervalTableTest : public DataTablesDb, public ::testing::TestWithParam<IntervalCase> {
 protected:
     void SetUp() override { START_OR_SKIP(); }

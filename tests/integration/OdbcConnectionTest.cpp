@@ -115,6 +115,18 @@ TEST_F(OdbcConnectionTest, DatabaseErrorsCarryTheNativeNumberAndTheDiagnosticTex
     EXPECT_EQ(connection->Query("select 1").rows.size(), 1u);
 }
 
+TEST_F(OdbcConnectionTest, TheCommandTimeOutEndsALongStatement) {
+    connection->CommandTimeout(1);
+    try {
+        connection->Query("select pg_sleep(5)");
+        FAIL() << "the statement outlived its time-out";
+    } catch (const ZepError& e) {
+        EXPECT_FALSE(e.description().empty());
+    }
+    connection->CommandTimeout(30);
+    EXPECT_EQ(connection->Query("select 1").rows.size(), 1u);
+}
+
 TEST_F(OdbcConnectionTest, ClosingTheConnectionStopsItsCommandsCleanly) {
     auto w = connection->PrepareCall("deletedtbl", {{"date", DbType::Date, DbDirection::In, 0},
                                                     {"varid", DbType::Int, DbDirection::In, 0},

@@ -45,6 +45,8 @@ const TranslationCase kCases[] = {
      "Driver={PostgreSQL Unicode};Port = 5432;sslmode=disable;Weird"},
 };
 
+void PrintTo(const TranslationCase& c, std::ostream* os) { *os << c.name; }
+
 class TranslateToOdbcTest : public ::testing::TestWithParam<TranslationCase> {};
 
 TEST_P(TranslateToOdbcTest, GivesTheOdbcString) {
