@@ -249,6 +249,8 @@ std::optional<std::vector<CloudTwin>> CollectPlants(const std::string& locations
 }
 
 bool LoadCloudPlants(ProcessWide& pw, CloudLocations& lists) {
+    // Said once, not by each of the three requests.
+    if (!LookupBase(pw)) return false;
     std::string token;
     CloudLogin(pw, token, false);
     const auto users = GetUsers(pw, token);

@@ -19,7 +19,10 @@ TEST(CloudCli, ArgumentsAndAnUnusableCloudUrl) {
     for (const char* action : {"login", "plants"}) {
         const CliResult r = run({"cloud", action});
         EXPECT_EQ(r.exitCode, 1) << action;
-        EXPECT_NE(r.err.find("The cloud URL '' gives no API address"), std::string::npos) << r.err;
+        const std::string message = "The cloud URL '' gives no API address";
+        const size_t first = r.err.find(message);
+        EXPECT_NE(first, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(message, first + 1), std::string::npos) << r.err;  // said once
         EXPECT_EQ(r.out, "") << action;
     }
     WriteText(home.file("out.csv"), "h\r\n");

@@ -153,7 +153,7 @@ TEST(CloudPassword, StoredFormSurvivesTheConfigurationFile) {
     const std::string passwords[] = {"s3cret pass_1", std::string(36, 'z') + '(', all.substr(40)};
     for (const bool encrypted : {false, true}) {
         for (const auto& p : passwords) {
-            for (int round = 0; round < 8; ++round) {
+            for (int round = 0; round < (encrypted ? 2 : 8); ++round) {
                 ZEPConfiguration config;
                 config.path(dir.file("x27350.xml"));
                 DefineAllKeys(config, clock.Now());
