@@ -1,5 +1,7 @@
 #include "foundation/ZEPConfiguration.h"
 
+#include <cctype>
+
 #include "foundation/TextForms.h"
 #include "foundation/ZEPLoggerTXT.h"
 #include "platform/Crypto.h"
@@ -28,9 +30,26 @@ void ZEPConfiguration::Log(const std::string& text, int level) const {
 
 bool ZEPConfiguration::ItemExists(const std::string& key) const { return !key.empty() && tree_.Exists(key); }
 
+namespace {
+// Keys are stored upper-cased and callers nearly always pass them so; only a
+// key that the upper-casing would change needs a copy.
+bool ChangedByUpper(const std::string& key) {
+    for (const char c : key) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::toupper(u) != u) return true;
+    }
+    return false;
+}
+}  // namespace
+
 std::string ZEPConfiguration::item(const std::string& key) const {
+    const std::string* v = nullptr;
+    if (!ChangedByUpper(key)) {
+        v = key.empty() ? nullptr : tree_.find(key);
+        if (v) return *v;
+    }
     const std::string k = TextForms::Upper(key);
-    const std::string* v = k.empty() ? nullptr : tree_.find(k);
+    v = k.empty() ? nullptr : tree_.find(k);
     if (!v) throw ZepError(ZepErrors::UndefinedConfigKey, "Key does not exist in TreeHash (KB10781): " + k);
     return *v;
 }
@@ -41,12 +60,14 @@ void ZEPConfiguration::setItem(const std::string& key, const std::string& value)
     if (!v) throw ZepError(ZepErrors::UndefinedConfigKey, "Key does not exist in TreeHash (KB10781): " + k);
     *v = value;
     changeWasMade_ = true;
+    ++generation_;
 }
 
 void ZEPConfiguration::DefineTree(const std::string& treePath, const std::string& defaultValue) {
     const std::string k = TextForms::Upper(TextForms::Trim(treePath));
     if (k.empty() || tree_.Exists(k)) return;
     tree_.Add(k, defaultValue);
+    ++generation_;
 }
 
 void ZEPConfiguration::forEachItem(const std::function<void(const std::string&, const std::string&)>& f) const {
@@ -131,6 +152,7 @@ bool ZEPConfiguration::XMLtoTreeHash(XmlNode data) {
             if (complete) found.emplace_back(key, cur.text());
         });
         for (auto& [key, value] : found) *tree_.find(key) = std::move(value);
+        ++generation_;
         return true;
     } catch (...) {
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ public:
     // Raise error 10781 for a key that was never defined.
     std::string item(const std::string& key) const;
     void setItem(const std::string& key, const std::string& value);
+    // Counts the changes of any value or key, so that a reader can keep
+    // what it derived from the settings while the count stays the same.
+    std::uint64_t Generation() const { return generation_; }
 
     bool ChangeWasMade() const { return changeWasMade_; }
     void ChangeWasMade(bool v) { changeWasMade_ = v; }
@@ -61,6 +65,7 @@ private:
     ZEPLoggerTXT* log_ = nullptr;
     bool encryptData_ = false;
     bool changeWasMade_ = false;
+    std::uint64_t generation_ = 0;
     // Set when the file on disk holds settings that could not be decrypted;
     // such a file is never overwritten, so the settings are not lost.
     bool undecryptableFile_ = false;

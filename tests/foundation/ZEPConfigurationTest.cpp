@@ -49,6 +49,24 @@ TEST_F(Config, KeysAreDefinedOnceAndReadCaseInsensitively) {
     EXPECT_TRUE(config.ChangeWasMade());
 }
 
+TEST_F(Config, GenerationCountsEveryChange) {
+    const auto g0 = config.Generation();
+    EXPECT_EQ(config.item("OPTIONS\\LOG_VERBOSITY"), "0");
+    EXPECT_EQ(config.item("options\\log_verbosity"), "0");
+    EXPECT_EQ(config.Generation(), g0);  // reading changes nothing
+    config.setItem("options\\log_verbosity", "3");
+    const auto g1 = config.Generation();
+    EXPECT_GT(g1, g0);
+    config.DefineTree("OPTIONS\\LOG_VERBOSITY", "5");  // already defined: no change
+    EXPECT_EQ(config.Generation(), g1);
+    config.DefineTree("X\\NEW_KEY", "5");
+    const auto g2 = config.Generation();
+    EXPECT_GT(g2, g1);
+    WriteConfigFile("<data><OPTIONS><KEEP_LOGS_FOR>99</KEEP_LOGS_FOR></OPTIONS></data>");
+    ASSERT_TRUE(config.ReadConfig());
+    EXPECT_GT(config.Generation(), g2);
+}
+
 TEST_F(Config, ComputedDateDefaults) {
     EXPECT_EQ(config.item("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN"), "02-29-2024 00:00:00");
     EXPECT_EQ(config.item("OPTIONS\\NOIU\\ASKFORDATES\\FIX_STARTDATE"), "02-29-2024 10:15:00");
