@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app/CloudCommand.h"
+#include "cloud/CWinHttpRequestCSV.h"
 #include "cloud/CloudLogin.h"
 #include "cloud/CloudTestSupport.h"
 #include "cloud/CloudUpload.h"
@@ -45,7 +46,7 @@ std::string Service(const ReceivedRequest& r) {
     const bool authorized = r.head.find("\r\nAuthorization: Bearer T0K3N\r\n") != std::string::npos;
     if (line == "POST /connect/token HTTP/1.1") {
         if (r.body.find("&password=s3cret+pass%5F1&") == std::string::npos)
-            return LoopbackHttpsServer::Answer(400, "Bad Request",
+            return LoopbackHttpsServer::Answer(401, "Unauthorized",
                                                R"({"error":"invalid_grant","error_description":"invalid_username_or_password"})");
         return LoopbackHttpsServer::Answer(200, "OK", R"({"token_type":"Bearer","access_token":"T0K3N","expires_in":3600})");
     }
@@ -132,8 +133,29 @@ TEST_F(Loopback, TokenRequestOnTheWire) {
     token = "old";
     EXPECT_FALSE(CloudLogin(pw, token, true));
     EXPECT_EQ(token, "");
-    EXPECT_EQ(boxes.Prompts(), std::vector<std::string>{"Login Failed\r\nReturn Status: 400: error: invalid_grant\r\n"
+    EXPECT_EQ(boxes.Prompts(), std::vector<std::string>{"Login Failed\r\nReturn Status: 401: error: invalid_grant\r\n"
                                                         "error_description: invalid_username_or_password\r\n"});
+}
+
+TEST_F(Loopback, RequestLayerOnTheWire) {
+    CWinHttpRequestCSV request(pw);
+    request.Verb = "GET";
+    request.Url = "https://api-test.localhost/anything?x=1";
+    request.SetRequestHeader("Authorization", "Bearer wrong");
+    request.SetRequestHeader("X-Twice", "one");
+    request.SetRequestHeader("X-Twice", "two");
+    const auto response = request.GetResponse();
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->Status, 401);
+    EXPECT_EQ(response->StatusText, "Unauthorized");
+    EXPECT_EQ(response->ResponseText, R"({"message":"Unauthorized"})");
+    EXPECT_TRUE(boxes.boxes.empty());
+    const auto requests = server->Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].RequestLine(), "GET /anything?x=1 HTTP/1.1");
+    EXPECT_EQ(requests[0].HeaderLines(), (std::vector<std::string>{"Host: api-test.localhost", "Accept: */*",
+                                                                   "Authorization: Bearer wrong", "X-Twice: one",
+                                                                   "X-Twice: two"}));
 }
 
 TEST_F(Loopback, LoadListsThePlantsOfTheTenant) {
@@ -289,7 +311,7 @@ TEST_F(Loopback, CloudCommands) {
         boxes.boxes.clear();
         args.action = action;
         EXPECT_EQ(RunCloudCommand(pw, args, out, err), 1) << action;
-        EXPECT_EQ(boxes.boxes.at(0).prompt.rfind("Login Failed\r\nReturn Status: 400: ", 0), 0u) << action;
+        EXPECT_EQ(boxes.boxes.at(0).prompt.rfind("Login Failed\r\nReturn Status: 401: ", 0), 0u) << action;
     }
     EXPECT_EQ(out.str(), "");
     pw.gCsvExpPlantId = "P9";
