@@ -145,11 +145,38 @@ bool CommonTypeArrayStat::FilterOn() const {
 
 void CommonTypeArrayStat::Init() {
     rows_.clear();  // keeps the capacity: the next slot appends without allocating
+    borrowed_ = {};
     totals_ = {};
     text_ = {};
 }
 
+void CommonTypeArrayStat::AddRecords(std::span<const TagFilterRow> rows) {
+    if (rows.empty()) return;
+    if (rows_.empty() && !borrowed_.data() && !Logs(8) &&
+        rows.size() < static_cast<size_t>(std::numeric_limits<std::int32_t>::max())) {
+        // Read where they are: a null source counts as empty and the filter
+        // value is looked at only while the filter is on, null again as
+        // empty, just as AddRecord would have stored them.
+        borrowed_ = rows;
+        return;
+    }
+    for (const TagFilterRow& r : rows) AddRecord(r.TimeStamp, r.SourceValue, r.FilterValue);
+}
+
+// Rows added after rows read in place: the engine's own list takes them all.
+void CommonTypeArrayStat::CopyBorrowedRows() {
+    const std::span<const TagFilterRow> rows = borrowed_;
+    borrowed_ = {};
+    const bool filterOn = FilterOn();
+    rows_.reserve(rows.size() + 1);
+    for (const TagFilterRow& r : rows) {
+        rows_.emplace_back(r.TimeStamp, r.SourceValue.isNull() ? kEmpty : r.SourceValue,
+                           (filterOn && !r.FilterValue.isNull()) ? r.FilterValue : kEmpty);
+    }
+}
+
 bool CommonTypeArrayStat::AddRecord(DateTime timeStamp, const LooseValue& sourceValue, const LooseValue& filterValue) {
+    if (borrowed_.data()) CopyBorrowedRows();
     try {
         if (Logs(8)) Write("Adding element to array", 8);
         const LooseValue& source = sourceValue.isNull() ? kEmpty : sourceValue;
@@ -217,7 +244,8 @@ bool CommonTypeArrayStat::RowPassesLimitsAndFilter(std::size_t index, const std:
     }
     if (!ps.filterOn) return true;
 
-    const std::optional<double> f = NumericOf(rows_[index].FilterValue);
+    const std::span<const TagFilterRow> rows = Data();
+    const std::optional<double> f = NumericOf(rows[index].FilterValue);
     if (!f) return false;
     switch (ps.op) {
     case FilterOperator::Equal: return *f == ps.comparand.get();
@@ -233,8 +261,8 @@ bool CommonTypeArrayStat::RowPassesLimitsAndFilter(std::size_t index, const std:
         const double target = ps.comparand.get();
         if (*f != target) return false;
         if (index == 0) return target != 0;
-        const LooseValue& prev = rows_[index - 1].FilterValue;
-        if (prev.isEmpty()) return target != 0;
+        const LooseValue& prev = rows[index - 1].FilterValue;
+        if (prev.isEmpty() || prev.isNull()) return target != 0;  // null: a row read in place
         const std::optional<double> p = NumericOf(prev);
         return !p || *p != target;
     }
@@ -259,9 +287,10 @@ LooseValue CommonTypeArrayStat::ReturnStatNumericValue() {
 void CommonTypeArrayStat::ParseNumericArray(const PassSettings& ps) {
     // Each pass starts from zero, so a second call does not count twice.
     totals_ = {};
-    const size_t n = rows_.size();
+    const std::span<const TagFilterRow> rows = Data();
+    const size_t n = rows.size();
     for (size_t i = 0; i < n; ++i) {
-        const std::optional<double> source = NumericOf(rows_[i].SourceValue);
+        const std::optional<double> source = NumericOf(rows[i].SourceValue);
         if (!RowPassesLimitsAndFilter(i, source, ps)) continue;
         if (!source) continue;
         AddNumericValue(*source, ps);
@@ -349,10 +378,11 @@ LooseValue CommonTypeArrayStat::ReturnStatTextValue() {
 
 void CommonTypeArrayStat::ParseTextArray(const PassSettings& ps) {
     text_ = {};
-    const size_t n = rows_.size();
+    const std::span<const TagFilterRow> rows = Data();
+    const size_t n = rows.size();
     for (size_t i = 0; i < n; ++i) {
-        const LooseValue& source = rows_[i].SourceValue;
-        if (source.isNull()) continue;
+        // A null source (only in rows read in place) is an empty one.
+        const LooseValue& source = rows[i].SourceValue.isNull() ? kEmpty : rows[i].SourceValue;
         const std::optional<double> number = NumericOf(source);
         if (!RowPassesLimitsAndFilter(i, number, ps)) continue;
         if (IsEmptyText(source)) continue;
@@ -361,7 +391,7 @@ void CommonTypeArrayStat::ParseTextArray(const PassSettings& ps) {
 }
 
 void CommonTypeArrayStat::AddTextValue(std::int32_t index, const std::optional<double>& number) {
-    const TagFilterRow& row = rows_[static_cast<size_t>(index)];
+    const TagFilterRow& row = Data()[static_cast<size_t>(index)];
     if (Logs(8)) {
         Write("Current value from array: " + row.SourceValue.toText() + ", date: " +
                   TextForms::SystemDateTime(row.TimeStamp),
@@ -398,9 +428,9 @@ LooseValue CommonTypeArrayStat::ComputeTextStatistic() const {
     LooseValue result = LooseValue::null();
     if (t.count >= 1) {
         if (s == "FIRST") {
-            result = rows_[static_cast<size_t>(t.firstRow)].SourceValue.toText();
+            result = Data()[static_cast<size_t>(t.firstRow)].SourceValue.toText();
         } else if (s == "LAST") {
-            result = rows_[static_cast<size_t>(t.lastRow)].SourceValue.toText();
+            result = Data()[static_cast<size_t>(t.lastRow)].SourceValue.toText();
         } else if (s == "COUNT") {
             result = t.count;
         } else if (s == "MAXTIME") {
@@ -455,7 +485,8 @@ void CommonTypeArrayStat::LogStatState(int level) const {
     }
 
     line([&] { return std::string("Array:"); });
-    if (rows_.empty()) {
+    const std::span<const TagFilterRow> rows = Data();
+    if (rows.empty()) {
         line([&] { return std::string("1. No values loaded into array"); });
         return;
     }
@@ -466,8 +497,8 @@ void CommonTypeArrayStat::LogStatState(int level) const {
         if (withFilter) s += "\t, Filter Value: \t" + row.FilterValue.toText();
         return s;
     };
-    for (size_t i = 0; i < rows_.size(); ++i) line([&] { return rowLine(i + 1, rows_[i]); });
+    for (size_t i = 0; i < rows.size(); ++i) line([&] { return rowLine(i + 1, rows[i]); });
     // The list always ends with one empty row, and the dump shows it.
     const TagFilterRow emptyRow{};
-    line([&] { return rowLine(rows_.size() + 1, emptyRow); });
+    line([&] { return rowLine(rows.size() + 1, emptyRow); });
 }

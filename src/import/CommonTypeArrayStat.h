@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,10 @@ public:
     // is kept only while the filter is on and it is not null. False (and a
     // log line) on an unexpected error; the row is then not added.
     bool AddRecord(DateTime timeStamp, const LooseValue& sourceValue, const LooseValue& filterValue);
+    // The same as AddRecord for each row in turn. Without the detail log
+    // (level 8) the rows are not copied: the engine reads them where they are
+    // until the next Init, so they must stay in place and unchanged until then.
+    void AddRecords(std::span<const TagFilterRow> rows);
 
     // One pass over the rows. Numeric statistics give a double, "COUNT" a
     // 32-bit count; Null when no sample was accepted or the statistic is not
@@ -79,8 +84,8 @@ public:
     void LogStatState(int level) const;
 
     // Number of rows added since Init (the trailing empty row not counted).
-    std::int32_t ElementCount() const { return static_cast<std::int32_t>(rows_.size()); }
-    const std::vector<TagFilterRow>& Rows() const { return rows_; }
+    std::int32_t ElementCount() const { return static_cast<std::int32_t>(Data().size()); }
+    std::span<const TagFilterRow> Rows() const { return Data(); }
 
 private:
     struct Totals {
@@ -121,6 +126,9 @@ private:
     void LogRunningTotals(int level) const;
 
     bool FilterOn() const;
+    // The rows added since Init: the engine's own list, or rows handed over in place.
+    std::span<const TagFilterRow> Data() const { return borrowed_.data() ? borrowed_ : std::span<const TagFilterRow>(rows_); }
+    void CopyBorrowedRows();
     bool Logs(int level) const;
     void Write(const std::string& text, int level) const;
 
@@ -138,6 +146,7 @@ private:
     LooseValue deadBand_;
 
     std::vector<TagFilterRow> rows_;
+    std::span<const TagFilterRow> borrowed_;  // rows read in place; then rows_ is empty
     Totals totals_;
     TextState text_;
 };

@@ -573,3 +573,74 @@ TEST_F(StatLog, QuietBelowItsLevels) {
     EXPECT_EQ(e.ReturnStatTextValue(), LooseValue("2"));
     EXPECT_TRUE(Lines().empty());
 }
+
+// ---- rows handed over in place -----------------------------------------------
+
+TEST(CommonTypeArrayStat, RowsHandedOverInPlaceCountAsAddedOneByOne) {
+    // Rows as a reader's data array holds them: nulls where AddRecord would store empties.
+    std::vector<TagFilterRow> rows;
+    const LooseValue sources[] = {5.0, Null, 3.0, "OK", Empty, 8.0, 0.0, 9.0};
+    const LooseValue filters[] = {Null, 0.0, 1.0, 1.0, Null, 0.0, 1.0, "RUN"};
+    for (int i = 0; i < 8; ++i) rows.emplace_back(Minute(i), sources[i], filters[i]);
+
+    struct Setup { LooseValue tag, op, value; } setups[] = {
+        {Empty, Empty, Empty}, {"PUMP", "=", 1.0}, {"PUMP", "CYCLESTO", 0.0}, {"PUMP", "CYCLESTO", 1.0}, {"PUMP", "<>", 5.0},
+    };
+    const char* numericStats[] = {"TOTAL", "COUNT", "FIRST", "LAST", "MINIMUM", "INVENTORY", "DIFF"};
+    const char* textStats[] = {"FIRST", "LAST", "COUNT", "MAXTIME", "MINTIME"};
+    for (const Setup& s : setups) {
+        auto engine = [&](const char* stat) {
+            auto e = std::make_unique<CommonTypeArrayStat>();
+            e->FilterTag(s.tag);
+            e->FilterOp(s.op);
+            e->FilterValue(s.value);
+            e->SourceStatistic(stat);
+            e->Init();
+            return e;
+        };
+        auto oneByOne = [&](CommonTypeArrayStat& e) {
+            for (const TagFilterRow& r : rows) e.AddRecord(r.TimeStamp, r.SourceValue, r.FilterValue);
+        };
+        for (const bool numeric : {true, false}) {
+            for (const char* stat : numeric ? std::vector<const char*>(std::begin(numericStats), std::end(numericStats))
+                                            : std::vector<const char*>(std::begin(textStats), std::end(textStats))) {
+                auto copied = engine(stat);
+                oneByOne(*copied);
+                auto inPlace = engine(stat);
+                inPlace->AddRecords(rows);
+                EXPECT_EQ(inPlace->ElementCount(), 8);
+                // A row added after rows read in place joins them.
+                auto mixed = engine(stat);
+                mixed->AddRecords(std::span<const TagFilterRow>(rows).first(5));
+                for (size_t i = 5; i < rows.size(); ++i) mixed->AddRecord(rows[i].TimeStamp, rows[i].SourceValue, rows[i].FilterValue);
+                ASSERT_EQ(mixed->ElementCount(), 8);
+                EXPECT_TRUE(mixed->Rows()[1].SourceValue.isEmpty());
+                const LooseValue expected = numeric ? copied->ReturnStatNumericValue() : copied->ReturnStatTextValue();
+                EXPECT_EQ(numeric ? inPlace->ReturnStatNumericValue() : inPlace->ReturnStatTextValue(), expected)
+                    << stat << " op " << Show(s.op) << " value " << Show(s.value);
+                EXPECT_EQ(numeric ? mixed->ReturnStatNumericValue() : mixed->ReturnStatTextValue(), expected)
+                    << stat << " op " << Show(s.op) << " value " << Show(s.value);
+            }
+        }
+    }
+}
+
+TEST(CommonTypeArrayStat, RowsHandedOverWithTheDetailLogAreCopiedAndLogged) {
+    FakeClock clock;
+    TempDir dir;
+    ZEPLoggerTXT log(clock);
+    log.LogPath(dir.path());
+    log.Enabled(true);
+    log.Verbosity(8);
+    CommonTypeArrayStat e(&log);
+    std::vector<TagFilterRow> rows;
+    rows.emplace_back(Minute(0), LooseValue(1.5), LooseValue::null());
+    rows.emplace_back(Minute(1), LooseValue(2.5), LooseValue::null());
+    e.Init();
+    e.AddRecords(rows);
+    rows.clear();  // the engine holds its own copy
+    EXPECT_EQ(e.ElementCount(), 2);
+    e.SourceStatistic("TOTAL");
+    EXPECT_EQ(e.ReturnStatNumericValue(), LooseValue(4.0));
+    EXPECT_NE(ReadText(log.CurrentFile()).find("Data Array now has: 2 element(s)"), std::string::npos);
+}
