@@ -10,6 +10,7 @@
 #include "platform/FileSystem.h"
 #include "source/CustomArchiveOldFiles.h"
 #include "source/CustomRemoveOldFiles.h"
+#include "source/DecodedDataFile.h"
 #include "source/SourceFiles.h"
 #include "source/SourceSettings.h"
 #include "startup/CommonGlobals.h"
@@ -40,16 +41,18 @@ LooseValue NumberOrText(std::string_view field) {
     return LooseValue(std::string(field));
 }
 
-bool Converts(const std::string& text) {
-    const auto b = SourceSettings::BooleanText(text);
-    if (!b) throw ZepError(kTypeMismatch, "Type mismatch");
-    return *b;
-}
-
 long Whole(const std::string& text) {
     const auto n = SourceSettings::WholeNumber(text);
     if (!n) throw ZepError(kTypeMismatch, "Type mismatch");
     return *n;
+}
+
+// A setting converted when it was read; used, a broken one fails as the
+// conversion itself would.
+template <typename T>
+T Need(const std::optional<T>& v) {
+    if (!v) throw ZepError(kTypeMismatch, "Type mismatch");
+    return *v;
 }
 
 const char* const kStatistics[] = {"AVERAGE", "TOTAL",   "MINIMUM", "MAXIMUM", "MINTIME", "MAXTIME",
@@ -116,10 +119,12 @@ void CustomSource::FilterTag(const std::string& tag) {
 void CustomSource::PrepareForNextVariable() {
     cacheFilled_ = false;
     arrayBuilt_ = false;
+    walk_.active = false;
 }
 
 void CustomSource::PrepareForNextFacility(double, double, double) {
     arrayBuilt_ = false;
+    walk_ = Walk();
     engine_.reset();
     ClearArrays();
     lastDataDate_ = DateTime();
@@ -147,6 +152,8 @@ bool CustomSource::Validate() {
 bool CustomSource::CacheFill(bool& executionErrorOccured) {
     executionErrorOccured = false;
     cacheFilled_ = true;
+    // The fill looks at the folder afresh; the value requests that follow go on from it.
+    StartWalk();
     arrayBuilt_ = BuildDataArray(executionErrorOccured, BuildFor::CacheFill);
     return arrayBuilt_;
 }
@@ -242,17 +249,26 @@ long CustomSource::ColumnOf(const std::string& tag, std::string_view header, std
 }
 
 bool CustomSource::FindDateIndex(DateTime t, long& index) const {
-    const auto it = minuteIndex_.find(t.seconds());
-    if (it == minuteIndex_.end()) {
-        index = -1;
-        return true;
+    index = -1;
+    if (inTimeOrder_) {
+        // The array is in time order: a minute past the last is new, any
+        // other is found by halving.
+        if (dataArray_.empty() || t > dataArray_.back().TimeStamp) return true;
+        const auto it = std::lower_bound(dataArray_.begin(), dataArray_.end(), t,
+                                         [](const TagFilterRow& r, DateTime v) { return r.TimeStamp < v; });
+        if (it == dataArray_.end() || it->TimeStamp != t) return true;
+        index = static_cast<long>(it - dataArray_.begin());
+        return false;
     }
+    const auto it = minuteIndex_.find(t.seconds());
+    if (it == minuteIndex_.end()) return true;
     index = it->second;
     return false;
 }
 
 void CustomSource::SortArrayDates() {
     sortedArray_ = dataArray_;
+    if (inTimeOrder_) return;  // already ascending
     std::sort(sortedArray_.begin(), sortedArray_.end(),
               [](const TagFilterRow& a, const TagFilterRow& b) { return a.TimeStamp < b.TimeStamp; });
 }
@@ -381,14 +397,7 @@ void CustomSource::ApplyNarrowLine(const LineView& line, long tagColumn, long va
         appendedForSource = FindDateIndex(t, index);
         StoreValue(t, LooseValue(*value), LooseValue(), false);
     } else if (tag == filterTag_) {
-        long index = -1;
-        if (FindDateIndex(t, index)) {
-            dataArray_.push_back(TagFilterRow{t, LooseValue(), LooseValue(*value)});
-            minuteIndex_.emplace(t.seconds(), static_cast<std::int32_t>(dataArray_.size() - 1));
-            timeOrderValid_ = false;
-        } else {
-            dataArray_[static_cast<std::size_t>(index)].FilterValue = LooseValue(*value);
-        }
+        StoreFilterValue(t, *value);
     }
     if (Logs(7) && !dataArray_.empty()) {
         const TagFilterRow& shown = appendedForSource ? dataArray_.back() : dataArray_.front();
@@ -398,14 +407,34 @@ void CustomSource::ApplyNarrowLine(const LineView& line, long tagColumn, long va
     }
 }
 
+// ---- the data array ----------------------------------------------------------------
+
+// Rows arrive mostly in time order (files of consecutive days, lines by
+// minute): while they do, a new minute is one past the last and the array
+// needs no index. The first row that goes back in time switches to a hash
+// index of the minutes.
+void CustomSource::AppendRow(DateTime t, LooseValue source, LooseValue filter) {
+    const bool keepsOrder = dataArray_.empty() || t > dataArray_.back().TimeStamp;
+    dataArray_.emplace_back(t, std::move(source), std::move(filter));
+    timeOrderValid_ = false;
+    if (inTimeOrder_ && keepsOrder) return;
+    if (inTimeOrder_) {
+        inTimeOrder_ = false;
+        minuteIndex_.reserve(dataArray_.size() * 2);
+        for (std::size_t i = 0; i < dataArray_.size(); ++i) {
+            minuteIndex_.emplace(dataArray_[i].TimeStamp.seconds(), static_cast<std::int32_t>(i));
+        }
+        return;
+    }
+    minuteIndex_.emplace(t.seconds(), static_cast<std::int32_t>(dataArray_.size() - 1));
+}
+
 // Wide lines set both values of their minute; narrow source lines only the
 // source value (the filter value of a new record stays empty).
 void CustomSource::StoreValue(DateTime t, const LooseValue& source, const LooseValue& filter, bool wide) {
     long index = -1;
     if (FindDateIndex(t, index)) {
-        dataArray_.push_back(TagFilterRow{t, source, filter});
-        minuteIndex_.emplace(t.seconds(), static_cast<std::int32_t>(dataArray_.size() - 1));
-        timeOrderValid_ = false;
+        AppendRow(t, source, wide ? filter : LooseValue());
         if (wide && Logs(7)) {
             Log("*** Uploaded to memory: " + TextForms::SystemDateTime(t) + ", " + source.toText() + ", " +
                     filter.toText(),
@@ -425,9 +454,19 @@ void CustomSource::StoreValue(DateTime t, const LooseValue& source, const LooseV
     }
 }
 
+// A narrow filter-tag line: the filter value of its minute (a new record's
+// source value stays empty).
+void CustomSource::StoreFilterValue(DateTime t, double value) {
+    long index = -1;
+    if (FindDateIndex(t, index)) AppendRow(t, LooseValue(), LooseValue(value));
+    else dataArray_[static_cast<std::size_t>(index)].FilterValue = LooseValue(value);
+}
+
 void CustomSource::ClearArrays() {
     dataArray_.clear();
-    minuteIndex_.clear();
+    // Clearing a hash map costs its bucket count even when it is empty.
+    if (!minuteIndex_.empty()) minuteIndex_ = {};
+    inTimeOrder_ = true;
     sortedArray_.clear();
     timeOrder_.clear();
     timeOrderValid_ = false;
@@ -435,212 +474,398 @@ void CustomSource::ClearArrays() {
 
 // ---- reading the data files ----------------------------------------------------
 
+const CustomSource::BuildSettings& CustomSource::Settings() {
+    const std::uint64_t generation = pw_.gConfiguration.Generation();
+    if (settings_.read && settings_.generation == generation) return settings_;
+    BuildSettings st;
+    st.read = true;
+    st.generation = generation;
+    st.root = Setting("X27350\\SOURCE_DATA_PATH");
+    st.mask = Setting("X27350\\SOURCE_FILE_MASK");
+    st.headerRowExists = SourceSettings::BooleanText(Setting("X27350\\HEADER_ROW_EXISTS"));
+    st.numberHeaderRows = SourceSettings::WholeNumber(Setting("X27350\\NUMBER_HEADER_ROWS"));
+    st.searchAllFiles = SourceSettings::BooleanText(Setting("X27350\\SEARCH_ALL_FILES_4_TAGS"));
+    st.tagColumn = SourceSettings::WholeNumber(Setting("X27350\\DATA\\TAG_COL"));
+    st.resultColumn = SourceSettings::WholeNumber(Setting("X27350\\DATA\\RESULT_COL"));
+    st.layout = CurrentLineLayout(0);
+    settings_ = std::move(st);
+    return settings_;
+}
+
+void CustomSource::StartWalk() {
+    walk_ = Walk();
+    walk_.active = true;
+    walk_.generation = pw_.gConfiguration.Generation();
+    walk_.folder = sourceFolder_;
+    walk_.tag = sourceTag_;
+    walk_.filter = filterTag_;
+    walk_.lastEnd = DateTime::fromSeconds(std::numeric_limits<std::int64_t>::min());
+}
+
+// A value request goes on with the current walk when it asks for the same
+// variable, under the same settings, for a window that does not start
+// before the previous one ended: the slots of one variable, one after the
+// other. Any other request (a new variable, a repeated or earlier window, a
+// retry after a failure) looks at the folder and its files again.
+void CustomSource::BeginRequest() {
+    const bool goesOn = walk_.active && walk_.generation == pw_.gConfiguration.Generation() &&
+                        startDate_ >= walk_.lastEnd && walk_.folder == sourceFolder_ && walk_.tag == sourceTag_ &&
+                        walk_.filter == filterTag_;
+    if (!goesOn) StartWalk();
+}
+
 bool CustomSource::BuildDataArray(bool& executionError, BuildFor purpose) {
     executionError = false;
-    Log("ArrayBuilt started", 5);
+    if (Logs(5)) Log("ArrayBuilt started", 5);
     ClearArrays();
-    const std::string folder = sourceFolder_;
-    std::string mask = Setting("X27350\\SOURCE_FILE_MASK");
-    Log("Get path: " + folder + ", and filename: " + mask, 4);
-    if (mask.empty()) mask = "*";
+    if (!walk_.active) StartWalk();
+    const BuildSettings& st = Settings();
+    if (Logs(4)) Log("Get path: " + sourceFolder_ + ", and filename: " + st.mask, 4);
 
     try {
-        const std::string nativeFolder = FileSystem::NativePath(folder);
-        // A folder that cannot be listed has no data files; an unreachable
-        // source root is caught before each value request.
-        const std::vector<std::string> names = ListDataFiles(nativeFolder, mask).value_or(std::vector<std::string>());
-        for (const std::string& name : names) {
-            Log("File in progress: " + name, 7);
-            const bool headerExists = Converts(Setting("X27350\\HEADER_ROW_EXISTS"));
-            const long headerRows = headerExists ? Whole(Setting("X27350\\NUMBER_HEADER_ROWS")) : 0;
-            const LineLayout layout = CurrentLineLayout(static_cast<std::size_t>(std::max(headerRows, 0L)));
+        if (!walk_.listed) {
+            const std::string nativeFolder = FileSystem::NativePath(sourceFolder_);
+            // A folder that cannot be listed has no data files; an unreachable
+            // source root is caught before each value request.
+            std::vector<std::string> names =
+                ListDataFiles(nativeFolder, st.mask.empty() ? std::string_view("*") : std::string_view(st.mask))
+                    .value_or(std::vector<std::string>());
+            walk_.files.clear();
+            walk_.files.reserve(names.size());
+            for (std::string& name : names) {
+                WalkFile f;
+                f.path = FileSystem::Join(nativeFolder, name);
+                f.name = std::move(name);
+                walk_.files.push_back(std::move(f));
+            }
+            walk_.listed = true;
+        }
+        LineLayout layout = st.layout;
+        const bool everyLine = wide_ ? Logs(9) : Logs(7);
+        for (WalkFile& wf : walk_.files) {
+            const std::string& name = wf.name;
+            if (Logs(7)) Log("File in progress: " + name, 7);
+            const bool headerExists = Need(st.headerRowExists);
+            const long headerRows = headerExists ? Need(st.numberHeaderRows) : 0;
+            layout.headerRows = static_cast<std::size_t>(std::max(headerRows, 0L));
 
-            const auto lookup = cache_->Get(FileSystem::Join(nativeFolder, name), layout);
-            if (lookup.status == DataFolder::ReadStatus::Missing) {
+            if (!LookUpFile(wf, layout, st, everyLine)) {
                 // Moved or deleted since the folder was listed: it holds nothing to read.
                 Log("File no longer exists, skipped: " + name, 4);
                 continue;
             }
-            if (lookup.status != DataFolder::ReadStatus::Ok) {
-                throw ZepError(kFileNotReadable, "Cannot read " + name + ": " + lookup.error);
-            }
-            const ParsedDataFile& file = *lookup.file;
+            const std::size_t lineCount = wf.text ? wf.text->LineCount() : wf.decoded->LineCount();
+            auto headerText = [&](std::size_t i) { return wf.text ? wf.text->LineText(i) : wf.decoded->HeaderText(i); };
 
             std::string_view header;
-            std::span<const FieldSpan> headerFields;
             if (headerRows > 0) {
-                const std::size_t available = std::min<std::size_t>(file.LineCount(), static_cast<std::size_t>(headerRows));
-                for (std::size_t i = 0; i < available; ++i) {
-                    if (Logs(7)) Log("Header line " + std::to_string(i + 1) + " = " + std::string(file.LineText(i)), 7);
+                const std::size_t available = std::min<std::size_t>(lineCount, static_cast<std::size_t>(headerRows));
+                if (Logs(7)) {
+                    for (std::size_t i = 0; i < available; ++i) {
+                        Log("Header line " + std::to_string(i + 1) + " = " + std::string(headerText(i)), 7);
+                    }
                 }
                 if (available < static_cast<std::size_t>(headerRows)) {
                     throw ZepError(kInputPastEndOfFile, "Input past end of file: " + name);
                 }
-                header = file.LineText(0);
-                headerFields = file.Fields(0);
-            }
-            std::vector<FieldSpan> emptyHeader;
-            if (headerRows <= 0) {
-                SplitCsvFields(header, layout.separator, emptyHeader);
-                headerFields = emptyHeader;
+                header = headerText(0);
             }
 
-            const long sourceColumn = ColumnOf(sourceTag_, header, headerFields);
+            if (!wf.columnsKnown || Logs(7)) {
+                std::vector<FieldSpan> headerFields;
+                SplitCsvFields(header, layout.separator, headerFields);
+                wf.sourceColumn = ColumnOf(sourceTag_, header, headerFields);
+                if (wf.sourceColumn >= 0) {
+                    wf.secondColumn = -1;
+                    if (wide_) {
+                        if (!filterTag_.empty()) wf.secondColumn = ColumnOf(filterTag_, header, headerFields);
+                    } else {
+                        wf.secondColumn = Need(st.resultColumn);
+                    }
+                }
+                wf.columnsKnown = true;
+            }
+            const long sourceColumn = wf.sourceColumn;
+            const long secondColumn = wf.secondColumn;
             if (sourceColumn < 0) {
                 Activity("Error in file " + name + ": could not find source tag " + sourceTag_ + " in " +
                              std::string(header),
                          1);
-                if (Converts(Setting("X27350\\SEARCH_ALL_FILES_4_TAGS"))) continue;
+                if (Need(st.searchAllFiles)) continue;
                 return false;
             }
-            long secondColumn = -1;
-            if (wide_) {
-                if (!filterTag_.empty()) secondColumn = ColumnOf(filterTag_, header, headerFields);
-            } else {
-                secondColumn = Whole(Setting("X27350\\DATA\\RESULT_COL"));
+            if (Logs(7)) {
+                Log("Source Tag Column = " + std::to_string(sourceColumn) + ", Filter Tag Column = " +
+                        std::to_string(secondColumn),
+                    7);
             }
-            Log("Source Tag Column = " + std::to_string(sourceColumn) + ", Filter Tag Column = " +
-                    std::to_string(secondColumn),
-                7);
-            ReadFileLines(file, name, sourceColumn, secondColumn, purpose);
-            Log("Processed file: " + name, 7);
+            if (!everyLine && wf.decoded && DecodedServes(*wf.decoded, sourceColumn, secondColumn)) {
+                if (wide_) ReadDecodedWide(*wf.decoded, name, sourceColumn, secondColumn);
+                else ReadDecodedNarrow(*wf.decoded, name, purpose);
+            } else {
+                if (!wf.text && !LookUpText(wf, layout)) {
+                    Log("File no longer exists, skipped: " + name, 4);
+                    continue;
+                }
+                ReadFileLines(*wf.text, name, sourceColumn, secondColumn);
+            }
+            if (Logs(7)) Log("Processed file: " + name, 7);
         }
         if (sorted_) SortArrayDates();
-        Log("Array Builder finished", 5);
+        if (Logs(5)) Log("Array Builder finished", 5);
         return true;
     } catch (const ZepError& e) {
         Log("Error while reading source data: " + e.text(), 1);
     } catch (const std::exception& e) {
         Log(std::string("Error while reading source data: ") + e.what(), 1);
     }
+    // What failed is looked at afresh by the next request.
+    walk_.active = false;
     executionError = true;
     return false;
 }
 
+// The file's content for this walk: decoded where the reader can use it,
+// else (or when every line is to be logged) split into lines. False when the
+// file no longer exists; throws when it cannot be read.
+bool CustomSource::LookUpFile(WalkFile& wf, const LineLayout& layout, const BuildSettings& st, bool everyLine) {
+    const bool sameLayout = wf.looked && wf.layout == layout;
+    if (!sameLayout) {
+        wf.looked = true;
+        wf.layout = layout;
+        wf.missing = false;
+        wf.decoded.reset();
+        wf.text.reset();
+        wf.columnsKnown = false;
+        DecodeSpec spec;
+        spec.layout = layout;
+        spec.narrow = !wide_;
+        bool decodable = true;
+        if (!wide_) {
+            decodable = st.tagColumn && st.resultColumn && *st.tagColumn >= 1 && *st.resultColumn >= 1;
+            if (decodable) {
+                spec.tagColumn = *st.tagColumn;
+                spec.valueColumn = *st.resultColumn;
+            }
+        }
+        if (!everyLine && decodable) {
+            const auto lookup = cache_->GetDecoded(wf.path, spec);
+            if (lookup.status == DataFolder::ReadStatus::Missing) {
+                wf.missing = true;
+                return false;
+            }
+            if (lookup.status != DataFolder::ReadStatus::Ok) {
+                throw ZepError(kFileNotReadable, "Cannot read " + wf.name + ": " + lookup.error);
+            }
+            wf.decoded = lookup.file;
+        }
+    }
+    if (wf.missing) return false;
+    if (wf.decoded && !everyLine) return true;
+    return wf.text || LookUpText(wf, layout);
+}
+
+bool CustomSource::LookUpText(WalkFile& wf, const LineLayout& layout) {
+    const auto lookup = cache_->Get(wf.path, layout);
+    if (lookup.status == DataFolder::ReadStatus::Missing) {
+        wf.missing = true;
+        return false;
+    }
+    if (lookup.status != DataFolder::ReadStatus::Ok) {
+        throw ZepError(kFileNotReadable, "Cannot read " + wf.name + ": " + lookup.error);
+    }
+    wf.text = lookup.file;
+    return true;
+}
+
+// Whether the decoded file holds what a read with these columns needs; a
+// column it does not hold for every line is read from the text.
+bool CustomSource::DecodedServes(const DecodedDataFile& f, long sourceColumn, long secondColumn) const {
+    if (wide_) {
+        const auto width = static_cast<long>(f.Width());
+        return sourceColumn >= 1 && sourceColumn <= width && secondColumn <= width;
+    }
+    return f.Spec().tagColumn == sourceColumn && f.Spec().valueColumn == secondColumn;
+}
+
+// A kept line of a decoded file goes through the line parser as text, as in
+// a line-by-line read. True when it ends the file (wide format).
+bool CustomSource::ApplyKeptLine(const DecodedDataFile& f, std::size_t k, const std::string& name, long firstColumn,
+                                 long secondColumn) {
+    const std::string_view text = f.KeptText(k);
+    std::vector<FieldSpan> fields;
+    SplitCsvFields(text, f.Spec().layout.separator, fields);
+    const LineDate date = ResolveLineDate(text, fields, f.Spec().layout);
+    const LineView line{text, fields, date, f.Spec().layout};
+    bool ok = false;
+    bool stop = false;
+    if (wide_) ApplyWideLine(line, firstColumn, secondColumn, stop, ok);
+    else ApplyNarrowLine(line, firstColumn, secondColumn, ok);
+    if (!ok) Activity("Error in data from " + name + " on line: " + std::string(text), 1);
+    return stop;
+}
+
+// The wide lines of the window from a decoded file, with the effects of a
+// line-by-line read: lines before the window and blank values pass, the
+// first value past the window's end ends the file, kept lines are read as
+// text where they stand.
+void CustomSource::ReadDecodedWide(const DecodedDataFile& f, const std::string& name, long sourceColumn,
+                                   long filterColumn) {
+    const std::vector<std::uint32_t>& kept = f.KeptLines();
+    const std::int64_t start = startDate_.seconds();
+    const std::int64_t end = endDate_.seconds();
+    if (kept.empty() && (f.LastMinute() < start || f.FirstMinute() > end)) {
+        // Every line is before the window or past its end: nothing to store,
+        // nothing to report.
+        return;
+    }
+    const auto column = static_cast<std::size_t>(sourceColumn - 1);
+    const bool withFilter = filterColumn >= 1;
+    const auto filterIndex = static_cast<std::size_t>(withFilter ? filterColumn - 1 : 0);
+    const std::uint32_t lines = f.LineCount();
+    std::uint32_t from = f.FirstData();
+    if (f.InTimeOrder()) {
+        // The lines before the window's first minute store nothing.
+        std::uint32_t lo = f.FirstData(), hi = lines;
+        while (lo < hi) {
+            const std::uint32_t mid = lo + (hi - lo) / 2;
+            if (f.Minute(mid) < start) lo = mid + 1;
+            else hi = mid;
+        }
+        from = lo;
+    }
+    std::size_t k = 0;
+    for (; k < kept.size() && kept[k] < from; ++k) {
+        if (ApplyKeptLine(f, k, name, sourceColumn, filterColumn)) return;
+    }
+    auto cellValue = [](const DecodedDataFile::Cell& c) {
+        return c.kind == DecodedDataFile::Cell::Kind::Number ? LooseValue(c.number) : LooseValue(std::string(c.text));
+    };
+    for (std::uint32_t line = from; line < lines; ++line) {
+        if (k < kept.size() && kept[k] == line) {
+            if (ApplyKeptLine(f, k++, name, sourceColumn, filterColumn)) return;
+            continue;
+        }
+        if (f.CellBlank(column, line)) continue;
+        const std::int64_t t = f.Minute(line);
+        if (t > end) return;
+        if (t < start) continue;
+        LooseValue filter = LooseValue::null();
+        if (withFilter) filter = cellValue(f.CellAt(filterIndex, line));
+        StoreValue(DateTime::fromSeconds(t), cellValue(f.CellAt(column, line)), filter, true);
+    }
+}
+
+// The narrow lines that matter from a decoded file, in file order: the
+// source and filter tags' lines from the window's start on, and the kept
+// lines, which every reader reports. A value request's own build (the array
+// is not kept for later slots) also leaves out lines past the window's end,
+// which no slot of it could use.
+void CustomSource::ReadDecodedNarrow(const DecodedDataFile& f, const std::string& name, BuildFor purpose) {
+    const bool windowOnly = purpose == BuildFor::Request && !cacheFilled_;
+    const std::int64_t start = startDate_.seconds();
+    const std::int64_t end = endDate_.seconds();
+
+    struct Cursor {
+        const DecodedDataFile::TagEntry* at = nullptr;
+        const DecodedDataFile::TagEntry* stop = nullptr;
+    };
+    auto open = [&](const std::string& tag) {
+        Cursor c;
+        if (tag.empty()) return c;
+        const DecodedDataFile::TagSeries* s = f.Series(tag);
+        if (!s || s->entries.empty()) return c;
+        c.at = s->entries.data();
+        c.stop = c.at + s->entries.size();
+        if (s->inTimeOrder) {
+            c.at = std::partition_point(c.at, c.stop, [&](const auto& e) { return f.MinuteOf(e) < start; });
+            if (windowOnly) c.stop = std::partition_point(c.at, c.stop, [&](const auto& e) { return f.MinuteOf(e) <= end; });
+        }
+        return c;
+    };
+    auto wanted = [&](const DecodedDataFile::TagEntry& e) {
+        const std::int64_t t = f.MinuteOf(e);
+        return t >= start && (!windowOnly || t <= end);
+    };
+    auto skip = [&](Cursor& c) {
+        while (c.at != c.stop && !wanted(*c.at)) ++c.at;
+    };
+    Cursor source = open(sourceTag_);
+    Cursor filter = filterTag_ != sourceTag_ ? open(filterTag_) : Cursor();
+    skip(source);
+    skip(filter);
+    const std::vector<std::uint32_t>& kept = f.KeptLines();
+    std::size_t k = 0;
+    constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+    for (;;) {
+        const std::uint32_t s = source.at != source.stop ? source.at->line : kNone;
+        const std::uint32_t g = filter.at != filter.stop ? filter.at->line : kNone;
+        const std::uint32_t q = k < kept.size() ? kept[k] : kNone;
+        if (s == kNone && g == kNone && q == kNone) return;
+        if (q < s && q < g) {
+            ApplyKeptLine(f, k++, name, f.Spec().tagColumn, f.Spec().valueColumn);
+        } else if (s < g) {
+            StoreValue(DateTime::fromSeconds(f.MinuteOf(*source.at)), LooseValue(source.at->value), LooseValue(), false);
+            ++source.at;
+            skip(source);
+        } else {
+            StoreFilterValue(DateTime::fromSeconds(f.MinuteOf(*filter.at)), filter.at->value);
+            ++filter.at;
+            skip(filter);
+        }
+    }
+}
+
+// A line-by-line read of a split file: where every line leaves a trace in
+// the log, and for columns a decoded file does not hold.
 void CustomSource::ReadFileLines(const ParsedDataFile& file, const std::string& name, long sourceColumn,
-                                 long secondColumn, BuildFor purpose) {
+                                 long secondColumn) {
     const LineLayout& layout = file.Layout();
-    auto apply = [&](std::size_t i, bool& stop) {
+    for (std::size_t i = layout.headerRows; i < file.LineCount(); ++i) {
         const std::string_view text = file.LineText(i);
         if (Logs(9)) Log("Data line: " + std::string(text), 9);
         const LineView line{text, file.Fields(i), file.LineAt(i).date, layout};
         bool ok = false;
-        stop = false;
+        bool stop = false;
         if (wide_) ApplyWideLine(line, sourceColumn, secondColumn, stop, ok);
         else ApplyNarrowLine(line, sourceColumn, secondColumn, ok);
         if (!ok) Activity("Error in data from " + name + " on line: " + std::string(text), 1);
-    };
-
-    // The line-by-line walk is needed only where every line leaves a trace
-    // in the log; otherwise only the lines that can change the array or are
-    // reported are visited, found through the file's indexes.
-    const bool everyLine = wide_ ? Logs(9) : Logs(7);
-    if (everyLine) {
-        for (std::size_t i = layout.headerRows; i < file.LineCount(); ++i) {
-            bool stop = false;
-            apply(i, stop);
-            if (stop) break;
-        }
-        return;
-    }
-    const std::vector<std::uint32_t> lines = wide_ ? WideCandidates(file, sourceColumn, secondColumn)
-                                                   : NarrowCandidates(file, sourceColumn, secondColumn, purpose);
-    for (const std::uint32_t i : lines) {
-        bool stop = false;
-        apply(i, stop);
         if (stop) break;
     }
 }
 
-// The wide lines that matter for the window, in file order: lines that are
-// reported, and lines with a value inside the window, all before the first
-// line with a value past the window's end (which ends the file).
-std::vector<std::uint32_t> CustomSource::WideCandidates(const ParsedDataFile& file, long sourceColumn,
-                                                        long filterColumn) const {
-    const ParsedDataFile::WideIndex& idx = file.Wide(sourceColumn, filterColumn);
-    const auto lo = std::lower_bound(idx.byMinute.begin(), idx.byMinute.end(),
-                                     std::make_pair(startDate_.seconds(), std::uint32_t{0}));
-    const auto hi = std::upper_bound(idx.byMinute.begin(), idx.byMinute.end(),
-                                     std::make_pair(endDate_.seconds(), std::numeric_limits<std::uint32_t>::max()));
-    const std::size_t hiPos = static_cast<std::size_t>(hi - idx.byMinute.begin());
-    // The first line (in file order) with a value past the window's end.
-    const std::uint32_t stopLine =
-        hiPos < idx.byMinute.size() ? idx.firstLineFrom[hiPos] : std::numeric_limits<std::uint32_t>::max();
-
-    std::vector<std::uint32_t> lines;
-    lines.reserve(static_cast<std::size_t>(hi - lo) + idx.faultyLines.size());
-    for (auto it = lo; it != hi; ++it) {
-        if (it->second < stopLine) lines.push_back(it->second);
-    }
-    std::sort(lines.begin(), lines.end());
-    const auto windowEnd = lines.size();
-    for (const std::uint32_t f : idx.faultyLines) {
-        if (f >= stopLine) break;
-        lines.push_back(f);
-    }
-    std::inplace_merge(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(windowEnd), lines.end());
-    return lines;
-}
-
-// The narrow lines that matter: lines that are reported, and lines of the
-// source or filter tag from the window start on, in file order. A value
-// request's own build (the array is not kept for later slots) also leaves
-// out lines past the window end, which no slot of it could use.
-std::vector<std::uint32_t> CustomSource::NarrowCandidates(const ParsedDataFile& file, long tagColumn, long valueColumn,
-                                                          BuildFor purpose) const {
-    const ParsedDataFile::NarrowIndex& idx = file.Narrow(tagColumn, valueColumn);
-    const bool windowOnly = purpose == BuildFor::Request && !cacheFilled_;
-    std::vector<std::uint32_t> lines;
-    auto take = [&](const std::string& tag) {
-        if (tag.empty()) return;
-        const auto it = idx.linesByTag.find(tag);
-        if (it == idx.linesByTag.end()) return;
-        const auto& byMinute = it->second;
-        auto lo = std::lower_bound(byMinute.begin(), byMinute.end(),
-                                   std::make_pair(startDate_.seconds(), std::uint32_t{0}));
-        auto hi = windowOnly ? std::upper_bound(byMinute.begin(), byMinute.end(),
-                                                std::make_pair(endDate_.seconds(),
-                                                               std::numeric_limits<std::uint32_t>::max()))
-                             : byMinute.end();
-        for (auto k = lo; k < hi; ++k) lines.push_back(k->second);
-    };
-    take(sourceTag_);
-    if (filterTag_ != sourceTag_) take(filterTag_);
-    lines.insert(lines.end(), idx.faultyLines.begin(), idx.faultyLines.end());
-    std::sort(lines.begin(), lines.end());
-    return lines;
-}
-
 // ---- value requests ----------------------------------------------------------------
 
-bool CustomSource::SourceFolderReachable() const {
+// The source root is looked at once per walk (see BeginRequest).
+bool CustomSource::SourceFolderReachable() {
+    if (walk_.reachable) return true;
     const std::string root = FileSystem::NativePath(Setting("X27350\\SOURCE_DATA_PATH"));
     // Whether the listing can be made is the whole question; its entries are not needed.
-    return DataFolder::CanList(root.empty() ? std::string("/") : root);
+    walk_.reachable = DataFolder::CanList(root.empty() ? std::string("/") : root);
+    if (!walk_.reachable) walk_.active = false;
+    return walk_.reachable;
 }
 
-LooseValue CustomSource::GetDoubleResult(bool& executionErrorOccured) {
+LooseValue CustomSource::GetDoubleResult(bool& executionErrorOccured) { return Request(true, executionErrorOccured); }
+
+LooseValue CustomSource::GetTextResult(bool& executionErrorOccured) { return Request(false, executionErrorOccured); }
+
+LooseValue CustomSource::Request(bool numeric, bool& executionErrorOccured) {
+    BeginRequest();
     if (!SourceFolderReachable()) {
         executionErrorOccured = true;
         return LooseValue();
     }
     executionErrorOccured = false;
-    return GetValue(true);
-}
-
-LooseValue CustomSource::GetTextResult(bool& executionErrorOccured) {
-    if (!SourceFolderReachable()) {
-        executionErrorOccured = true;
-        return LooseValue();
-    }
-    executionErrorOccured = false;
-    return GetValue(false);
+    LooseValue v = GetValue(numeric);
+    if (walk_.active) walk_.lastEnd = endDate_;
+    return v;
 }
 
 LooseValue CustomSource::GetValue(bool numeric) {
     LooseValue result = LooseValue::null();
     try {
-        Log((numeric ? "Get Numeric value for " : "Get Text value for ") + sourceStatistic_, 7);
+        if (Logs(7)) Log((numeric ? "Get Numeric value for " : "Get Text value for ") + sourceStatistic_, 7);
         if (!cacheFilled_ || !arrayBuilt_) {
             bool buildError = false;
             arrayBuilt_ = BuildDataArray(buildError, BuildFor::Request);
@@ -689,21 +914,36 @@ void CustomSource::ConfigureEngine() {
     e.SourceStatistic(sourceStatistic_);
 }
 
-// Hands the window's records to the engine. The sorted array is walked in
-// time order; the data array is searched through a time index and its
+// Hands the window's records to the engine, in array order. The sorted
+// array and a data array in time order hold them as one run, handed over in
+// place; otherwise the data array is searched through a time index, and its
 // window records are handed on in array order, every one of them (reading
 // order need not be time order when files are listed out of time order).
 void CustomSource::LoadRecords(bool numeric) {
     CommonTypeArrayStat& e = *engine_;
     e.Init();
-    auto pass = [&](const TagFilterRow& r) {
-        if (numeric && !(r.SourceValue.isEmpty() || r.SourceValue.isNumeric())) return;
-        e.AddRecord(r.TimeStamp, r.SourceValue, r.FilterValue);
+    auto passes = [&](const TagFilterRow& r) {
+        return !numeric || r.SourceValue.isDouble() || r.SourceValue.isEmpty() || r.SourceValue.isNumeric();
     };
-    auto before = [](const TagFilterRow& r, DateTime t) { return r.TimeStamp < t; };
+    auto pass = [&](const TagFilterRow& r) {
+        if (passes(r)) e.AddRecord(r.TimeStamp, r.SourceValue, r.FilterValue);
+    };
+    auto passRun = [&](const std::vector<TagFilterRow>& rows) {
+        auto before = [](const TagFilterRow& r, DateTime t) { return r.TimeStamp < t; };
+        const auto lo = std::lower_bound(rows.begin(), rows.end(), startDate_, before);
+        const auto hi = std::lower_bound(lo, rows.end(), endDate_, before);
+        if (std::all_of(lo, hi, passes)) {
+            e.AddRecords(std::span<const TagFilterRow>(rows.data() + (lo - rows.begin()), static_cast<std::size_t>(hi - lo)));
+            return;
+        }
+        for (auto it = lo; it != hi; ++it) pass(*it);
+    };
     if (sorted_) {
-        auto it = std::lower_bound(sortedArray_.begin(), sortedArray_.end(), startDate_, before);
-        for (; it != sortedArray_.end() && it->TimeStamp < endDate_; ++it) pass(*it);
+        passRun(sortedArray_);
+        return;
+    }
+    if (inTimeOrder_) {
+        passRun(dataArray_);
         return;
     }
     if (!timeOrderValid_) {

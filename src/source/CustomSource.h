@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "foundation/LooseValue.h"
 #include "import/ImportSource.h"
 #include "source/CsvLineParsing.h"
+#include "source/DecodedDataFile.h"
 #include "source/ParsedFileCache.h"
 #include "source/TagFilterRow.h"
 
@@ -23,9 +25,9 @@ struct ProcessWide;
 // configured folder. The import run drives it facility by facility, variable
 // by variable and slot by slot (see IImportSource).
 //
-// Data files are read through a ParsedFileCache: each file is parsed once
-// while it stays unchanged, and every build of a variable's data array reuses
-// the parsed lines. Pass the same cache to every source object of an import
+// Data files are read through a ParsedFileCache: each file is decoded once
+// while it stays unchanged (its numbers converted, its text dropped), and
+// every build of a variable's data array reuses it. Pass the same cache to every source object of an import
 // (or keep one for the process) so that variables share it; without one the
 // object keeps a cache of its own.
 class CustomSource : public IImportSource {
@@ -128,15 +130,67 @@ private:
     void RuntimeError(bool wide, int number) const;
     void StoreValue(DateTime t, const LooseValue& source, const LooseValue& filter, bool wide);
 
+    // The settings a build reads, converted once per change of the configuration.
+    struct BuildSettings {
+        bool read = false;
+        std::uint64_t generation = 0;
+        std::string root;
+        std::string mask;
+        std::optional<bool> headerRowExists;
+        std::optional<long> numberHeaderRows;
+        std::optional<bool> searchAllFiles;
+        std::optional<long> tagColumn;
+        std::optional<long> resultColumn;
+        LineLayout layout;  // without header rows
+    };
+    const BuildSettings& Settings();
+
+    // A data file of the folder as the current walk found it.
+    struct WalkFile {
+        std::string name;
+        std::string path;
+        bool looked = false;
+        bool missing = false;
+        LineLayout layout;
+        std::shared_ptr<const DecodedDataFile> decoded;
+        std::shared_ptr<const ParsedDataFile> text;
+        bool columnsKnown = false;
+        long sourceColumn = -1;
+        long secondColumn = -1;
+    };
+    // The value requests of one variable over windows that follow each other
+    // (and a cache fill with the requests after it) see the folder as the
+    // first of them found it: the reachability of the source root, the
+    // listing, the files' contents and the tag's columns.
+    struct Walk {
+        bool active = false;
+        bool reachable = false;
+        bool listed = false;
+        std::uint64_t generation = 0;
+        std::string folder;
+        std::string tag;
+        std::string filter;
+        DateTime lastEnd;
+        std::vector<WalkFile> files;
+    };
+    void StartWalk();
+    void BeginRequest();
+
     bool BuildDataArray(bool& executionError, BuildFor purpose);
-    void ReadFileLines(const ParsedDataFile& file, const std::string& name, long sourceColumn, long secondColumn,
-                       BuildFor purpose);
-    std::vector<std::uint32_t> WideCandidates(const ParsedDataFile& file, long sourceColumn, long filterColumn) const;
-    std::vector<std::uint32_t> NarrowCandidates(const ParsedDataFile& file, long tagColumn, long valueColumn,
-                                                BuildFor purpose) const;
+    bool LookUpFile(WalkFile& wf, const LineLayout& layout, const BuildSettings& st, bool everyLine);
+    bool LookUpText(WalkFile& wf, const LineLayout& layout);
+    bool DecodedServes(const DecodedDataFile& f, long sourceColumn, long secondColumn) const;
+    bool ApplyKeptLine(const DecodedDataFile& f, std::size_t k, const std::string& name, long firstColumn,
+                       long secondColumn);
+    void ReadDecodedWide(const DecodedDataFile& f, const std::string& name, long sourceColumn, long filterColumn);
+    void ReadDecodedNarrow(const DecodedDataFile& f, const std::string& name, BuildFor purpose);
+    void ReadFileLines(const ParsedDataFile& file, const std::string& name, long sourceColumn, long secondColumn);
+    void AppendRow(DateTime t, LooseValue source, LooseValue filter);
+    void StoreFilterValue(DateTime t, double value);
     void ClearArrays();
 
-    bool SourceFolderReachable() const;
+    bool SourceFolderReachable();
+    LooseValue Request(bool numeric, bool& executionErrorOccured);
     LooseValue GetValue(bool numeric);
     void ConfigureEngine();
     void LoadRecords(bool numeric);
@@ -166,9 +220,12 @@ private:
     std::string validationMessage_;
 
     std::vector<TagFilterRow> dataArray_;
-    std::unordered_map<std::int64_t, std::int32_t> minuteIndex_;  // time stamp -> position in dataArray_
+    bool inTimeOrder_ = true;  // every row later than the one before: no index needed
+    std::unordered_map<std::int64_t, std::int32_t> minuteIndex_;  // time stamp -> position, once out of time order
     std::vector<TagFilterRow> sortedArray_;
     std::vector<std::int32_t> timeOrder_;  // positions of dataArray_ by time; empty when stale
     bool timeOrderValid_ = false;
     std::unique_ptr<CommonTypeArrayStat> engine_;
+    BuildSettings settings_;
+    Walk walk_;
 };

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "foundation/TextForms.h"
+#include "source/DecodedDataFile.h"
 #include "source/SourceSettings.h"
 
 namespace {
@@ -40,6 +41,7 @@ namespace {
 struct DateColumns {
     std::optional<long> date, time;
     explicit DateColumns(const LineLayout& layout) : date(FieldIndex(layout.dateCol)), time(FieldIndex(layout.timeCol)) {}
+    DateColumns(std::optional<long> d, std::optional<long> t) : date(d), time(t) {}
 };
 
 LineDate ResolveDate(std::string_view line, std::span<const FieldSpan> fields, std::optional<bool> oneColumnSetting,
@@ -80,6 +82,34 @@ LineDate ResolveLineDate(std::string_view line, std::span<const FieldSpan> field
     return ResolveDate(line, fields, layout.dateTimeOneColumn, DateColumns(layout));
 }
 
+LineDater::LineDater(const LineLayout& layout)
+    : oneColumn_(layout.dateTimeOneColumn), date_(FieldIndex(layout.dateCol)), time_(FieldIndex(layout.timeCol)) {}
+
+LineDate LineDater::operator()(std::string_view line, std::span<const FieldSpan> fields) {
+    // The result depends on the layout and on the texts of the date (and
+    // time) fields alone, so an unchanged text gives the previous answer.
+    if (oneColumn_ && date_ && HasField(fields, *date_)) {
+        const std::string_view date = FieldText(line, fields[static_cast<std::size_t>(*date_)]);
+        if (*oneColumn_) {
+            if (hasLast_ && date == lastDate_) return last_;
+            last_ = ResolveDate(line, fields, oneColumn_, DateColumns(date_, time_));
+            lastDate_.assign(date);
+            hasLast_ = true;
+            return last_;
+        }
+        if (time_ && HasField(fields, *time_)) {
+            const std::string_view time = FieldText(line, fields[static_cast<std::size_t>(*time_)]);
+            if (hasLast_ && date == lastDate_ && time == lastTime_) return last_;
+            last_ = ResolveDate(line, fields, oneColumn_, DateColumns(date_, time_));
+            lastDate_.assign(date);
+            lastTime_.assign(time);
+            hasLast_ = true;
+            return last_;
+        }
+    }
+    return ResolveDate(line, fields, oneColumn_, DateColumns(date_, time_));
+}
+
 std::string_view DateFieldText(std::string_view line, std::span<const FieldSpan> fields, const LineLayout& layout) {
     const auto i = FieldIndex(layout.dateCol);
     return i && HasField(fields, *i) ? FieldText(line, fields[static_cast<std::size_t>(*i)]) : std::string_view();
@@ -112,7 +142,7 @@ std::shared_ptr<ParsedDataFile> ParsedDataFile::Parse(std::string content, const
     f->layout_ = layout;
     f->stamp_ = stamp;
     const std::string_view text = f->text_;
-    const DateColumns columns(layout);
+    LineDater dater(layout);
     std::size_t pos = 0;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;
 
@@ -136,8 +166,7 @@ std::shared_ptr<ParsedDataFile> ParsedDataFile::Parse(std::string content, const
         const std::string_view lineText = text.substr(pos, stop - pos);
         line.fieldCount = static_cast<std::uint32_t>(SplitCsvFields(lineText, layout.separator, f->fields_));
         if (f->lines_.size() >= layout.headerRows) {
-            line.date = ResolveDate(lineText, std::span<const FieldSpan>(f->fields_).subspan(first, line.fieldCount),
-                                    layout.dateTimeOneColumn, columns);
+            line.date = dater(lineText, std::span<const FieldSpan>(f->fields_).subspan(first, line.fieldCount));
         }
         f->lines_.push_back(line);
         pos = next;
@@ -149,70 +178,6 @@ std::shared_ptr<ParsedDataFile> ParsedDataFile::Parse(std::string content, const
 std::size_t ParsedDataFile::MemoryBytes() const {
     return sizeof(*this) + text_.capacity() + lines_.capacity() * sizeof(Line) +
            fields_.capacity() * sizeof(FieldSpan);
-}
-
-const ParsedDataFile::NarrowIndex& ParsedDataFile::Narrow(long tagColumn, long valueColumn) const {
-    const auto key = std::make_pair(tagColumn, valueColumn);
-    if (auto it = narrow_.find(key); it != narrow_.end()) return it->second;
-    NarrowIndex& idx = narrow_[key];
-    for (std::size_t i = layout_.headerRows; i < lines_.size(); ++i) {
-        const Line& l = lines_[i];
-        const auto n = static_cast<std::uint32_t>(i);
-        if (l.date.kind != LineDate::Kind::Ok) {
-            idx.faultyLines.push_back(n);
-            continue;
-        }
-        const auto fields = Fields(i);
-        const std::string_view line = LineText(i);
-        if (!HasField(fields, tagColumn - 1)) {
-            idx.faultyLines.push_back(n);
-            continue;
-        }
-        const std::string_view tag = TrimSpaces(FieldText(line, fields[static_cast<std::size_t>(tagColumn - 1)]));
-        if (tag.empty()) continue;  // skipped by every reader
-        if (!HasField(fields, valueColumn - 1) ||
-            !TextForms::IsNumeric(FieldText(line, fields[static_cast<std::size_t>(valueColumn - 1)]))) {
-            idx.faultyLines.push_back(n);
-            continue;
-        }
-        idx.linesByTag[std::string(tag)].emplace_back(l.date.minute.seconds(), n);
-    }
-    for (auto& [tag, lines] : idx.linesByTag) std::sort(lines.begin(), lines.end());
-    return idx;
-}
-
-const ParsedDataFile::WideIndex& ParsedDataFile::Wide(long sourceColumn, long filterColumn) const {
-    const auto key = std::make_pair(sourceColumn, filterColumn);
-    if (auto it = wide_.find(key); it != wide_.end()) return it->second;
-    WideIndex& idx = wide_[key];
-    for (std::size_t i = layout_.headerRows; i < lines_.size(); ++i) {
-        const Line& l = lines_[i];
-        const auto n = static_cast<std::uint32_t>(i);
-        if (l.date.kind != LineDate::Kind::Ok) {
-            idx.faultyLines.push_back(n);
-            continue;
-        }
-        const auto fields = Fields(i);
-        if (!HasField(fields, sourceColumn - 1)) {
-            idx.faultyLines.push_back(n);
-            continue;
-        }
-        const std::string_view value = FieldText(LineText(i), fields[static_cast<std::size_t>(sourceColumn - 1)]);
-        if (TrimSpaces(value).empty()) continue;  // blank values never count nor stop a file
-        if (filterColumn >= 1 && !HasField(fields, filterColumn - 1)) {
-            idx.faultyLines.push_back(n);
-            continue;
-        }
-        idx.byMinute.emplace_back(l.date.minute.seconds(), n);
-    }
-    std::sort(idx.byMinute.begin(), idx.byMinute.end());
-    idx.firstLineFrom.resize(idx.byMinute.size());
-    std::uint32_t least = std::numeric_limits<std::uint32_t>::max();
-    for (std::size_t k = idx.byMinute.size(); k-- > 0;) {
-        least = std::min(least, idx.byMinute[k].second);
-        idx.firstLineFrom[k] = least;
-    }
-    return idx;
 }
 
 // ---------------------------------------------------------------------------
@@ -244,12 +209,46 @@ ParsedFileCache::Lookup ParsedFileCache::Get(const std::string& path, const Line
     Entry e;
     e.file = parsed;
     e.bytes = parsed->MemoryBytes();
-    e.lastUse = ++clock_;
-    bytes_ += e.bytes;
-    entries_.emplace(path, std::move(e));
-    Evict(path);
+    Insert(path, std::move(e));
     out.file = std::move(parsed);
     return out;
+}
+
+ParsedFileCache::DecodedLookup ParsedFileCache::GetDecoded(const std::string& path, const DecodeSpec& spec) {
+    DecodedLookup out;
+    // Kept apart from the text entry of the same path (a path never starts with a NUL).
+    const std::string key = std::string(1, '\0') + path;
+    auto it = entries_.find(key);
+    if (it != entries_.end()) {
+        const auto stamp = DataFolder::StampOf(path);
+        if (stamp && *stamp == it->second.decoded->Stamp() && it->second.decoded->Spec() == spec) {
+            it->second.lastUse = ++clock_;
+            out.status = DataFolder::ReadStatus::Ok;
+            out.file = it->second.decoded;
+            return out;
+        }
+        Drop(key);
+    }
+    DataFolder::ReadResult read = DataFolder::ReadWhole(path);
+    out.status = read.status;
+    out.error = read.error;
+    if (read.status != DataFolder::ReadStatus::Ok) return out;
+    ++parses_;
+    std::shared_ptr<const DecodedDataFile> decoded = DecodedDataFile::Decode(read.content, spec, read.stamp);
+    if (!decoded) return out;  // Ok without a file: read the text instead
+    Entry e;
+    e.decoded = decoded;
+    e.bytes = decoded->MemoryBytes();
+    Insert(key, std::move(e));
+    out.file = std::move(decoded);
+    return out;
+}
+
+void ParsedFileCache::Insert(const std::string& key, Entry e) {
+    e.lastUse = ++clock_;
+    bytes_ += e.bytes;
+    entries_.emplace(key, std::move(e));
+    Evict(key);
 }
 
 void ParsedFileCache::Clear() {

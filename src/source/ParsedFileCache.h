@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -41,6 +40,22 @@ struct LineDate {
 
 // Resolves the date of a data line split into `fields`.
 LineDate ResolveLineDate(std::string_view line, std::span<const FieldSpan> fields, const LineLayout& layout);
+
+// Resolves the dates of many lines with one layout. The lines of one minute
+// (one line per tag in the narrow format) repeat the same date text, which
+// is then converted once.
+class LineDater {
+public:
+    explicit LineDater(const LineLayout& layout);
+    LineDate operator()(std::string_view line, std::span<const FieldSpan> fields);
+
+private:
+    std::optional<bool> oneColumn_;
+    std::optional<long> date_, time_;
+    bool hasLast_ = false;
+    std::string lastDate_, lastTime_;
+    LineDate last_;
+};
 // The texts the messages about a line's date show: the date field (or the
 // date-and-time field), the time field, and the joined date-time text.
 std::string_view DateFieldText(std::string_view line, std::span<const FieldSpan> fields, const LineLayout& layout);
@@ -77,28 +92,6 @@ public:
     const Line& LineAt(std::size_t i) const { return lines_[i]; }
     std::size_t MemoryBytes() const;
 
-    // Narrow-format view of the data lines for one tag column and value
-    // column: which lines can matter to which tag. Built on first use.
-    struct NarrowIndex {
-        // Lines with a non-blank tag and a numeric value, per tag, as
-        // (minute, line) in ascending order.
-        std::unordered_map<std::string, std::vector<std::pair<std::int64_t, std::uint32_t>>> linesByTag;
-        std::vector<std::uint32_t> faultyLines;  // lines every reader reports, file order
-    };
-    const NarrowIndex& Narrow(long tagColumn, long valueColumn) const;
-
-    // Wide-format view of the data lines for one value column and filter
-    // column. Built on first use.
-    struct WideIndex {
-        // Lines with a non-blank value and every needed field, by minute
-        // (ties in file order), with the smallest line number at or after
-        // each position, so that the first line past a time is one lookup.
-        std::vector<std::pair<std::int64_t, std::uint32_t>> byMinute;
-        std::vector<std::uint32_t> firstLineFrom;
-        std::vector<std::uint32_t> faultyLines;  // lines every reader reports, file order
-    };
-    const WideIndex& Wide(long sourceColumn, long filterColumn) const;
-
 private:
     ParsedDataFile() = default;
 
@@ -107,9 +100,10 @@ private:
     std::vector<FieldSpan> fields_;
     LineLayout layout_;
     DataFolder::FileStamp stamp_;
-    mutable std::map<std::pair<long, long>, NarrowIndex> narrow_;
-    mutable std::map<std::pair<long, long>, WideIndex> wide_;
 };
+
+class DecodedDataFile;
+struct DecodeSpec;
 
 // Parsed data files of one import, keyed by path and checked against the
 // file's size and modification time on every use, so that each file is read
@@ -129,6 +123,16 @@ public:
     };
     Lookup Get(const std::string& path, const LineLayout& layout);
 
+    // The file decoded (DecodedDataFile), kept apart from the split text
+    // that Get gives. Status Ok with no file when the content cannot be
+    // decoded: the caller then reads the text.
+    struct DecodedLookup {
+        DataFolder::ReadStatus status = DataFolder::ReadStatus::Failed;
+        std::shared_ptr<const DecodedDataFile> file;
+        std::string error;
+    };
+    DecodedLookup GetDecoded(const std::string& path, const DecodeSpec& spec);
+
     void Clear();
     std::size_t FileCount() const { return entries_.size(); }
     std::size_t ByteCount() const { return bytes_; }
@@ -138,11 +142,13 @@ public:
 private:
     struct Entry {
         std::shared_ptr<const ParsedDataFile> file;
+        std::shared_ptr<const DecodedDataFile> decoded;
         std::size_t bytes = 0;
         std::uint64_t lastUse = 0;
     };
     void Drop(const std::string& path);
     void Evict(const std::string& keep);
+    void Insert(const std::string& key, Entry e);
 
     std::unordered_map<std::string, Entry> entries_;
     std::size_t budget_;

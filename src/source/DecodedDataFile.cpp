@@ -1,0 +1,261 @@
+#include "source/DecodedDataFile.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+
+#include "foundation/TextForms.h"
+
+namespace {
+
+constexpr std::uint64_t kMark = 0x7FFC000000000000ull;  // a quiet NaN: never a parsed number
+
+double Marked(std::uint64_t payload) {
+    const std::uint64_t bits = kMark | payload;
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+// Calls f(lineText) for every line of the text from `pos` on: lines end in
+// LF or CR LF; false when a line is too long to index.
+template <typename F>
+bool ForEachLine(std::string_view text, std::size_t pos, F&& f) {
+    while (pos < text.size()) {
+        const void* nl = std::memchr(text.data() + pos, '\n', text.size() - pos);
+        std::size_t end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - text.data()) : text.size();
+        const std::size_t next = nl ? end + 1 : text.size();
+        if (end > pos && text[end - 1] == '\r') --end;
+        if (end - pos > std::numeric_limits<std::uint32_t>::max()) return false;
+        if (!f(text.substr(pos, end - pos), pos)) return false;
+        pos = next;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<DecodedDataFile> DecodedDataFile::Decode(std::string_view content, const DecodeSpec& spec,
+                                                         DataFolder::FileStamp stamp) {
+    std::shared_ptr<DecodedDataFile> f(new DecodedDataFile());
+    f->spec_ = spec;
+    f->stamp_ = stamp;
+    std::size_t pos = 0;
+    if (content.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;
+    const bool ok = spec.narrow ? f->DecodeNarrow(content, pos) : f->DecodeWide(content, pos);
+    if (!ok) return nullptr;
+    return f;
+}
+
+void DecodedDataFile::Keep(std::uint32_t line, std::string_view text) {
+    keptLines_.push_back(line);
+    keptSpans_.emplace_back(keptPool_.size(), text.size());
+    keptPool_.append(text);
+}
+
+bool DecodedDataFile::DecodeWide(std::string_view text, std::size_t start) {
+    const std::size_t headerRows = spec_.layout.headerRows;
+    std::size_t lines = 0;
+    if (!ForEachLine(text, start, [&](std::string_view, std::size_t) { return ++lines, true; })) return false;
+    if (lines > std::numeric_limits<std::uint32_t>::max()) return false;
+    lineCount_ = static_cast<std::uint32_t>(lines);
+    firstData_ = static_cast<std::uint32_t>(std::min(lines, headerRows));
+    dataLines_ = lines - firstData_;
+    minutes_.assign(dataLines_, 0);
+
+    // Per data line while decoding: where it is, its field count, whether its date is usable.
+    struct LineInfo {
+        std::size_t start;
+        std::uint32_t length;
+        std::uint32_t fields;
+        bool dated;
+    };
+    std::vector<LineInfo> info;
+    info.reserve(dataLines_);
+    std::vector<FieldSpan> fields;
+    fields.reserve(256);
+    LineDater dater(spec_.layout);
+    const char separator = spec_.layout.separator;
+    std::size_t width = 0;  // columns allocated so far
+    std::uint32_t line = 0;
+    bool fits = true;
+
+    const bool walked = ForEachLine(text, start, [&](std::string_view lineText, std::size_t at) {
+        if (line < firstData_) {
+            headers_.emplace_back(lineText);
+            ++line;
+            return true;
+        }
+        const std::size_t d = line - firstData_;
+        fields.clear();
+        const std::size_t n = SplitCsvFields(lineText, separator, fields);
+        const LineDate date = dater(lineText, fields);
+        const bool dated = date.kind == LineDate::Kind::Ok;
+        info.push_back(LineInfo{at, static_cast<std::uint32_t>(lineText.size()), static_cast<std::uint32_t>(n), dated});
+        ++line;
+        if (!dated) return true;  // read from its text
+        minutes_[d] = date.minute.seconds();
+        if (n > width) {
+            // New columns go to the end of the column-major block; the lines
+            // before have no such field.
+            cells_.resize(n * dataLines_, Marked(0));
+            width = n;
+        }
+        double* cell = cells_.data() + d;
+        for (std::size_t c = 0; c < n; ++c, cell += dataLines_) {
+            const std::string_view field = FieldText(lineText, fields[c]);
+            if (const auto v = TextForms::ParseNumber(field)) {
+                *cell = *v;
+                continue;
+            }
+            if (textPool_.size() + field.size() > std::numeric_limits<std::uint32_t>::max()) {
+                fits = false;
+                return false;
+            }
+            const std::uint64_t index = textSpans_.size();
+            textSpans_.emplace_back(static_cast<std::uint32_t>(textPool_.size()), static_cast<std::uint32_t>(field.size()));
+            textPool_.append(field);
+            *cell = Marked(index | (TrimSpaces(field).empty() ? kBlankBit : 0));
+        }
+        return true;
+    });
+    if (!walked || !fits) return false;
+
+    // The width held for every line: the most fields that nearly every
+    // dated line has. Lines with fewer are kept as text, and cells past it
+    // dropped; a reader that needs a column past it reads the text.
+    std::map<std::uint32_t, std::size_t> counts;
+    std::size_t dated = 0;
+    for (const LineInfo& l : info) {
+        if (l.dated) {
+            ++counts[l.fields];
+            ++dated;
+        }
+    }
+    const std::size_t allowance = 16 + dated / 100;
+    std::size_t below = 0;  // dated lines with fewer fields than the count at hand
+    for (const auto& [count, number] : counts) {
+        if (below > allowance) break;
+        width_ = count;
+        below += number;
+    }
+    cells_.resize(width_ * dataLines_);
+    cells_.shrink_to_fit();
+    textPool_.shrink_to_fit();
+    textSpans_.shrink_to_fit();
+
+    bool first = true;
+    std::int64_t previous = std::numeric_limits<std::int64_t>::min();
+    for (std::size_t d = 0; d < info.size(); ++d) {
+        const LineInfo& l = info[d];
+        const auto lineNumber = static_cast<std::uint32_t>(firstData_ + d);
+        if (!l.dated || l.fields < width_) {
+            Keep(lineNumber, text.substr(l.start, l.length));
+            minutes_[d] = previous;
+            continue;
+        }
+        const std::int64_t m = minutes_[d];
+        if (m < previous) ordered_ = false;
+        previous = m;
+        if (first) {
+            minMinute_ = maxMinute_ = m;
+            first = false;
+        } else {
+            minMinute_ = std::min(minMinute_, m);
+            maxMinute_ = std::max(maxMinute_, m);
+        }
+    }
+    if (first) {
+        // No line outside the kept ones: nothing to find by minute.
+        minMinute_ = std::numeric_limits<std::int64_t>::max();
+        maxMinute_ = std::numeric_limits<std::int64_t>::min();
+    }
+    keptPool_.shrink_to_fit();
+    return true;
+}
+
+bool DecodedDataFile::DecodeNarrow(std::string_view text, std::size_t start) {
+    if (spec_.tagColumn < 1 || spec_.valueColumn < 1) return false;
+    const auto tagIndex = static_cast<std::size_t>(spec_.tagColumn - 1);
+    const auto valueIndex = static_cast<std::size_t>(spec_.valueColumn - 1);
+    const std::size_t headerRows = spec_.layout.headerRows;
+    std::vector<FieldSpan> fields;
+    fields.reserve(16);
+    LineDater dater(spec_.layout);
+    const char separator = spec_.layout.separator;
+    std::uint64_t line = 0;
+    bool haveBase = false;
+    bool fits = true;
+    TagSeries* lastSeries = nullptr;
+    std::string lastTag;
+
+    const bool walked = ForEachLine(text, start, [&](std::string_view lineText, std::size_t) {
+        if (line >= std::numeric_limits<std::uint32_t>::max()) {
+            fits = false;
+            return false;
+        }
+        const auto number = static_cast<std::uint32_t>(line++);
+        if (number < headerRows) {
+            headers_.emplace_back(lineText);
+            return true;
+        }
+        fields.clear();
+        const std::size_t n = SplitCsvFields(lineText, separator, fields);
+        const LineDate date = dater(lineText, fields);
+        if (date.kind != LineDate::Kind::Ok || n <= tagIndex) {
+            Keep(number, lineText);
+            return true;
+        }
+        const std::string_view tag = TrimSpaces(FieldText(lineText, fields[tagIndex]));
+        if (tag.empty()) return true;  // passed over by every reader
+        if (n <= valueIndex) {
+            Keep(number, lineText);
+            return true;
+        }
+        const auto value = TextForms::ParseNumber(FieldText(lineText, fields[valueIndex]));
+        if (!value) {
+            Keep(number, lineText);
+            return true;
+        }
+        const std::int64_t seconds = date.minute.seconds();
+        if (!haveBase) {
+            baseMinute_ = seconds;
+            haveBase = true;
+        }
+        const std::int64_t diff = seconds - baseMinute_;
+        if (diff % 60 != 0 || diff / 60 > std::numeric_limits<std::int32_t>::max() ||
+            diff / 60 < std::numeric_limits<std::int32_t>::min()) {
+            fits = false;
+            return false;
+        }
+        TagSeries* series = lastSeries;
+        if (!series || tag != lastTag) {
+            auto it = series_.find(tag);
+            if (it == series_.end()) it = series_.emplace(std::string(tag), TagSeries{}).first;
+            series = &it->second;
+            lastSeries = series;
+            lastTag.assign(tag);
+        }
+        const auto offset = static_cast<std::int32_t>(diff / 60);
+        if (!series->entries.empty() && offset < series->entries.back().minuteOffset) series->inTimeOrder = false;
+        series->entries.push_back(TagEntry{offset, number, *value});
+        return true;
+    });
+    if (!walked || !fits) return false;
+    lineCount_ = static_cast<std::uint32_t>(line);
+    for (auto& [tag, series] : series_) series.entries.shrink_to_fit();
+    keptPool_.shrink_to_fit();
+    return true;
+}
+
+std::size_t DecodedDataFile::MemoryBytes() const {
+    std::size_t bytes = sizeof(*this) + keptPool_.capacity() + keptLines_.capacity() * sizeof(std::uint32_t) +
+                        keptSpans_.capacity() * sizeof(keptSpans_[0]) + cells_.capacity() * sizeof(double) +
+                        textSpans_.capacity() * sizeof(textSpans_[0]) + textPool_.capacity() +
+                        minutes_.capacity() * sizeof(std::int64_t);
+    for (const std::string& h : headers_) bytes += sizeof(h) + h.capacity();
+    for (const auto& [tag, series] : series_) {
+        bytes += sizeof(tag) + tag.capacity() + sizeof(series) + series.entries.capacity() * sizeof(TagEntry);
+    }
+    return bytes;
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/DataFolder.h"
+#include "source/ParsedFileCache.h"
+
+// What a decoded file depends on besides its content: the line layout and,
+// in the narrow format, the tag and value columns (1-based, as configured).
+struct DecodeSpec {
+    LineLayout layout;
+    bool narrow = false;
+    long tagColumn = 0;
+    long valueColumn = 0;
+    bool operator==(const DecodeSpec&) const = default;
+};
+
+// One data file decoded once into what the readers of the data array need,
+// without its text: every line's minute, and
+// - wide format: every cell of every data line as a number, or as its text
+//   when it is not numeric (kept aside, with whether it is blank);
+// - narrow format: per tag, its lines' (minute, value) in file order.
+// Lines that some reader reports or must treat in full (a date that cannot
+// be used, a line with fewer fields than the others; in the narrow format a
+// missing or non-numeric value) keep their text, and so do the header lines.
+// Such "kept" lines are handed to the line parsers as text, so their messages
+// and effects are exactly those of a line-by-line read.
+class DecodedDataFile {
+public:
+    // Null when the content cannot be decoded this way (a line too long to
+    // index, dates too far apart); the reader then works from the text.
+    static std::shared_ptr<DecodedDataFile> Decode(std::string_view content, const DecodeSpec& spec,
+                                                   DataFolder::FileStamp stamp = {});
+
+    const DecodeSpec& Spec() const { return spec_; }
+    const DataFolder::FileStamp& Stamp() const { return stamp_; }
+    std::size_t MemoryBytes() const;
+
+    // Every line of the file, header lines included.
+    std::uint32_t LineCount() const { return lineCount_; }
+    // The header lines there are (at most the configured number).
+    std::size_t HeaderCount() const { return headers_.size(); }
+    std::string_view HeaderText(std::size_t i) const { return headers_[i]; }
+    // Line numbers (0-based, counted from the file's first line) of the
+    // kept data lines, ascending, and their texts.
+    const std::vector<std::uint32_t>& KeptLines() const { return keptLines_; }
+    std::string_view KeptText(std::size_t k) const {
+        return std::string_view(keptPool_).substr(keptSpans_[k].first, keptSpans_[k].second);
+    }
+
+    // ---- wide format ------------------------------------------------------
+    // Columns held for every data line that is not kept. A column past it is
+    // read from the text.
+    std::size_t Width() const { return width_; }
+    // The first data line.
+    std::uint32_t FirstData() const { return firstData_; }
+    // Minute (seconds since the date origin) of a data line that is not
+    // kept; a kept line holds its predecessor's, so that the minutes of a
+    // file in time order never go down.
+    std::int64_t Minute(std::uint32_t line) const { return minutes_[line - firstData_]; }
+    // Minutes never go down from line to line (kept lines aside).
+    bool InTimeOrder() const { return ordered_; }
+    std::int64_t FirstMinute() const { return minMinute_; }  // smallest minute of a line not kept
+    std::int64_t LastMinute() const { return maxMinute_; }   // largest
+
+    struct Cell {
+        enum class Kind : std::uint8_t { Number, Text, Blank } kind = Kind::Number;
+        double number = 0;
+        std::string_view text;  // Text and Blank: the field as split
+    };
+    // Cell `column` (0-based, < Width) of a data line that is not kept.
+    Cell CellAt(std::size_t column, std::uint32_t line) const {
+        const double v = cells_[column * dataLines_ + (line - firstData_)];
+        Cell c;
+        if (v == v) {
+            c.number = v;
+            return c;
+        }
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        const std::uint64_t payload = bits & kPayloadMask;
+        c.kind = (payload & kBlankBit) ? Cell::Kind::Blank : Cell::Kind::Text;
+        const auto& span = textSpans_[static_cast<std::size_t>(payload & kIndexMask)];
+        c.text = std::string_view(textPool_).substr(span.first, span.second);
+        return c;
+    }
+    // Only the blank test, for the lines a reader passes over.
+    bool CellBlank(std::size_t column, std::uint32_t line) const {
+        const double v = cells_[column * dataLines_ + (line - firstData_)];
+        if (v == v) return false;
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        return (bits & kBlankBit) != 0;
+    }
+
+    // ---- narrow format ----------------------------------------------------
+    struct TagEntry {
+        std::int32_t minuteOffset;  // minutes from the file's base minute
+        std::uint32_t line;
+        double value;
+    };
+    struct TagSeries {
+        std::vector<TagEntry> entries;  // file order
+        bool inTimeOrder = true;
+    };
+    // The numeric lines of a tag (its name trimmed of blanks, exact case); null when none.
+    const TagSeries* Series(const std::string& tag) const {
+        const auto it = series_.find(tag);
+        return it == series_.end() ? nullptr : &it->second;
+    }
+    std::int64_t MinuteOf(const TagEntry& e) const { return baseMinute_ + std::int64_t{e.minuteOffset} * 60; }
+
+private:
+    DecodedDataFile() = default;
+    bool DecodeWide(std::string_view text, std::size_t pos);
+    bool DecodeNarrow(std::string_view text, std::size_t pos);
+    void Keep(std::uint32_t line, std::string_view text);
+
+    static constexpr std::uint64_t kPayloadMask = 0x0000FFFFFFFFFFFFull;
+    static constexpr std::uint64_t kBlankBit = 0x0000800000000000ull;
+    static constexpr std::uint64_t kIndexMask = 0x00007FFFFFFFFFFFull;
+
+    DecodeSpec spec_;
+    DataFolder::FileStamp stamp_;
+    std::uint32_t lineCount_ = 0;
+    std::vector<std::string> headers_;
+    std::vector<std::uint32_t> keptLines_;
+    std::vector<std::pair<std::size_t, std::size_t>> keptSpans_;
+    std::string keptPool_;
+
+    // wide
+    std::uint32_t firstData_ = 0;
+    std::size_t dataLines_ = 0;
+    std::size_t width_ = 0;
+    std::vector<double> cells_;  // column-major; non-numeric cells are NaNs whose payload indexes textSpans_
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> textSpans_;
+    std::string textPool_;
+    std::vector<std::int64_t> minutes_;
+    bool ordered_ = true;
+    std::int64_t minMinute_ = 0;
+    std::int64_t maxMinute_ = 0;
+
+    // narrow
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    std::unordered_map<std::string, TagSeries, TextHash, std::equal_to<>> series_;
+    std::int64_t baseMinute_ = 0;
+};
