@@ -42,9 +42,41 @@ CommonFacilityWriter::CommonFacilityWriter(ProcessWide& pw, DbConnectionFactory 
 CommonFacilityWriter::~CommonFacilityWriter() { DestroyConnection(); }
 
 void CommonFacilityWriter::DestroyConnection() {
+    // The tables' prepared commands belong to the connection.
+    dailyTable_.reset();
+    dailyComments_.reset();
+    intervalTables_.clear();
     if (!connection_) return;
     connection_->Close();
     connection_.reset();
+}
+
+DatatblInt& CommonFacilityWriter::DailyTable() {
+    if (!dailyTable_) {
+        auto table = std::make_unique<DatatblInt>(pw_);
+        table->Connect(*connection_);
+        dailyTable_ = std::move(table);
+    }
+    return *dailyTable_;
+}
+
+DataDDInt& CommonFacilityWriter::IntervalTable(std::int32_t slotsPerDay) {
+    auto& table = intervalTables_[slotsPerDay];
+    if (!table) {
+        auto fresh = std::make_unique<DataDDInt>(pw_);
+        fresh->ConnectTo(*connection_, slotsPerDay);
+        table = std::move(fresh);
+    }
+    return *table;
+}
+
+CommentsInt& CommonFacilityWriter::DailyComments() {
+    if (!dailyComments_) {
+        auto table = std::make_unique<CommentsInt>(pw_);
+        table->Connect(*connection_);
+        dailyComments_ = std::move(table);
+    }
+    return *dailyComments_;
 }
 
 bool CommonFacilityWriter::ConnectionAlive() {
@@ -69,6 +101,7 @@ bool CommonFacilityWriter::OpenFacilityConnection() {
         LogActivity(pw_, "Unable to Open Connection to Korvan Velm. Error : " + ErrorText(e), 1);
         return false;
     }
+    DestroyConnection();
     connection_ = std::move(connection);
     return true;
 }
@@ -114,8 +147,7 @@ bool CommonFacilityWriter::WriteDailyValue(std::int32_t id, DateTime day, double
                                            std::int32_t approval) {
     if (LockedOut(day)) return true;
     try {
-        DatatblInt table(pw_);
-        table.Connect(*connection_);
+        DatatblInt& table = DailyTable();
         double storedValue = 0;
         std::string storedText, auditUser;
         DateTime auditTime;
@@ -144,8 +176,7 @@ bool CommonFacilityWriter::WriteIntervalValue(std::int32_t slotsPerDay, std::int
                                               const std::string& text, std::int32_t approval) {
     if (LockedOut(slot)) return true;
     try {
-        DataDDInt table(pw_);
-        table.ConnectTo(*connection_, slotsPerDay);
+        DataDDInt& table = IntervalTable(slotsPerDay);
         DateTime storedStamp, auditTime;
         double storedValue = 0;
         std::string storedText, auditUser;
@@ -184,8 +215,7 @@ bool CommonFacilityWriter::WriteCOMtoKorvanVelm(const std::string& typeCode, std
 bool CommonFacilityWriter::WriteDailyComment(std::int32_t id, DateTime day, const std::string& comment) {
     if (LockedOut(day)) return true;
     try {
-        CommentsInt table(pw_);
-        table.Connect(*connection_);
+        CommentsInt& table = DailyComments();
         if (!TestMode) {
             table.WriteData(day, id, comment);
             PerfromedPhysicalWrite = true;
@@ -202,8 +232,7 @@ bool CommonFacilityWriter::WriteIntervalComment(std::int32_t slotsPerDay, std::i
                                                 const std::string& comment) {
     if (LockedOut(slot)) return true;
     try {
-        DataDDInt table(pw_);
-        table.ConnectTo(*connection_, slotsPerDay);
+        DataDDInt& table = IntervalTable(slotsPerDay);
         if (!TestMode) {
             table.WriteComment(slot, slot, id, comment);
             PerfromedPhysicalWrite = true;

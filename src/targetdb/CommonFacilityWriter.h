@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,9 @@
 
 struct ProcessWide;
 class DbConnection;
+class DataDDInt;
+class DatatblInt;
+class CommentsInt;
 
 // Makes the (unopened) connection objects of the database code; tests hand
 // in fakes.
@@ -18,7 +22,8 @@ using DbConnectionFactory = std::function<std::unique_ptr<DbConnection>()>;
 // Stores the computed values of one facility in the Velm database. It owns
 // the facility connection (opened by the first write), decides per value
 // whether it may be written (the facility's lock date, the approval level of
-// what is stored) and writes through the data-table procedures. The flags of
+// what is stored) and writes through the data-table procedures, prepared once
+// per connection. The flags of
 // IFacilityWriter tell what the last call did. False from a write means it
 // could not be carried out (no connection, a database error): the import run
 // then destroys the connection and tries again.
@@ -68,8 +73,16 @@ private:
     bool LogbookExists(std::int32_t id);
     // Before the lock date: the value is skipped (a success).
     bool LockedOut(DateTime stamp);
+    // The data tables on the current connection, each prepared on first use
+    // and kept with the connection.
+    DatatblInt& DailyTable();
+    DataDDInt& IntervalTable(std::int32_t slotsPerDay);
+    CommentsInt& DailyComments();
 
     ProcessWide& pw_;
     DbConnectionFactory connectionFactory_;
     std::unique_ptr<DbConnection> connection_;
+    std::unique_ptr<DatatblInt> dailyTable_;
+    std::unique_ptr<CommentsInt> dailyComments_;
+    std::map<std::int32_t, std::unique_ptr<DataDDInt>> intervalTables_;
 };

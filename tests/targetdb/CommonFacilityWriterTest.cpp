@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "targetdb/CommonFacilityWriter.h"
 #include "targetdb/FakeDbConnection.h"
 #include "targetdb/TargetDbFixture.h"
@@ -57,8 +59,11 @@ TEST_F(CommonFacilityWriterTest, OpensTheFacilityConnectionOnceFromTheConfigurat
     EXPECT_EQ(last->opens, 1);
     EXPECT_NE(last->ConnectionString().find("Initial Catalog=WTP1;"), std::string::npos);
     EXPECT_NE(last->ConnectionString().find("Provider=PostgreSQL Unicode;"), std::string::npos);
-    EXPECT_EQ(last->CallsOf("WRITEDDH").size(), 1u);
+    ASSERT_TRUE(writer.WriteToKorvanVelm("H", 2, when, 1, "1", 1));
+    EXPECT_EQ(last->CallsOf("WRITEDDH").size(), 2u);
     EXPECT_EQ(last->CallsOf("writedtbl").size(), 1u);
+    // The procedures are prepared once per connection, not per value.
+    EXPECT_EQ(std::count(last->preparedProcedures.begin(), last->preparedProcedures.end(), "WRITEDDH"), 1);
     // The writer's scada tag, stop minutes and statistic stay out of it.
     EXPECT_TRUE(writer.WriteToKorvanVelm("P", 1, when, 2, "2", 1, "TAG", 1440, "AVERAGE"));
     writer.DestroyConnection();
