@@ -222,6 +222,98 @@ ParamSlot InferredSlot(const DbValue& v) {
     return p;
 }
 
+// Reads a long value (text or bytes) of the current row in pieces.
+template <typename Char>
+bool ReadLong(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, std::basic_string<Char>& out) {
+    Char buf[2048];
+    // Text pieces end in a terminator; byte pieces do not.
+    const std::size_t room = sizeof buf / sizeof *buf - (cType == SQL_C_BINARY ? 0 : 1);
+    for (;;) {
+        SQLLEN ind = 0;
+        const SQLRETURN g = SQLGetData(h, col, cType, buf, sizeof buf, &ind);
+        if (g == SQL_NO_DATA) return true;
+        Check(g, SQL_HANDLE_STMT, h, "SQLGetData");
+        if (ind == SQL_NULL_DATA) return false;
+        const std::size_t size = ind == SQL_NO_TOTAL ? room : static_cast<std::size_t>(ind) / sizeof(Char);
+        out.append(buf, std::min(size, room));
+        if (g == SQL_SUCCESS) return true;
+    }
+}
+
+// One cell of the current row, by the column's SQL type; false for null.
+bool ReadCell(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT type, LooseValue& cell) {
+    SQLLEN ind = 0;
+    switch (type) {
+        case SQL_INTEGER:
+        case SQL_SMALLINT:
+        case SQL_TINYINT:
+        case SQL_BIT: {
+            SQLINTEGER v = 0;
+            Check(SQLGetData(h, col, SQL_C_SLONG, &v, sizeof v, &ind), SQL_HANDLE_STMT, h, "SQLGetData");
+            if (ind == SQL_NULL_DATA) return false;
+            cell = LooseValue(static_cast<std::int32_t>(v));
+            return true;
+        }
+        case SQL_BIGINT: {
+            SQLBIGINT v = 0;
+            Check(SQLGetData(h, col, SQL_C_SBIGINT, &v, sizeof v, &ind), SQL_HANDLE_STMT, h, "SQLGetData");
+            if (ind == SQL_NULL_DATA) return false;
+            if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max()) {
+                cell = LooseValue(static_cast<std::int32_t>(v));
+            } else {
+                cell = LooseValue(static_cast<double>(v));
+            }
+            return true;
+        }
+        case SQL_REAL:
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+        case SQL_NUMERIC:
+        case SQL_DECIMAL: {
+            double v = 0;
+            Check(SQLGetData(h, col, SQL_C_DOUBLE, &v, sizeof v, &ind), SQL_HANDLE_STMT, h, "SQLGetData");
+            if (ind == SQL_NULL_DATA) return false;
+            cell = LooseValue(v);
+            return true;
+        }
+        case SQL_TYPE_TIMESTAMP:
+        case SQL_TYPE_DATE:
+        case SQL_TIMESTAMP:
+        case SQL_DATE: {
+            SQL_TIMESTAMP_STRUCT v{};
+            Check(SQLGetData(h, col, SQL_C_TYPE_TIMESTAMP, &v, sizeof v, &ind), SQL_HANDLE_STMT, h, "SQLGetData");
+            if (ind == SQL_NULL_DATA) return false;
+            cell = LooseValue(TextForms::IsoDateTime(FromTimestamp(v)));
+            return true;
+        }
+        case SQL_TYPE_TIME:
+        case SQL_TIME: {
+            SQL_TIME_STRUCT v{};
+            Check(SQLGetData(h, col, SQL_C_TYPE_TIME, &v, sizeof v, &ind), SQL_HANDLE_STMT, h, "SQLGetData");
+            if (ind == SQL_NULL_DATA) return false;
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%02u:%02u:%02u", static_cast<unsigned>(v.hour % 100u),
+                          static_cast<unsigned>(v.minute % 100u), static_cast<unsigned>(v.second % 100u));
+            cell = LooseValue(std::string(buf));
+            return true;
+        }
+        case SQL_BINARY:
+        case SQL_VARBINARY:
+        case SQL_LONGVARBINARY: {
+            std::string bytes;
+            if (!ReadLong(h, col, SQL_C_BINARY, bytes)) return false;
+            cell = LooseValue(std::move(bytes));
+            return true;
+        }
+        default: {
+            WString text;
+            if (!ReadLong(h, col, SQL_C_WCHAR, text)) return false;
+            cell = LooseValue(FromWide(text.data(), text.size()));
+            return true;
+        }
+    }
+}
+
 }  // namespace
 
 class OdbcCommand;
@@ -510,101 +602,8 @@ DbRows OdbcConnection::Query(const std::string& sql, const std::vector<DbValue>&
         std::vector<LooseValue> row;
         row.reserve(types.size());
         for (std::size_t c = 0; c < types.size(); ++c) {
-            const auto col = static_cast<SQLUSMALLINT>(c + 1);
-            SQLLEN ind = 0;
-            switch (types[c]) {
-                case SQL_INTEGER:
-                case SQL_SMALLINT:
-                case SQL_TINYINT:
-                case SQL_BIT: {
-                    SQLINTEGER v = 0;
-                    Check(SQLGetData(h, col, SQL_C_SLONG, &v, sizeof v, &ind), SQL_HANDLE_STMT, h, "SQLGetData");
-                    row.push_back(ind == SQL_NULL_DATA ? LooseValue::null() : LooseValue(static_cast<std::int32_t>(v)));
-                    break;
-                }
-                case SQL_BIGINT: {
-                    SQLBIGINT v = 0;
-                    Check(SQLGetData(h, col, SQL_C_SBIGINT, &v, sizeof v, &ind), SQL_HANDLE_STMT, h, "SQLGetData");
-                    if (ind == SQL_NULL_DATA) row.push_back(LooseValue::null());
-                    else if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max())
-                        row.push_back(LooseValue(static_cast<std::int32_t>(v)));
-                    else row.push_back(LooseValue(static_cast<double>(v)));
-                    break;
-                }
-                case SQL_REAL:
-                case SQL_FLOAT:
-                case SQL_DOUBLE:
-                case SQL_NUMERIC:
-                case SQL_DECIMAL: {
-                    double v = 0;
-                    Check(SQLGetData(h, col, SQL_C_DOUBLE, &v, sizeof v, &ind), SQL_HANDLE_STMT, h, "SQLGetData");
-                    row.push_back(ind == SQL_NULL_DATA ? LooseValue::null() : LooseValue(v));
-                    break;
-                }
-                case SQL_TYPE_TIMESTAMP:
-                case SQL_TYPE_DATE:
-                case SQL_TIMESTAMP:
-                case SQL_DATE: {
-                    SQL_TIMESTAMP_STRUCT v{};
-                    Check(SQLGetData(h, col, SQL_C_TYPE_TIMESTAMP, &v, sizeof v, &ind), SQL_HANDLE_STMT, h,
-                          "SQLGetData");
-                    row.push_back(ind == SQL_NULL_DATA ? LooseValue::null()
-                                                       : LooseValue(TextForms::IsoDateTime(FromTimestamp(v))));
-                    break;
-                }
-                case SQL_TYPE_TIME:
-                case SQL_TIME: {
-                    SQL_TIME_STRUCT v{};
-                    Check(SQLGetData(h, col, SQL_C_TYPE_TIME, &v, sizeof v, &ind), SQL_HANDLE_STMT, h, "SQLGetData");
-                    if (ind == SQL_NULL_DATA) {
-                        row.push_back(LooseValue::null());
-                    } else {
-                        char buf[32];
-                        std::snprintf(buf, sizeof buf, "%02u:%02u:%02u", static_cast<unsigned>(v.hour % 100u),
-                                      static_cast<unsigned>(v.minute % 100u), static_cast<unsigned>(v.second % 100u));
-                        row.push_back(LooseValue(std::string(buf)));
-                    }
-                    break;
-                }
-                case SQL_BINARY:
-                case SQL_VARBINARY:
-                case SQL_LONGVARBINARY: {
-                    std::string bytes;
-                    bool isNull = false;
-                    char buf[4096];
-                    for (;;) {
-                        const SQLRETURN g = SQLGetData(h, col, SQL_C_BINARY, buf, sizeof buf, &ind);
-                        if (g == SQL_NO_DATA) break;
-                        Check(g, SQL_HANDLE_STMT, h, "SQLGetData");
-                        if (ind == SQL_NULL_DATA) { isNull = true; break; }
-                        const std::size_t got = (ind == SQL_NO_TOTAL || ind > static_cast<SQLLEN>(sizeof buf))
-                                                    ? sizeof buf : static_cast<std::size_t>(ind);
-                        bytes.append(buf, got);
-                        if (g == SQL_SUCCESS) break;
-                    }
-                    row.push_back(isNull ? LooseValue::null() : LooseValue(std::move(bytes)));
-                    break;
-                }
-                default: {
-                    WString acc;
-                    bool isNull = false;
-                    SQLWCHAR buf[2048];
-                    const std::size_t room = sizeof buf / sizeof *buf - 1;
-                    for (;;) {
-                        const SQLRETURN g = SQLGetData(h, col, SQL_C_WCHAR, buf, sizeof buf, &ind);
-                        if (g == SQL_NO_DATA) break;
-                        Check(g, SQL_HANDLE_STMT, h, "SQLGetData");
-                        if (ind == SQL_NULL_DATA) { isNull = true; break; }
-                        const std::size_t got =
-                            (ind == SQL_NO_TOTAL || static_cast<std::size_t>(ind) / sizeof(SQLWCHAR) > room)
-                                ? room : static_cast<std::size_t>(ind) / sizeof(SQLWCHAR);
-                        acc.append(buf, got);
-                        if (g == SQL_SUCCESS) break;
-                    }
-                    row.push_back(isNull ? LooseValue::null() : LooseValue(FromWide(acc.data(), acc.size())));
-                    break;
-                }
-            }
+            row.emplace_back();
+            if (!ReadCell(h, static_cast<SQLUSMALLINT>(c + 1), types[c], row.back())) row.back() = LooseValue::null();
         }
         result.rows.push_back(std::move(row));
     }
