@@ -13,12 +13,14 @@
 #include "app/ProgramFolder.h"
 #include "app/ReadSourceCommand.h"
 #include "app/StatusCommand.h"
+#include "cloud/CloudPassword.h"
 #include "foundation/TextForms.h"
 #include "platform/Clock.h"
 #include "startup/ProcessWide.h"
 #include "startup/ProgramEntryPoint.h"
 #include "startup/ProgramIdentity.h"
 #include "startup/CommonGlobals.h"
+#include "startup/DatabaseImportOrchestration.h"
 #include "source/CustomSource.h"
 
 namespace {
@@ -109,6 +111,7 @@ struct CliProcess {
         pw.gMsgBoxHandler.Presenter(&boxes);
         pw.activitySink = &activity;
         pw.sourceFactory = [](ProcessWide& p) { return std::make_shared<CustomSource>(p); };
+        pw.databaseImport = ImportAll;
     }
     bool Start(const std::string& home, const std::string& commandLine) {
         StartupContext ctx;
@@ -161,6 +164,40 @@ int RunConfig(CliProcess& proc, const std::vector<std::string>& assignments, con
     return 0;
 }
 
+int RunSetCloudPassword(CliProcess& proc, const std::string& passwordFile, const std::string& configPasswordFile,
+                        std::ostream& err) {
+    std::string password;
+    if (!passwordFile.empty()) {
+        std::ifstream in(passwordFile);
+        if (!in) {
+            err << "Cannot read the password file " << passwordFile << "\n";
+            return 2;
+        }
+        std::getline(in, password);
+    } else {
+        std::getline(std::cin, password);
+    }
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    std::string stored;
+    try {
+        stored = ScramblePassword(password);
+    } catch (const ZepError& e) {
+        err << "The password cannot be stored: " << e.text() << "\n";
+        return 2;
+    }
+    proc.pw.gConfiguration.setItem("CSV\\CSV_EXP_PWD", stored);
+    proc.pw.gCsvExpPwd = password;
+    CliPasswordAsker asker(configPasswordFile, err);
+    proc.pw.passwordAsker = &asker;
+    const bool saved = SaveConfiguration(proc.pw);
+    proc.pw.passwordAsker = nullptr;
+    if (!saved) {
+        err << "Configuration not saved to " << proc.pw.gConfiguration.path() << "\n";
+        return 2;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
@@ -187,6 +224,15 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
 
     CloudArgs cloudArgs;
     CLI::App* cloud = AddCloudCommand(&app, cloudArgs);
+    // The cloud password is stored scrambled, so it cannot be set with `config`.
+    std::string cloudPasswordFile, cloudConfigPasswordFile;
+    CLI::App* setPassword = cloud->add_subcommand("set-password",
+                                                  "Store the cloud password (CSV\\CSV_EXP_PWD) in its scrambled form");
+    setPassword->add_option("--password-file", cloudPasswordFile,
+                            "File whose first line is the cloud password (default: standard input)");
+    setPassword->add_option("--config-password-file", cloudConfigPasswordFile,
+                            "File whose first line is the configuration password (when protection is on)");
+    setPassword->callback([&cloudArgs] { cloudArgs.action = "set-password"; });
 
     CLI::App* status = app.add_subcommand("status", "State of the service and the tail of its session log");
     long statusBytes = 0;
@@ -208,6 +254,9 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
         if (config->parsed()) return RunConfig(proc, assignments, passwordFile, out, err);
         if (readSource->parsed()) return RunReadSource(proc.pw, readSourceArgs, out, err);
         if (status->parsed()) return RunStatusCommand(proc.pw, statusBytes, out);
+        if (cloudArgs.action == "set-password") {
+            return RunSetCloudPassword(proc, cloudPasswordFile, cloudConfigPasswordFile, err);
+        }
         if (cloud->parsed()) return RunCloudCommand(proc.pw, cloudArgs, out, err);
         if (import->parsed()) {
             importArgs.progress = &err == &std::cerr && ::isatty(2);

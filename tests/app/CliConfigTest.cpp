@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/CliRunner.h"
+#include "startup/ProcessWide.h"
+#include "startup/ProgramEntryPoint.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -75,4 +77,18 @@ TEST(CliHome, EnvironmentNamesTheProgramFolder) {
     const CliResult r = RunCliProcess({"config"}, {"X27350_HOME=" + home.path()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(ReadText(home.file("x27350.xml")).empty());
+}
+
+TEST_F(CliConfig, CloudPasswordIsStoredScrambled) {
+    WriteText(home.file("cloudpw"), "S3cret-pass\n");
+    const CliResult r = Run({"cloud", "set-password", "--password-file", home.file("cloudpw")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string xml = ReadText(home.file("x27350.xml"));
+    EXPECT_EQ(xml.find("S3cret-pass"), std::string::npos);
+    EXPECT_NE(xml.find("<CSV_EXP_PWD>|~"), std::string::npos);
+
+    FakeClock clock;
+    ProcessWide pw(clock);
+    ASSERT_TRUE(RunStartup(pw, StartupContext{home.path(), "x27350", ""}));
+    EXPECT_EQ(pw.gCsvExpPwd, "S3cret-pass");
 }
