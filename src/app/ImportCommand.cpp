@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "foundation/TextForms.h"
+#include "startup/DatabaseImportOrchestration.h"
 #include "startup/ImportOrchestration.h"
 #include "startup/ProcessWide.h"
 
@@ -60,11 +61,6 @@ int RunImportCommand(ProcessWide& pw, const ImportArgs& args, std::ostream& err)
     } else {
         request.unattendedRange = true;
     }
-    if (!pw.gCsvInput) {
-        err << "The database import is not available in this build: set CSV\\CSV_INPUT=YES to import the variables "
-               "of a CSV variable list.\n";
-        return 2;
-    }
     std::unique_ptr<ProgressBar> bar;
     if (args.progress) {
         bar = std::make_unique<ProgressBar>(err);
@@ -72,7 +68,11 @@ int RunImportCommand(ProcessWide& pw, const ImportArgs& args, std::ostream& err)
             bar->Update(done, total, v);
         };
     }
-    const ImportOutcome outcome = ImportAllFromCsv(pw, request);
+    // The variables of a CSV variable list, or those linked to the collector in Velm.
+    ImportOutcome outcome;
+    if (pw.gCsvInput) outcome = ImportAllFromCsv(pw, request);
+    else if (pw.databaseImport) outcome = pw.databaseImport(pw, request);
+    else outcome = ImportAll(pw, request);
     bar.reset();
     switch (outcome) {
         case ImportOutcome::Succeeded:

@@ -10,6 +10,7 @@
 #include "service/CommonNTSERVICE.h"
 #include "service/ServiceLoop.h"
 #include "source/CustomSource.h"
+#include "startup/DatabaseImportOrchestration.h"
 #include "startup/ProcessWide.h"
 #include "startup/ProgramEntryPoint.h"
 #include "startup/ProgramIdentity.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     Signals::BlockServiceSignals();
     auto pw = std::make_unique<ProcessWide>(SystemClock::instance());
     pw->sourceFactory = [](ProcessWide& p) { return std::make_shared<CustomSource>(p); };
+    pw->databaseImport = ImportAll;
     StartupContext ctx;
     ctx.programFolder = ResolveProgramFolder("");
     ctx.exeName = ProgramIdentity::ExecutableName;

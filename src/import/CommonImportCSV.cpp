@@ -1,0 +1,32 @@
+#include "import/CommonImportCSV.h"
+
+#include "foundation/TextForms.h"
+#include "startup/CommonGlobals.h"
+#include "startup/ProcessWide.h"
+#include "targetdb/CommonVarGatherer.h"
+
+CommonImportCSV::CommonImportCSV(ProcessWide& pw, ImportRunHooks hooks)
+    : ImportRun(pw, std::move(hooks)), records_(pw) {}
+
+bool CommonImportCSV::StartImport(CommonVarGatherer& gatherer, bool testMode) {
+    dbGatherer_ = &gatherer;
+    return ImportRun::StartImport(gatherer, testMode);
+}
+
+bool CommonImportCSV::LoadRecords(VarGathererBase&) { return records_.ReadKorvanVelm(*dbGatherer_); }
+
+CommonTypeVarRecPtr CommonImportCSV::LookupRecord(const std::string& facility, const std::string& item) {
+    const auto n = TextForms::ParseNumber(item);
+    return records_.GetVarRecord(facility, n ? static_cast<std::int32_t>(*n) : 0);
+}
+
+std::unique_ptr<IFacilityWriter> CommonImportCSV::CreateWriter() {
+    return std::make_unique<CommonFacilityWriterCSV>(pw_, output_);
+}
+
+void CommonImportCSV::PersistLastRun(VarGathererBase& gatherer, const std::string& facility, DateTime end) {
+    if (!gatherer.LookupLastRun->PersistLastRunDate(pw_, gatherer.CollectorID, facility, end,
+                                                    dbGatherer_->connectionFactory())) {
+        LogActivity(pw_, "WARNING : Unable to persist Last Run Date " + TextForms::SystemDateTime(end), 0);
+    }
+}
