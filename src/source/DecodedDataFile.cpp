@@ -132,7 +132,7 @@ bool DecodedDataFile::DecodeWide(std::string_view text, std::size_t start) {
             ++dated;
         }
     }
-    const std::size_t allowance = 16 + dated / 100;
+    const std::size_t allowance = 1 + dated / 64;
     std::size_t below = 0;  // dated lines with fewer fields than the count at hand
     for (const auto& [count, number] : counts) {
         if (below > allowance) break;

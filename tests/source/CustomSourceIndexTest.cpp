@@ -76,6 +76,52 @@ struct Walks : SourceFixture {
         }
     }
 
+    // Files in time order (each line a minute or a few seconds after the
+    // one before), with the same kinds of broken and blank lines, lines of a
+    // minute repeated, and a day that continues into the next file.
+    void WriteOrderedWideFiles(std::mt19937& rng) {
+        int minute = 8 * 60;
+        for (const char* name : {"a.csv", "b.csv", "c.csv"}) {
+            std::string text = "Date,Time,A,B,F,G\n";
+            for (int i = 0; i < 150; ++i) {
+                const int kind = std::uniform_int_distribution<int>(0, 99)(rng);
+                if (kind % 5 != 0) ++minute;  // some minutes have two lines
+                char t[48];
+                std::snprintf(t, sizeof t, "%02d:%02d:%02d", minute / 60, minute % 60, kind % 60);
+                const std::string a = kind < 12 ? " " : kind < 16 ? "txt" : std::to_string(kind);
+                const std::string b = kind % 7 == 0 ? "" : std::to_string(kind % 13);
+                const std::string f = std::to_string(kind % 2);
+                const std::string g = kind % 11 == 0 ? "\"  \"" : std::to_string(kind % 3);
+                if (kind == 97) text += "03/15/2024,bad," + a + "\n";
+                else if (kind == 98) text += std::string("03/15/2024,") + t + "," + a + "\n";  // short line
+                else if (kind == 99) text += "\n";
+                else if (kind == 96) text += std::string("03/15/2024,") + t + "," + a + "," + b + "," + f + "," + g + ",x\n";
+                else text += std::string("03/15/2024,") + t + "," + a + "," + b + "," + f + "," + g + "\n";
+            }
+            Write(name, text);
+        }
+    }
+
+    void WriteOrderedNarrowFiles(std::mt19937& rng) {
+        const char* tags[] = {"A", "B", "F", "C", " ", "a"};
+        int minute = 8 * 60;
+        for (const char* name : {"n1.csv", "n2.csv"}) {
+            std::string text = "Date,Time,Tag,Value\n";
+            for (int i = 0; i < 300; ++i) {
+                const int kind = std::uniform_int_distribution<int>(0, 99)(rng);
+                if (kind % 3 == 0) ++minute;
+                char t[48];
+                std::snprintf(t, sizeof t, "%02d:%02d:%02d", minute / 60, minute % 60, kind % 60);
+                const std::string tag = tags[kind % 6];
+                const std::string value = kind > 95 ? "OFF" : std::to_string(kind);
+                if (kind == 95) text += "03/15/2024,bad," + tag + "," + value + "\n";
+                else if (kind == 94) text += std::string("03/15/2024,") + t + "," + tag + "\n";
+                else text += std::string("03/15/2024,") + t + "," + tag + "," + value + "\n";
+            }
+            Write(name, text);
+        }
+    }
+
     Outcome Run(int verbosity, const std::string& tag, const std::string& filter) {
         pw.gLog.Verbosity(verbosity);
         activity.lines.clear();
@@ -142,6 +188,37 @@ TEST_F(Walks, NarrowIndexedWalkMatchesTheLineByLineWalk) {
             const Outcome indexed = Run(6, tag, filter);
             EXPECT_FALSE(everyLine.reports.empty());
             EXPECT_TRUE(everyLine == indexed) << "seed " << seed << " tag " << tag;
+        }
+    }
+}
+
+TEST_F(Walks, WideDecodedFilesInTimeOrderMatchTheLineByLineWalk) {
+    Set("X27350\\SOURCE_DATA_FORMAT", "WIDE");
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        std::mt19937 rng(seed);
+        WriteOrderedWideFiles(rng);
+        // "7" is a column that few lines have: read from the text.
+        for (const auto& [tag, filter] : {std::pair<const char*, const char*>{"A", "F"}, {"b", "G"}, {"5", "B"}, {"7", ""}, {"A", "7"}}) {
+            const Outcome everyLine = Run(9, tag, filter);
+            const Outcome decoded = Run(6, tag, filter);
+            EXPECT_FALSE(everyLine.reports.empty());
+            EXPECT_TRUE(everyLine == decoded) << "seed " << seed << " tag " << tag << " filter " << filter;
+        }
+    }
+}
+
+TEST_F(Walks, NarrowDecodedFilesInTimeOrderMatchTheLineByLineWalk) {
+    Set("X27350\\SOURCE_DATA_FORMAT", "NARROW");
+    Set("X27350\\DATA\\TAG_COL", "3");
+    Set("X27350\\DATA\\RESULT_COL", "4");
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        std::mt19937 rng(seed);
+        WriteOrderedNarrowFiles(rng);
+        for (const auto& [tag, filter] : {std::pair<const char*, const char*>{"A", "F"}, {"B", ""}, {"C", "C"}, {"F", "A"}}) {
+            const Outcome everyLine = Run(9, tag, filter);
+            const Outcome decoded = Run(6, tag, filter);
+            EXPECT_FALSE(everyLine.reports.empty());
+            EXPECT_TRUE(everyLine == decoded) << "seed " << seed << " tag " << tag << " filter " << filter;
         }
     }
 }

@@ -374,3 +374,48 @@ TEST_F(Reader, NarrowFileWithMixedTags) {
     s->PrepareForNextVariable();
     EXPECT_EQ(Value(*s, Day(15, 10, 1), Day(15, 10, 3)), LooseValue(30.0));
 }
+
+TEST_F(Reader, SlotsOfOneVariableReadTheFolderOnce) {
+    pw.gLog.Verbosity(1);
+    Write("a.csv", "Date,Time,FT101\n03/15/2024,10:00,1\n03/15/2024,11:00,2\n03/15/2024,12:00,4\n");
+    auto s = Source("FT101", "TOTAL");
+    EXPECT_EQ(Value(*s, Day(15, 10), Day(15, 11)), LooseValue(1.0));
+    EXPECT_EQ(cache->ParseCount(), 1u);
+
+    // The slots that follow go on with what the first one found.
+    Write("a.csv", "Date,Time,FT101\n03/15/2024,10:00,1\n03/15/2024,11:00,20\n03/15/2024,12:00,40\n");
+    Write("b.csv", "Date,Time,FT101\n03/15/2024,12:30,8\n");
+    EXPECT_EQ(Value(*s, Day(15, 11), Day(15, 12)), LooseValue(2.0));
+    EXPECT_EQ(Value(*s, Day(15, 12), Day(15, 13)), LooseValue(4.0));
+    EXPECT_EQ(cache->ParseCount(), 1u);
+
+    // A window that does not follow the last, a new variable, or changed
+    // settings look at the folder again.
+    EXPECT_EQ(Value(*s, Day(15, 12), Day(15, 13)), LooseValue(48.0));
+    Write("b.csv", "Date,Time,FT101\n03/15/2024,12:30,16\n");
+    s->PrepareForNextVariable();
+    EXPECT_EQ(Value(*s, Day(15, 12), Day(15, 13)), LooseValue(56.0));
+    Write("b.csv", "Date,Time,FT101\n03/15/2024,12:30,32\n03/15/2024,13:30,64\n03/15/2024,14:30,128\n");
+    EXPECT_TRUE(Value(*s, Day(15, 13), Day(15, 14)).isNull());
+    Set("X27350\\SEARCH_ALL_FILES_4_TAGS", "TRUE");
+    EXPECT_EQ(Value(*s, Day(15, 14), Day(15, 15)), LooseValue(128.0));
+}
+
+TEST_F(Reader, SourceRootIsCheckedOncePerWalk) {
+    Write("a.csv", "Date,Time,FT101\n03/15/2024,10:00,1\n03/15/2024,11:00,2\n");
+    auto s = Source("FT101", "TOTAL");
+    EXPECT_EQ(Value(*s, Day(15, 10), Day(15, 11)), LooseValue(1.0));
+    // The root goes away between two slots: the walk goes on from what it read.
+    const std::string moved = data.path() + "-moved";
+    std::filesystem::rename(data.path(), moved);
+    EXPECT_EQ(Value(*s, Day(15, 11), Day(15, 12)), LooseValue(2.0));
+    // A new walk finds it missing.
+    s->PrepareForNextVariable();
+    s->StartDate(Day(15, 11));
+    s->enddate(Day(15, 12));
+    bool err = false;
+    EXPECT_TRUE(s->GetDoubleResult(err).isEmpty());
+    EXPECT_TRUE(err);
+    std::filesystem::rename(moved, data.path());
+    EXPECT_EQ(Value(*s, Day(15, 11), Day(15, 12)), LooseValue(2.0));
+}
