@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <set>
+
+#include "foundation/TextForms.h"
+#include "integration/VelmTestServer.h"
+#include "platform/FileSystem.h"
+#include "source/CustomSource.h"
+#include "startup/DatabaseImportOrchestration.h"
+#include "targetdb/CommonFacilityWriter.h"
+#include "targetdb/CommonLastRunReadWrite.h"
+#include "targetdb/CommonVarGatherer.h"
+#include "targetdb/TargetDbFixture.h"
+
+// The database import end to end against the test server: a facility and a
+// collector of the test's own (so that tests may run side by side on the
+// shared root database), SCADA files written by the test, and the values,
+// last runs and calculation requests found in Velm afterwards.
+namespace {
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+struct DatabaseImportIntegrationTest : TargetDbFixture, ::testing::Test {
+    void SetUp() override {
+        VELM_SERVER_OR_SKIP(server);
+        server->Configure(pw);
+        facility = UniqueFacilityName("dbimport");
+        server->CreateFacility(facility);
+        collector = 100000 + static_cast<int>(::getpid() % 800000) * 10 + ++counter % 10;
+        zeproot = server->Connect("ZEPROOT");
+        zeproot->Execute("delete from y5_server where interface_id=?", {DbValue(collector)});
+        zeproot->Execute(
+            "insert into y5_server (interface_id, name, description, enabled, override_audituser, audituser, "
+            "audittimestamp, collector_dateadjust, collector_zeptimezoneid, lu_version) values "
+            "(?, 'Test collector', 'integration test', -1, 'IMPORT_TEST', 'ADMIN', '2024-01-15 09:30:00', 0, 1, "
+            "'8.0.3')",
+            {DbValue(collector)});
+        zeproot->Execute("insert into facility (filename, name) values (?, ?)",
+                      {DbValue(facility), DbValue("Plant " + facility)});
+        db = server->Connect(facility);
+        const std::string id = std::to_string(collector);
+        db->Execute(
+            "insert into vardesc (varid, varnum, name, vartype, units, decplaces, scadatag, statistic, scalefactor, "
+            "source_cnn_approval, interfacetype, starttime, stoptime, y5_interface_id, y5_enabled) values "
+            "(1, 1, 'Flow hourly average', 'H', 'L/s', 2, 'FLOW', 'AVERAGE', 1, 1, 'SAME', '1899-12-30 00:00', "
+            "'1899-12-30 01:00', " + id + ", -1),"
+            "(2, 2, 'Flow daily maximum', 'P', 'L/s', 2, 'FLOW', 'MAXIMUM', 1, 1, 'SAME', '1899-12-30 00:00', "
+            "'1899-12-30 23:59', " + id + ", -1),"
+            "(3, 3, 'Level hourly last', 'H', 'm', 3, 'LEVEL', 'LAST', 1, 1, 'SAME', '1899-12-30 00:00', "
+            "'1899-12-30 01:00', " + id + ", -1),"
+            "(4, 4, 'Level disabled', 'H', 'm', 3, 'LEVEL', 'LAST', 1, 1, 'SAME', '1899-12-30 00:00', "
+            "'1899-12-30 01:00', " + id + ", 0)");
+
+        // Six hours of minute data on 2024-03-05.
+        std::string data = "Date,Time,FLOW,LEVEL\r\n";
+        for (int m = 0; m < 6 * 60; ++m) {
+            char line[80];
+            std::snprintf(line, sizeof line, "03/05/2024,%02d:%02d:00,%d.%02d,%d.%03d\r\n", m / 60, m % 60,
+                          100 + m % 7, m % 100, 3 + m / 60, m % 1000);
+            data += line;
+        }
+        FileSystem::CreateFolder(root.file("scada"));
+        WriteText(root.file("scada/plant_20240305.csv"), data);
+        // The reader picks files by their time: this one was closed after its last row.
+        SetFileTime(root.file("scada/plant_20240305.csv"), day.addMinutes(6 * 60 + 1));
+
+        Set("KORVANVELM\\Y5_SERVER_INTERFACE_ID", id);
+        Set("OPTIONS\\NOIU\\LIMITFACILITY", Lower(facility));
+        Set("X27350\\SOURCE_DATA_PATH", root.file("scada"));
+        Set("X27350\\DATA\\TIME_COL", "2");
+        Set("X27350\\ARCHIVE", "FALSE");
+        Set("X27350\\REMOVE_SOURCEFILE", "FALSE");
+        Set("TARGET\\RECOVERY\\SECONDS", "0");
+        Set("SOURCE\\RECOVERY\\SECONDS", "0");
+        pw.sourceFactory = [](ProcessWide& p) { return std::make_shared<CustomSource>(p); };
+    }
+    void TearDown() override {
+        if (HasFailure()) {
+            for (const auto& l : activity.lines) std::cerr << l << "\n";
+            for (const auto& f : std::filesystem::recursive_directory_iterator(root.path())) {
+                if (f.path().string().find("log") != std::string::npos && f.is_regular_file()) std::cerr << ReadText(f.path().string());
+            }
+        }
+        if (zeproot) {
+            zeproot->Execute("delete from y5_server where interface_id=?", {DbValue(collector)});
+            zeproot->Execute("delete from y5_server_run where interface_id=?", {DbValue(collector)});
+            zeproot->Execute("delete from calcqueue where facility=?", {DbValue(facility)});
+            zeproot->Execute("delete from facility where filename=?", {DbValue(facility)});
+        }
+        db.reset();
+        zeproot.reset();
+        if (server && !facility.empty()) server->DropFacility(facility);
+    }
+
+    ImportRequest Fixed(bool test = false, int hours = 6) const {
+        ImportRequest r;
+        r.testMode = test;
+        r.fixedRange = std::make_pair(day, day.addMinutes(hours * 60));
+        return r;
+    }
+    // "varid stamp value" of every stored value.
+    std::set<std::string> Stored() {
+        std::set<std::string> out;
+        for (const char* table : {"datatbl", "dataddh"}) {
+            for (const auto& r : db->Query(std::string("select varid, datestamp, curvalue from ") + table).rows) {
+                out.insert(r[0].toText() + " " + TextForms::SlashYmdHm(*TextForms::ParseDate(r[1].toText())) + " " +
+                           r[2].toText());
+            }
+        }
+        return out;
+    }
+    bool Activity(const std::string& line) const {
+        return std::find(activity.lines.begin(), activity.lines.end(), line) != activity.lines.end();
+    }
+    std::string StatisticsLine(const std::string& label) const {
+        for (auto it = activity.lines.rbegin(); it != activity.lines.rend(); ++it) {
+            if (it->rfind(" " + label, 0) == 0) return *it;
+        }
+        return "";
+    }
+
+    const VelmTestServer* server = nullptr;
+    std::string facility;
+    std::int32_t collector = 0;
+    std::unique_ptr<OdbcConnection> zeproot;
+    std::unique_ptr<OdbcConnection> db;
+    const DateTime day = DateTime::fromParts(2024, 3, 5);
+    static inline int counter = 0;
+};
+
+TEST_F(DatabaseImportIntegrationTest, WritesExactlyTheValuesACsvOutputRunOfTheSameVariablesGives) {
+    ASSERT_EQ(ImportAll(pw, Fixed()), ImportOutcome::Succeeded);
+    const std::set<std::string> stored = Stored();
+    // Six hourly values of each hourly variable; the day is not over by the
+    // end of the range, so it has no daily value; the disabled variable stays out.
+    EXPECT_EQ(stored.size(), 12u);
+    EXPECT_TRUE(Activity("Found 3 variable(s) in 1 facility(s) that are linked to Collector 'Test collector'"));
+    const DbRows audit = db->Query("select distinct audituser from dataddh");
+    ASSERT_EQ(audit.rows.size(), 1u);
+    EXPECT_EQ(audit.rows[0][0].toText(), "IMPORT_TEST");
+
+    pw.gCsvOutput = true;
+    pw.gCsvOutScadaStat = true;
+    pw.gCsvOutPath = root.file("out") + "/";
+    pw.gCsvOutFilename = "values.csv";
+    FileSystem::CreateFolder(root.file("out"));
+    ASSERT_EQ(ImportAll(pw, Fixed()), ImportOutcome::Succeeded);
+    const std::map<std::string, std::string> ids{{"FLOW:AVERAGE", "1"}, {"FLOW:MAXIMUM", "2"}, {"LEVEL:LAST", "3"}};
+    std::set<std::string> csv;
+    for (const std::string& line : TextForms::Split(ReadText(root.file("out/values.csv")), "\r\n")) {
+        if (line.empty() || line.rfind("\"StartTime\"", 0) == 0) continue;
+        const auto f = TextForms::Split(line, "\",\"");
+        ASSERT_EQ(f.size(), 4u) << line;
+        const std::string value = f[3].substr(0, f[3].size() - 1);
+        ASSERT_EQ(ids.count(f[2]), 1u) << line;
+        csv.insert(ids.at(f[2]) + " " + f[0].substr(1) + " " + value);
+    }
+    EXPECT_EQ(csv, stored);
+    // An interactive import stores no last run.
+    EXPECT_TRUE(zeproot->Query("select * from y5_server_run where interface_id=?", {DbValue(collector)}).empty());
+}
+
+TEST_F(DatabaseImportIntegrationTest, ServiceModeStartsAtTheStoredLastRunStoresTheNewOneAndQueuesACalcRequest) {
+    pw.gNTServiceMode = true;
+    Set("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", "01-01-2024 00:00:00");
+    CommonLastRunReadWrite rw;
+    rw.InterfaceID = collector;
+    ASSERT_TRUE(rw.SetLastRunDate(facility, day.addMinutes(3 * 60), *zeproot));
+
+    ASSERT_EQ(ImportAll(pw, ImportRequest{}), ImportOutcome::Succeeded);
+    // Hourly values from 03:00 only; the daily value of the 5th is not in the range.
+    const DbRows hours = db->Query("select min(datestamp), count(*) from dataddh");
+    EXPECT_EQ(hours.rows[0][0].toText(), "2024-03-05 03:00:00");
+    EXPECT_EQ(hours.rows[0][1].toText(), "6");
+
+    DateTime lastRun;
+    ASSERT_TRUE(rw.ReadLastRunInfo(facility, *zeproot, lastRun));
+    EXPECT_EQ(lastRun, clock.Now());
+    EXPECT_FALSE(rw.AUDITUSER().empty());
+    EXPECT_FALSE(rw.WorkStation().empty());
+    EXPECT_EQ(rw.LocalPath(), pw.programFolder);
+
+    const DbRows queued =
+        zeproot->Query("select status, datestart, dateend from calcqueue where facility=?", {DbValue(facility)});
+    ASSERT_EQ(queued.rows.size(), 1u);
+    EXPECT_EQ(queued.rows[0][0].toText(), "0");
+    EXPECT_EQ(queued.rows[0][1].toText(), "2024-03-05 00:00:00");  // the date part of the start
+    EXPECT_EQ(queued.rows[0][2].toText(), "2024-03-06 09:30:00");
+
+    // A run that finds no data keeps the last run where it was.
+    clock.Set(clock.Now().addMinutes(60));
+    ASSERT_EQ(ImportAll(pw, ImportRequest{}), ImportOutcome::Succeeded);
+    ASSERT_TRUE(rw.ReadLastRunInfo(facility, *zeproot, lastRun));
+    EXPECT_EQ(lastRun, clock.Now().addMinutes(-60));
+
+    // Only exactly "YES" queues a request; the row is overwritten, not added.
+    Set("OPTIONS\\AUTOMATED_IMPORT\\SUBMIT_CALC_REQUEST", "yes");
+    CommonLastRun lr(clock.Now());
+    ASSERT_TRUE(lr.PersistLastRunDate(pw, collector, facility, clock.Now()));
+    ASSERT_TRUE(rw.ReadLastRunInfo(facility, *zeproot, lastRun));
+    EXPECT_EQ(lastRun, clock.Now());
+    EXPECT_EQ(zeproot->Query("select id from calcqueue where facility=?", {DbValue(facility)}).rows.size(), 1u);
+    EXPECT_EQ(zeproot->Query("select lastrun from y5_server_run where interface_id=?", {DbValue(collector)}).rows.size(),
+              1u);
+}
+
+TEST_F(DatabaseImportIntegrationTest, LockDateAndHigherApprovalSkipsAreCountedAndTestModeWritesNothing) {
+    db->Execute("insert into settings (setting, curvalue) values ('LockDate', '2024-03-05 03:00:00')");
+    {
+        CommonFacilityWriter w(pw);
+        w.facilID = facility;
+        w.LockDate = DateTime::fromParts(1970, 1, 1);
+        ASSERT_TRUE(w.WriteToKorvanVelm("H", 1, day.addMinutes(4 * 60), 77, "77", 3));
+    }
+    // Test mode first: it decides every write and stores nothing.
+    ASSERT_EQ(ImportAll(pw, Fixed(true, 24)), ImportOutcome::Succeeded);
+    EXPECT_EQ(Stored(), (std::set<std::string>{"1 2024/3/5 4:00 77"}));
+    const std::string testWrites = StatisticsLine("# of Logical Write Transactions");
+    const std::string testSkips = StatisticsLine("# of Skipped Write Transactions");
+
+    activity.lines.clear();
+    ASSERT_EQ(ImportAll(pw, Fixed(false, 24)), ImportOutcome::Succeeded);
+    // From the lock date on: three hours of two hourly variables, less the one
+    // under approval 3; the daily value (stamped at midnight) lies before the lock date.
+    EXPECT_EQ(StatisticsLine("# of Logical Write Transactions"), " # of Logical Write Transactions   : \t5");
+    EXPECT_EQ(StatisticsLine("# of Skipped Write Transactions"), " # of Skipped Write Transactions   : \t2");
+    EXPECT_EQ(testWrites, StatisticsLine("# of Logical Write Transactions"));
+    EXPECT_EQ(testSkips, StatisticsLine("# of Skipped Write Transactions"));
+    EXPECT_EQ(Stored().size(), 6u);
+    EXPECT_EQ(Stored().count("1 2024/3/5 4:00 77"), 1u);
+}
+
+TEST_F(DatabaseImportIntegrationTest, AMissingOrDisabledCollectorStopsTheImportWithItsMessage) {
+    Set("KORVANVELM\\Y5_SERVER_INTERFACE_ID", std::to_string(collector + 5));
+    EXPECT_EQ(ImportAll(pw, Fixed()), ImportOutcome::NotStarted);
+    EXPECT_TRUE(Activity("Collector (id=" + std::to_string(collector + 5) +
+                         ") does not exist or has been deleted. Use 'Configuration \\ Collector Configuration' to "
+                         "select a collector."));
+    EXPECT_TRUE(Activity("Unable to import at this time"));
+
+    activity.lines.clear();
+    Set("KORVANVELM\\Y5_SERVER_INTERFACE_ID", std::to_string(collector));
+    zeproot->Execute("update y5_server set enabled=0 where interface_id=?", {DbValue(collector)});
+    EXPECT_EQ(ImportAll(pw, Fixed()), ImportOutcome::NotStarted);
+    EXPECT_TRUE(Activity("Collector 'Test collector' was marked as DISABLED by Korvan Velm user 'ADMIN' on '" +
+                         TextForms::SystemDateTime(DateTime::fromParts(2024, 1, 15, 9, 30, 0)) + "'"));
+    EXPECT_TRUE(Activity("Unable to import at this time"));
+    EXPECT_TRUE(Stored().empty());
+}
+
+TEST_F(DatabaseImportIntegrationTest, AFacilityWhoseDatabaseCannotBeReachedIsSkippedByTheGathering) {
+    const std::string missing = facility + "_GONE";
+    zeproot->Execute("insert into facility (filename, name) values (?, 'Gone')", {DbValue(missing)});
+    Set("OPTIONS\\NOIU\\LIMITFACILITY", "");
+    CommonVarGatherer g(pw);
+    const bool read = g.ReadKorvanVelm(collector, *zeproot);
+    zeproot->Execute("delete from facility where filename=?", {DbValue(missing)});
+    ASSERT_TRUE(read);
+    EXPECT_EQ(g.TotalVariable(), 3);
+    EXPECT_EQ(g.TotalFacility(), 1);
+    EXPECT_EQ(g.FacilID2FacilNameHash.item(missing), "Gone");
+    g.MoveFirst();
+    EXPECT_EQ(g.Current_Facility(), facility);
+}
+
+TEST_F(DatabaseImportIntegrationTest, ALimitingFacilityIsBoundAsAValueNotSplicedIntoTheQuery) {
+    Set("OPTIONS\\NOIU\\LIMITFACILITY", facility + "' or '1'='1");
+    CommonVarGatherer g(pw);
+    ASSERT_TRUE(g.ReadKorvanVelm(collector, *zeproot));
+    EXPECT_EQ(g.TotalVariable(), 0);
+    EXPECT_EQ(g.FacilID2FacilNameHash.Count(), 0);
+}
+
+}  // namespace
