@@ -738,6 +738,7 @@ void CustomSource::ReadDecodedWide(const DecodedDataFile& f, const std::string& 
     for (; k < kept.size() && kept[k] < from; ++k) {
         if (ApplyKeptLine(f, k, name, sourceColumn, filterColumn)) return;
     }
+    const bool quiet = !Logs(7);
     auto cellValue = [](const DecodedDataFile::Cell& c) {
         return c.kind == DecodedDataFile::Cell::Kind::Number ? LooseValue(c.number) : LooseValue(std::string(c.text));
     };
@@ -750,9 +751,17 @@ void CustomSource::ReadDecodedWide(const DecodedDataFile& f, const std::string& 
         const std::int64_t t = f.Minute(line);
         if (t > end) return;
         if (t < start) continue;
+        const DateTime minute = DateTime::fromSeconds(t);
+        if (quiet && inTimeOrder_ && (dataArray_.empty() || minute > dataArray_.back().TimeStamp)) {
+            // A new minute after the last: appended as it is, with nothing to log.
+            dataArray_.emplace_back(minute, cellValue(f.CellAt(column, line)),
+                                    withFilter ? cellValue(f.CellAt(filterIndex, line)) : LooseValue::null());
+            timeOrderValid_ = false;
+            continue;
+        }
         LooseValue filter = LooseValue::null();
         if (withFilter) filter = cellValue(f.CellAt(filterIndex, line));
-        StoreValue(DateTime::fromSeconds(t), cellValue(f.CellAt(column, line)), filter, true);
+        StoreValue(minute, cellValue(f.CellAt(column, line)), filter, true);
     }
 }
 
@@ -805,7 +814,13 @@ void CustomSource::ReadDecodedNarrow(const DecodedDataFile& f, const std::string
         if (q < s && q < g) {
             ApplyKeptLine(f, k++, name, f.Spec().tagColumn, f.Spec().valueColumn);
         } else if (s < g) {
-            StoreValue(DateTime::fromSeconds(f.MinuteOf(*source.at)), LooseValue(source.at->value), LooseValue(), false);
+            const DateTime minute = DateTime::fromSeconds(f.MinuteOf(*source.at));
+            if (inTimeOrder_ && (dataArray_.empty() || minute > dataArray_.back().TimeStamp)) {
+                dataArray_.emplace_back(minute, LooseValue(source.at->value), LooseValue());
+                timeOrderValid_ = false;
+            } else {
+                StoreValue(minute, LooseValue(source.at->value), LooseValue(), false);
+            }
             ++source.at;
             skip(source);
         } else {
