@@ -25,6 +25,8 @@ ImportRun::~ImportRun() = default;
 
 void ImportRun::Activity(const std::string& text, int level) { LogActivity(pw_, text, level); }
 void ImportRun::Log(const std::string& text, int level) { pw_.gLog.WriteLog(text, level); }
+// Per-slot detail lines are built only when the log would keep them.
+bool ImportRun::Logs(int level) const { return pw_.gLog.Enabled() && pw_.gLog.Verbosity() >= level; }
 
 long ImportRun::WholeNumberKey(const char* key) const {
     const auto v = TextForms::ParseNumber(pw_.gConfiguration.item(key));
@@ -203,7 +205,7 @@ bool ImportRun::ProcessVariable(const CommonTypeVarRecPtr& recPtr, DateTime s, D
         if (!rec.gScadaTag().empty()) {
             src.StartDate(slotStart);
             src.enddate(slotEnd);
-            Log("About to call LoopReadSource", 9);
+            if (Logs(9)) Log("About to call LoopReadSource", 9);
             bool unused = false;
             const auto value = ReadWithRetry(text ? ReadKind::Text : ReadKind::Double, unused);
             if (!value) {
@@ -272,7 +274,7 @@ std::optional<LooseValue> ImportRun::ReadWithRetry(ReadKind kind, bool& noData) 
         }
         const char* prefix =
             kind == ReadKind::Cache ? "CACHE_FILL_Query(): " : (kind == ReadKind::Text ? "TXT_Query(): " : "DBL_Query(): ");
-        Log(prefix + src.LogCustomSourceQuery(), 3);
+        if (Logs(3)) Log(prefix + src.LogCustomSourceQuery(), 3);
         bool executionError = false;
         LooseValue value = LooseValue::null();
         if (kind == ReadKind::Cache) {
@@ -327,10 +329,12 @@ bool ImportRun::WriteResult(const LooseValue& value, const CommonTypeVarRec& rec
             Activity("Unable to connect to Korvan Velm.", 0);
             return false;
         }
-        Log("About to write " + rec.gVarType() + " " + std::to_string(rec.gID()) + " " +
-                TextForms::SystemDateTime(stamp) + " " + TextForms::NumberText(number) + " " + text + " " +
-                std::to_string(rec.gDataApproval()),
-            9);
+        if (Logs(9)) {
+            Log("About to write " + rec.gVarType() + " " + std::to_string(rec.gID()) + " " +
+                    TextForms::SystemDateTime(stamp) + " " + TextForms::NumberText(number) + " " + text + " " +
+                    std::to_string(rec.gDataApproval()),
+                9);
+        }
         if (writer_->WriteToKorvanVelm(rec.gVarType(), rec.gID(), stamp, number, text, rec.gDataApproval(),
                                        rec.gScadaTag(), rec.gStopTimeMinutes(), rec.gScadaStat())) {
             LogWriteOutcome(rec, text);

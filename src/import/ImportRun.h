@@ -78,6 +78,7 @@ private:
 
     void Activity(const std::string& text, int level);
     void Log(const std::string& text, int level);
+    bool Logs(int level) const;
     long WholeNumberKey(const char* key) const;
     bool BooleanKey(const char* key) const;
     bool ExactlyTrue(const char* key) const;
