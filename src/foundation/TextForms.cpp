@@ -248,9 +248,10 @@ std::optional<double> ParseNumber(std::string_view text) {
 
 std::string NumberText(double value) {
     if (value == 0) return "0";
+    // The same text as printf's "%.15g", without the cost of printf.
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15g", value);
-    std::string out(buf);
+    const auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15).ptr;
+    std::string out(buf, end);
     const size_t e = out.find('e');
     if (e != std::string::npos) out[e] = 'E';
     return out;
@@ -285,7 +286,8 @@ std::optional<double> RoundDecimalHalfAway(double value, int digits) {
     if (value == 0) return 0.0;
     // The value as 15 significant digits: mantissa M (15 digits) and exponent E.
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+    // The same text as printf's "%.14e".
+    *std::to_chars(buf, buf + sizeof buf - 1, std::fabs(value), std::chars_format::scientific, 14).ptr = '\0';
     __int128 mant = 0;
     const char* p = buf;
     for (; *p && *p != 'e'; ++p) {
