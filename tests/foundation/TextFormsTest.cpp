@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "foundation/TextForms.h"
 
 using namespace TextForms;
@@ -72,6 +74,21 @@ TEST(Numbers, FifteenDigitText) {
         {2.5e20, "2.5E+20"},
     };
     for (const auto& c : cases) EXPECT_EQ(NumberText(c.value), c.text) << c.value;
+}
+
+TEST(Numbers, FifteenDigitTextIsPrintfs) {
+    // The text is printf's "%.15g" with an upper-case exponent, also at the
+    // edges of the fixed form, for halves at the 15th digit and extremes.
+    const double values[] = {999999999999999.5, 99999999999999.95, 1e-4 * (1 - 1e-16), 0.000099999999999999995,
+                             5e-324, 1.7976931348623157e308, 2.2250738585072014e-308, 0.1, 237.26, -1234.5678,
+                             1.0000000000000002, 4503599627370496.5, 1.25e-7, 33.333333333333336};
+    for (const double v : values) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.15g", v);
+        std::string expected(buf);
+        if (const auto e = expected.find('e'); e != std::string::npos) expected[e] = 'E';
+        EXPECT_EQ(NumberText(v), expected) << buf;
+    }
 }
 
 TEST(Numbers, Roundings) {
