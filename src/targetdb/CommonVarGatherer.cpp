@@ -39,6 +39,8 @@ bool CommonVarGatherer::ReadKorvanVelm(std::int32_t interfaceId, DbConnection& r
         }
         for (const auto& row : rows.rows) {
             const std::string f = TextForms::Upper(std::string(TextForms::Trim(TextOf(row.at(0)))));
+            // A row without a file name names no facility database.
+            if (f.empty()) continue;
             GatherFacilityVariables(f, interfaceId);
             FacilID2FacilNameHash.setItem(f, TextOf(row.at(1)));
         }
