@@ -240,6 +240,22 @@ TEST_F(DatabaseImportIntegrationTest, LockDateAndHigherApprovalSkipsAreCountedAn
     EXPECT_EQ(Stored().count("1 2024/3/5 4:00 77"), 1u);
 }
 
+TEST_F(DatabaseImportIntegrationTest, DoNotOverwriteLeavesSlotsThatAlreadyHoldAValue) {
+    Set("OPTIONS\\DONT_OVERWRITE_VELM", "YES");
+    {
+        CommonFacilityWriter w(pw);
+        w.facilID = facility;
+        w.LockDate = DateTime::fromParts(1970, 1, 1);
+        ASSERT_TRUE(w.WriteToKorvanVelm("H", 1, day.addMinutes(4 * 60), 77, "77", 1));
+    }
+    ASSERT_EQ(ImportAll(pw, Fixed()), ImportOutcome::Succeeded);
+    EXPECT_TRUE(Activity("Configuration set to 'Not' overwrite Velm data"));
+    EXPECT_TRUE(Logged("Variable '1' for 03/05/2024 04:00:00 was not written as it was previously written"));
+    EXPECT_EQ(StatisticsLine("# of Logical Write Transactions"), " # of Logical Write Transactions   : \t11");
+    EXPECT_EQ(Stored().count("1 2024/3/5 4:00 77"), 1u);
+    EXPECT_EQ(Stored().size(), 12u);
+}
+
 TEST_F(DatabaseImportIntegrationTest, AMissingOrDisabledCollectorStopsTheImportWithItsMessage) {
     Set("KORVANVELM\\Y5_SERVER_INTERFACE_ID", std::to_string(collector + 5));
     EXPECT_EQ(ImportAll(pw, Fixed()), ImportOutcome::NotStarted);
