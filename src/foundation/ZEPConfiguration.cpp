@@ -1,7 +1,5 @@
 #include "foundation/ZEPConfiguration.h"
 
-#include <cctype>
-
 #include "foundation/TextForms.h"
 #include "foundation/ZEPLoggerTXT.h"
 #include "platform/Crypto.h"
@@ -30,24 +28,11 @@ void ZEPConfiguration::Log(const std::string& text, int level) const {
 
 bool ZEPConfiguration::ItemExists(const std::string& key) const { return !key.empty() && tree_.Exists(key); }
 
-namespace {
-// Keys are stored upper-cased and callers nearly always pass them so; only a
-// key that the upper-casing would change needs a copy.
-bool ChangedByUpper(const std::string& key) {
-    for (const char c : key) {
-        const auto u = static_cast<unsigned char>(c);
-        if (std::toupper(u) != u) return true;
-    }
-    return false;
-}
-}  // namespace
-
 std::string ZEPConfiguration::item(const std::string& key) const {
-    const std::string* v = nullptr;
-    if (!ChangedByUpper(key)) {
-        v = key.empty() ? nullptr : tree_.find(key);
-        if (v) return *v;
-    }
+    // Keys are stored upper-cased and callers nearly always pass them so: a
+    // key found as it is needs no upper-cased copy.
+    const std::string* v = key.empty() ? nullptr : tree_.find(key);
+    if (v) return *v;
     const std::string k = TextForms::Upper(key);
     v = k.empty() ? nullptr : tree_.find(k);
     if (!v) throw ZepError(ZepErrors::UndefinedConfigKey, "Key does not exist in TreeHash (KB10781): " + k);
