@@ -601,7 +601,7 @@ bool CustomSource::BuildDataArray(bool& executionError, BuildFor purpose) {
             }
             if (!everyLine && wf.decoded && DecodedServes(*wf.decoded, sourceColumn, secondColumn)) {
                 if (wide_) ReadDecodedWide(*wf.decoded, name, sourceColumn, secondColumn);
-                else ReadDecodedNarrow(*wf.decoded, name, purpose);
+                else ReadDecodedNarrow(wf, purpose);
             } else {
                 if (!wf.text && !LookUpText(wf, layout)) {
                     Log("File no longer exists, skipped: " + name, 4);
@@ -637,6 +637,7 @@ bool CustomSource::LookUpFile(WalkFile& wf, const LineLayout& layout, const Buil
         wf.decoded.reset();
         wf.text.reset();
         wf.columnsKnown = false;
+        wf.seriesKnown = false;
         DecodeSpec spec;
         spec.layout = layout;
         spec.narrow = !wide_;
@@ -770,23 +771,29 @@ void CustomSource::ReadDecodedWide(const DecodedDataFile& f, const std::string& 
 // lines, which every reader reports. A value request's own build (the array
 // is not kept for later slots) also leaves out lines past the window's end,
 // which no slot of it could use.
-void CustomSource::ReadDecodedNarrow(const DecodedDataFile& f, const std::string& name, BuildFor purpose) {
+void CustomSource::ReadDecodedNarrow(WalkFile& wf, BuildFor purpose) {
+    const DecodedDataFile& f = *wf.decoded;
+    const std::string& name = wf.name;
     const bool windowOnly = purpose == BuildFor::Request && !cacheFilled_;
     const std::int64_t start = startDate_.seconds();
     const std::int64_t end = endDate_.seconds();
+    if (!wf.seriesKnown) {
+        wf.sourceSeries = sourceTag_.empty() ? nullptr : f.Series(sourceTag_);
+        wf.filterSeries = filterTag_.empty() || filterTag_ == sourceTag_ ? nullptr : f.Series(filterTag_);
+        wf.seriesKnown = true;
+    }
 
     struct Cursor {
         const DecodedDataFile::TagEntry* at = nullptr;
         const DecodedDataFile::TagEntry* stop = nullptr;
     };
-    auto open = [&](const std::string& tag) {
+    auto open = [&](const DecodedDataFile::TagSeries* s) {
         Cursor c;
-        if (tag.empty()) return c;
-        const DecodedDataFile::TagSeries* s = f.Series(tag);
         if (!s || s->entries.empty()) return c;
         c.at = s->entries.data();
         c.stop = c.at + s->entries.size();
         if (s->inTimeOrder) {
+            if (f.MinuteOf(c.stop[-1]) < start || (windowOnly && f.MinuteOf(*c.at) > end)) return Cursor();
             c.at = std::partition_point(c.at, c.stop, [&](const auto& e) { return f.MinuteOf(e) < start; });
             if (windowOnly) c.stop = std::partition_point(c.at, c.stop, [&](const auto& e) { return f.MinuteOf(e) <= end; });
         }
@@ -799,8 +806,8 @@ void CustomSource::ReadDecodedNarrow(const DecodedDataFile& f, const std::string
     auto skip = [&](Cursor& c) {
         while (c.at != c.stop && !wanted(*c.at)) ++c.at;
     };
-    Cursor source = open(sourceTag_);
-    Cursor filter = filterTag_ != sourceTag_ ? open(filterTag_) : Cursor();
+    Cursor source = open(wf.sourceSeries);
+    Cursor filter = open(wf.filterSeries);
     skip(source);
     skip(filter);
     const std::vector<std::uint32_t>& kept = f.KeptLines();

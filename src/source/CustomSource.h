@@ -157,6 +157,10 @@ private:
         bool columnsKnown = false;
         long sourceColumn = -1;
         long secondColumn = -1;
+        // Narrow format: the tags' lines in the decoded file.
+        bool seriesKnown = false;
+        const DecodedDataFile::TagSeries* sourceSeries = nullptr;
+        const DecodedDataFile::TagSeries* filterSeries = nullptr;
     };
     // The value requests of one variable over windows that follow each other
     // (and a cache fill with the requests after it) see the folder as the
@@ -183,7 +187,7 @@ private:
     bool ApplyKeptLine(const DecodedDataFile& f, std::size_t k, const std::string& name, long firstColumn,
                        long secondColumn);
     void ReadDecodedWide(const DecodedDataFile& f, const std::string& name, long sourceColumn, long filterColumn);
-    void ReadDecodedNarrow(const DecodedDataFile& f, const std::string& name, BuildFor purpose);
+    void ReadDecodedNarrow(WalkFile& wf, BuildFor purpose);
     void ReadFileLines(const ParsedDataFile& file, const std::string& name, long sourceColumn, long secondColumn);
     void AppendRow(DateTime t, LooseValue source, LooseValue filter);
     void StoreFilterValue(DateTime t, double value);
