@@ -124,6 +124,8 @@ struct CommonTypeArrayStat::PassSettings {
     NumberSetting comparand;
     enum class DeadBandRule { None, Number, Never } deadBandRule = DeadBandRule::None;
     double deadBand = 0;
+    bool logSamples = false;  // level 8: each sample
+    bool logTotals = false;   // level 9: the totals after each sample
 };
 
 CommonTypeArrayStat::CommonTypeArrayStat(ZEPLoggerTXT* log) : log_(log) {}
@@ -216,6 +218,8 @@ CommonTypeArrayStat::PassSettings CommonTypeArrayStat::PrepareSettings() const {
         ps.statName.resize(std::min<size_t>(ps.statName.size(), 6));
     }
     ps.stat = ParseNumericStat(ps.statName);
+    ps.logSamples = Logs(8);
+    ps.logTotals = Logs(9);
     ps.low = RangeLimit(lowRange_, "low range limit");
     ps.high = RangeLimit(highRange_, "high range limit");
     ps.filterOn = FilterOn();
@@ -298,7 +302,7 @@ void CommonTypeArrayStat::ParseNumericArray(const PassSettings& ps) {
 }
 
 void CommonTypeArrayStat::AddNumericValue(double v, const PassSettings& ps) {
-    if (Logs(8)) Write("Current value from array: " + TextForms::NumberText(v), 8);
+    if (ps.logSamples) Write("Current value from array: " + TextForms::NumberText(v), 8);
     Totals& t = totals_;
     ++t.samples;
     if (t.samples == 1) {
@@ -318,7 +322,7 @@ void CommonTypeArrayStat::AddNumericValue(double v, const PassSettings& ps) {
     if (v > ps.threshold) t.aboveThreshold += 1;
     if (v < ps.threshold) t.belowThreshold += 1;
     t.last = v;
-    if (Logs(9)) LogRunningTotals(9);
+    if (ps.logTotals) LogRunningTotals(9);
 }
 
 LooseValue CommonTypeArrayStat::ComputeNumericStatistic(const PassSettings& ps) const {
