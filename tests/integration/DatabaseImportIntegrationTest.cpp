@@ -45,7 +45,7 @@ struct DatabaseImportIntegrationTest : TargetDbFixture, ::testing::Test {
             "(?, 'Test collector', 'integration test', -1, 'IMPORT_TEST', 'ADMIN', '2024-01-15 09:30:00', 0, 1, "
             "'8.0.3')",
             {DbValue(collector)});
-        zeproot->Execute("insert into facility (filename, name) values (?, ?)",
+        zeproot->Execute("insert into facility (filename, name, directory) values (?, ?, '127.0.0.1')",
                       {DbValue(facility), DbValue("Plant " + facility)});
         db = server->Connect(facility);
         const std::string id = std::to_string(collector);
@@ -276,7 +276,7 @@ TEST_F(DatabaseImportIntegrationTest, AMissingOrDisabledCollectorStopsTheImportW
 
 TEST_F(DatabaseImportIntegrationTest, AFacilityWhoseDatabaseCannotBeReachedIsSkippedByTheGathering) {
     const std::string missing = facility + "_GONE";
-    zeproot->Execute("insert into facility (filename, name) values (?, 'Gone')", {DbValue(missing)});
+    zeproot->Execute("insert into facility (filename, name, directory) values (?, 'Gone', '127.0.0.1')", {DbValue(missing)});
     Set("OPTIONS\\NOIU\\LIMITFACILITY", "");
     CommonVarGatherer g(pw);
     const bool read = g.ReadKorvanVelm(collector, *zeproot);
