@@ -23,6 +23,9 @@ constexpr long kTypeMismatch = 13;
 constexpr long kInputPastEndOfFile = 62;
 constexpr long kFileNotReadable = 75;
 
+const LooseValue kNull = LooseValue::null();
+const LooseValue kEmpty;
+
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
@@ -755,8 +758,10 @@ void CustomSource::ReadDecodedWide(const DecodedDataFile& f, const std::string& 
         const DateTime minute = DateTime::fromSeconds(t);
         if (quiet && inTimeOrder_ && (dataArray_.empty() || minute > dataArray_.back().TimeStamp)) {
             // A new minute after the last: appended as it is, with nothing to log.
-            dataArray_.emplace_back(minute, cellValue(f.CellAt(column, line)),
-                                    withFilter ? cellValue(f.CellAt(filterIndex, line)) : LooseValue::null());
+            const DecodedDataFile::Cell source = f.CellAt(column, line);
+            const LooseValue filter = withFilter ? cellValue(f.CellAt(filterIndex, line)) : kNull;
+            if (source.kind == DecodedDataFile::Cell::Kind::Number) dataArray_.emplace_back(minute, source.number, filter);
+            else dataArray_.emplace_back(minute, cellValue(source), filter);
             timeOrderValid_ = false;
             continue;
         }
@@ -823,7 +828,7 @@ void CustomSource::ReadDecodedNarrow(WalkFile& wf, BuildFor purpose) {
         } else if (s < g) {
             const DateTime minute = DateTime::fromSeconds(f.MinuteOf(*source.at));
             if (inTimeOrder_ && (dataArray_.empty() || minute > dataArray_.back().TimeStamp)) {
-                dataArray_.emplace_back(minute, LooseValue(source.at->value), LooseValue());
+                dataArray_.emplace_back(minute, source.at->value, kEmpty);
                 timeOrderValid_ = false;
             } else {
                 StoreValue(minute, LooseValue(source.at->value), LooseValue(), false);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <optional>
 
 #include "foundation/TextForms.h"
 
@@ -31,6 +32,42 @@ bool ForEachLine(std::string_view text, std::size_t pos, F&& f) {
         pos = next;
     }
     return true;
+}
+
+// The number a field reads as, as TextForms::ParseNumber reads it. A plain
+// decimal of at most 15 digits (what data files nearly always hold) is
+// converted here: its digits make an exact whole number and the power of
+// ten by which it is divided is exact too, so the one rounding of the
+// division gives the nearest double, as the general conversion does. Any
+// other text goes to the general conversion.
+std::optional<double> FieldNumber(std::string_view field) {
+    const char* p = field.data();
+    const char* const end = p + field.size();
+    bool negative = false;
+    if (p != end && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+    }
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int decimals = 0;
+    bool point = false;
+    for (; p != end; ++p) {
+        const char c = *p;
+        if (c >= '0' && c <= '9') {
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+            ++digits;
+            if (point) ++decimals;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return TextForms::ParseNumber(field);
+        }
+    }
+    if (digits == 0 || digits > 15) return TextForms::ParseNumber(field);
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double v = static_cast<double>(mantissa) / kPowers[decimals];
+    return negative ? -v : v;
 }
 
 }  // namespace
@@ -104,7 +141,7 @@ bool DecodedDataFile::DecodeWide(std::string_view text, std::size_t start) {
         double* cell = cells_.data() + d;
         for (std::size_t c = 0; c < n; ++c, cell += dataLines_) {
             const std::string_view field = FieldText(lineText, fields[c]);
-            if (const auto v = TextForms::ParseNumber(field)) {
+            if (const auto v = FieldNumber(field)) {
                 *cell = *v;
                 continue;
             }
@@ -212,7 +249,7 @@ bool DecodedDataFile::DecodeNarrow(std::string_view text, std::size_t start) {
             Keep(number, lineText);
             return true;
         }
-        const auto value = TextForms::ParseNumber(FieldText(lineText, fields[valueIndex]));
+        const auto value = FieldNumber(FieldText(lineText, fields[valueIndex]));
         if (!value) {
             Keep(number, lineText);
             return true;

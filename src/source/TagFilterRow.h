@@ -13,6 +13,9 @@ struct TagFilterRow {
     TagFilterRow() = default;
     TagFilterRow(DateTime timeStamp, LooseValue sourceValue, LooseValue filterValue)
         : TimeStamp(timeStamp), SourceValue(std::move(sourceValue)), FilterValue(std::move(filterValue)) {}
+    // A number as source value, built in place (readers append millions).
+    TagFilterRow(DateTime timeStamp, double sourceValue, const LooseValue& filterValue)
+        : TimeStamp(timeStamp), SourceValue(sourceValue), FilterValue(filterValue) {}
 
     DateTime TimeStamp;
     LooseValue SourceValue;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
+
+#include "foundation/TextForms.h"
 
 #include "source/DecodedDataFile.h"
 #include "support/TestSupport.h"
@@ -162,4 +165,39 @@ TEST(DecodedDataFile, TakesLittleMoreMemoryThanTheNumbersNeed) {
     // 16 bytes a line, against the line's 30 or so of text.
     EXPECT_LT(n->MemoryBytes(), 1440u * 20 * 16 + 20 * 256 + 4096);
     EXPECT_LT(n->MemoryBytes(), narrow.size() * 3 / 5);
+}
+
+TEST(DecodedDataFile, NumbersAreTheGeneralConversions) {
+    // Every cell holds exactly the double that the general number
+    // conversion gives for its text, for the plain decimals that are
+    // converted on a short path and for every other form.
+    std::vector<std::string> texts = {"0",     "-0",   "+5",   "5.",       ".5",      "-.25",     "00012.50", "1e3",
+                                      "-2E-2", "0x10", "1.5.", "--1",      "inf",     "nan",      "9007199254740993",
+                                      "123456789012345", "1234567890123456", "0.000000000000001", "999999999999999.9",
+                                      "0.1",   "237.26", "-0.00", "3.14159265358979", "1e400", "."};
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < 3000; ++i) {
+        const int whole = std::uniform_int_distribution<int>(0, 8)(rng);
+        const int fraction = std::uniform_int_distribution<int>(0, 9)(rng);
+        std::string t = rng() % 2 ? "-" : "";
+        for (int k = 0; k < whole; ++k) t += static_cast<char>('0' + rng() % 10);
+        if (fraction) t += '.';
+        for (int k = 0; k < fraction; ++k) t += static_cast<char>('0' + rng() % 10);
+        texts.push_back(t);
+    }
+    std::string content = "Date,Time,V\n";
+    for (const std::string& t : texts) content += "03/15/2024,14:00," + t + "\n";
+    const auto f = DecodedDataFile::Decode(content, Wide());
+    ASSERT_TRUE(f);
+    ASSERT_EQ(f->Width(), 3u);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const auto cell = f->CellAt(2, static_cast<std::uint32_t>(i + 1));
+        const auto expected = TextForms::ParseNumber(texts[i]);
+        ASSERT_EQ(cell.kind == DecodedDataFile::Cell::Kind::Number, expected.has_value()) << texts[i];
+        if (expected) {
+            EXPECT_EQ(std::memcmp(&cell.number, &*expected, sizeof(double)), 0) << texts[i];
+        } else {
+            EXPECT_EQ(cell.text, texts[i]);
+        }
+    }
 }
