@@ -21,7 +21,6 @@
 #include "startup/ProgramIdentity.h"
 #include "startup/CommonGlobals.h"
 #include "startup/DatabaseImportOrchestration.h"
-#include "startup/DatabaseImportOrchestration.h"
 #include "source/CustomSource.h"
 
 namespace {
@@ -112,7 +111,6 @@ struct CliProcess {
         pw.gMsgBoxHandler.Presenter(&boxes);
         pw.activitySink = &activity;
         pw.sourceFactory = [](ProcessWide& p) { return std::make_shared<CustomSource>(p); };
-        pw.databaseImport = ImportAll;
         pw.databaseImport = ImportAll;
     }
     bool Start(const std::string& home, const std::string& commandLine) {

@@ -20,18 +20,6 @@ private:
     std::ostream& err_;
 };
 
-class SinkSwap {
-public:
-    SinkSwap(ProcessWide& pw, IActivitySink* sink) : pw_(pw), old_(pw.activitySink) { pw.activitySink = sink; }
-    ~SinkSwap() { pw_.activitySink = old_; }
-    SinkSwap(const SinkSwap&) = delete;
-    SinkSwap& operator=(const SinkSwap&) = delete;
-
-private:
-    ProcessWide& pw_;
-    IActivitySink* old_;
-};
-
 }  // namespace
 
 CLI::App* AddCloudCommand(CLI::App* app, CloudArgs& a) {
@@ -54,7 +42,7 @@ int RunCloudCommand(ProcessWide& pw, const CloudArgs& a, std::ostream& out, std:
     }
     if (a.action == "plants") {
         ErrActivity activity(err);
-        SinkSwap swap(pw, &activity);
+        ScopedActivitySink swap(pw, &activity);
         CloudLocations lists;
         if (!LoadCloudPlants(pw, lists)) return 1;
         for (const auto& plant : lists.Plants) out << plant.TwinID << "\t" << plant.Name << "\n";

@@ -32,18 +32,6 @@ private:
     std::vector<std::string> shown_;
 };
 
-class SinkSwap {
-public:
-    SinkSwap(ProcessWide& pw, IActivitySink* sink) : pw_(pw), old_(pw.activitySink) { pw.activitySink = sink; }
-    ~SinkSwap() { pw_.activitySink = old_; }
-    SinkSwap(const SinkSwap&) = delete;
-    SinkSwap& operator=(const SinkSwap&) = delete;
-
-private:
-    ProcessWide& pw_;
-    IActivitySink* old_;
-};
-
 std::optional<DateTime> ParseMoment(const std::string& text) {
     static const std::regex iso(R"(^\s*(\d{4})-(\d{2})-(\d{2})[ T](\d{1,2}):(\d{2})(?::(\d{2}))?\s*$)");
     static const std::regex us(R"(^\s*(\d{1,2})/(\d{1,2})/(\d{4}) (\d{1,2}):(\d{2})(?::(\d{2}))?\s*$)");
@@ -122,7 +110,7 @@ int RunReadSource(ProcessWide& pw, const ReadSourceArgs& a, std::ostream& out, s
     }
 
     ErrActivity activity(err);
-    SinkSwap swap(pw, &activity);
+    ScopedActivitySink swap(pw, &activity);
     const SourceTestOutcome r = RunSourceReadTest(pw, in, a.text);
     switch (r.kind) {
         case SourceTestOutcome::Kind::ValidationFailed:

@@ -94,3 +94,16 @@ struct ProcessWide {
     // How the cloud requests reach the service; none means libcurl.
     IHttpClient* httpClient = nullptr;
 };
+
+// Sends the activity lines to another sink while it lives, then back.
+class ScopedActivitySink {
+public:
+    ScopedActivitySink(ProcessWide& pw, IActivitySink* sink) : pw_(pw), old_(pw.activitySink) { pw.activitySink = sink; }
+    ~ScopedActivitySink() { pw_.activitySink = old_; }
+    ScopedActivitySink(const ScopedActivitySink&) = delete;
+    ScopedActivitySink& operator=(const ScopedActivitySink&) = delete;
+
+private:
+    ProcessWide& pw_;
+    IActivitySink* old_;
+};
