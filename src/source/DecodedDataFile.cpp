@@ -223,8 +223,17 @@ bool DecodedDataFile::DecodeNarrow(std::string_view text, std::size_t start) {
     std::uint64_t line = 0;
     bool haveBase = false;
     bool fits = true;
-    TagSeries* lastSeries = nullptr;
-    std::string lastTag;
+    // Tags come round in the same order minute after minute: the tag that
+    // followed a tag last time is tried before the hash lookup.
+    struct Known {
+        const std::string* name;
+        TagSeries* series;
+        std::size_t next;
+    };
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<Known> known;
+    std::unordered_map<const TagSeries*, std::size_t> knownIndex;
+    std::size_t last = kNone;
 
     const bool walked = ForEachLine(text, start, [&](std::string_view lineText, std::size_t) {
         if (line >= std::numeric_limits<std::uint32_t>::max()) {
@@ -265,14 +274,27 @@ bool DecodedDataFile::DecodeNarrow(std::string_view text, std::size_t start) {
             fits = false;
             return false;
         }
-        TagSeries* series = lastSeries;
-        if (!series || tag != lastTag) {
+        std::size_t current = kNone;
+        if (last != kNone) {
+            const std::size_t guess = known[last].next;
+            if (guess != kNone && *known[guess].name == tag) current = guess;
+            else if (*known[last].name == tag) current = last;
+        }
+        if (current == kNone) {
             auto it = series_.find(tag);
             if (it == series_.end()) it = series_.emplace(std::string(tag), TagSeries{}).first;
-            series = &it->second;
-            lastSeries = series;
-            lastTag.assign(tag);
+            const auto found = knownIndex.find(&it->second);
+            if (found != knownIndex.end()) {
+                current = found->second;
+            } else {
+                current = known.size();
+                known.push_back(Known{&it->first, &it->second, kNone});
+                knownIndex.emplace(&it->second, current);
+            }
+            if (last != kNone) known[last].next = current;
         }
+        last = current;
+        TagSeries* series = known[current].series;
         const auto offset = static_cast<std::int32_t>(diff / 60);
         if (!series->entries.empty() && offset < series->entries.back().minuteOffset) series->inTimeOrder = false;
         series->entries.push_back(TagEntry{offset, number, *value});
