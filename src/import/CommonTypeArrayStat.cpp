@@ -288,22 +288,8 @@ LooseValue CommonTypeArrayStat::ReturnStatNumericValue() {
     return result;
 }
 
-void CommonTypeArrayStat::ParseNumericArray(const PassSettings& ps) {
-    // Each pass starts from zero, so a second call does not count twice.
-    totals_ = {};
-    const std::span<const TagFilterRow> rows = Data();
-    const size_t n = rows.size();
-    for (size_t i = 0; i < n; ++i) {
-        const std::optional<double> source = NumericOf(rows[i].SourceValue);
-        if (!RowPassesLimitsAndFilter(i, source, ps)) continue;
-        if (!source) continue;
-        AddNumericValue(*source, ps);
-    }
-}
-
-void CommonTypeArrayStat::AddNumericValue(double v, const PassSettings& ps) {
-    if (ps.logSamples) Write("Current value from array: " + TextForms::NumberText(v), 8);
-    Totals& t = totals_;
+// Folds one accepted sample into the running totals.
+inline void CommonTypeArrayStat::Accumulate(Totals& t, double v, const PassSettings& ps) {
     ++t.samples;
     if (t.samples == 1) {
         t.first = t.last = t.minimum = t.maximum = v;
@@ -322,6 +308,33 @@ void CommonTypeArrayStat::AddNumericValue(double v, const PassSettings& ps) {
     if (v > ps.threshold) t.aboveThreshold += 1;
     if (v < ps.threshold) t.belowThreshold += 1;
     t.last = v;
+}
+
+void CommonTypeArrayStat::ParseNumericArray(const PassSettings& ps) {
+    // Each pass starts from zero, so a second call does not count twice.
+    totals_ = {};
+    const std::span<const TagFilterRow> rows = Data();
+    const size_t n = rows.size();
+    if (!ps.low.set() && !ps.high.set() && !ps.filterOn && !ps.logSamples && !ps.logTotals) {
+        // No limit, no filter, nothing to log: every numeric row is a sample.
+        Totals t;
+        for (size_t i = 0; i < n; ++i) {
+            if (const std::optional<double> source = NumericOf(rows[i].SourceValue)) Accumulate(t, *source, ps);
+        }
+        totals_ = t;
+        return;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const std::optional<double> source = NumericOf(rows[i].SourceValue);
+        if (!RowPassesLimitsAndFilter(i, source, ps)) continue;
+        if (!source) continue;
+        AddNumericValue(*source, ps);
+    }
+}
+
+void CommonTypeArrayStat::AddNumericValue(double v, const PassSettings& ps) {
+    if (ps.logSamples) Write("Current value from array: " + TextForms::NumberText(v), 8);
+    Accumulate(totals_, v, ps);
     if (ps.logTotals) LogRunningTotals(9);
 }
 

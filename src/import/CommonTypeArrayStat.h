@@ -119,6 +119,7 @@ private:
     bool RowPassesLimitsAndFilter(std::size_t index, const std::optional<double>& source, const PassSettings& ps) const;
     void ParseNumericArray(const PassSettings& ps);
     void AddNumericValue(double v, const PassSettings& ps);
+    static void Accumulate(Totals& t, double v, const PassSettings& ps);
     LooseValue ComputeNumericStatistic(const PassSettings& ps) const;
     void ParseTextArray(const PassSettings& ps);
     void AddTextValue(std::int32_t index, const std::optional<double>& number);
