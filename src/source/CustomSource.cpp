@@ -545,7 +545,10 @@ bool CustomSource::BuildDataArray(bool& executionError, BuildFor purpose) {
         }
         LineLayout layout = st.layout;
         const bool everyLine = wide_ ? Logs(9) : Logs(7);
+        const bool quiet = !Logs(7);
         for (WalkFile& wf : walk_.files) {
+            // Everything but the window's lines was done for this file earlier in the walk.
+            if (quiet && wf.silent && WindowMisses(wf, purpose)) continue;
             const std::string& name = wf.name;
             if (Logs(7)) Log("File in progress: " + name, 7);
             const bool headerExists = Need(st.headerRowExists);
@@ -605,6 +608,7 @@ bool CustomSource::BuildDataArray(bool& executionError, BuildFor purpose) {
             if (!everyLine && wf.decoded && DecodedServes(*wf.decoded, sourceColumn, secondColumn)) {
                 if (wide_) ReadDecodedWide(*wf.decoded, name, sourceColumn, secondColumn);
                 else ReadDecodedNarrow(wf, purpose);
+                wf.silent = wf.decoded->KeptLines().empty();
             } else {
                 if (!wf.text && !LookUpText(wf, layout)) {
                     Log("File no longer exists, skipped: " + name, 4);
@@ -641,6 +645,7 @@ bool CustomSource::LookUpFile(WalkFile& wf, const LineLayout& layout, const Buil
         wf.text.reset();
         wf.columnsKnown = false;
         wf.seriesKnown = false;
+        wf.silent = false;
         DecodeSpec spec;
         spec.layout = layout;
         spec.narrow = !wide_;
@@ -769,6 +774,22 @@ void CustomSource::ReadDecodedWide(const DecodedDataFile& f, const std::string& 
         if (withFilter) filter = cellValue(f.CellAt(filterIndex, line));
         StoreValue(minute, cellValue(f.CellAt(column, line)), filter, true);
     }
+}
+
+// Whether a silent file has no line that the window could use (what the
+// decoded reads find out first).
+bool CustomSource::WindowMisses(const WalkFile& wf, BuildFor purpose) const {
+    const DecodedDataFile& f = *wf.decoded;
+    const std::int64_t start = startDate_.seconds();
+    const std::int64_t end = endDate_.seconds();
+    if (wide_) return f.LastMinute() < start || f.FirstMinute() > end;
+    const bool windowOnly = purpose == BuildFor::Request && !cacheFilled_;
+    auto misses = [&](const DecodedDataFile::TagSeries* s) {
+        if (!s || s->entries.empty()) return true;
+        if (!s->inTimeOrder) return false;
+        return f.MinuteOf(s->entries.back()) < start || (windowOnly && f.MinuteOf(s->entries.front()) > end);
+    };
+    return misses(wf.sourceSeries) && misses(wf.filterSeries);
 }
 
 // The narrow lines that matter from a decoded file, in file order: the

@@ -157,6 +157,9 @@ private:
         bool columnsKnown = false;
         long sourceColumn = -1;
         long secondColumn = -1;
+        // Read from the decoded file with nothing to log or report: a window
+        // that misses its lines costs nothing.
+        bool silent = false;
         // Narrow format: the tags' lines in the decoded file.
         bool seriesKnown = false;
         const DecodedDataFile::TagSeries* sourceSeries = nullptr;
@@ -188,6 +191,7 @@ private:
                        long secondColumn);
     void ReadDecodedWide(const DecodedDataFile& f, const std::string& name, long sourceColumn, long filterColumn);
     void ReadDecodedNarrow(WalkFile& wf, BuildFor purpose);
+    bool WindowMisses(const WalkFile& wf, BuildFor purpose) const;
     void ReadFileLines(const ParsedDataFile& file, const std::string& name, long sourceColumn, long secondColumn);
     void AppendRow(DateTime t, LooseValue source, LooseValue filter);
     void StoreFilterValue(DateTime t, double value);
