@@ -1,8 +1,56 @@
 #include "source/CsvLineParsing.h"
 
+#include <cstring>
+
 char SeparatorChar(std::string_view strSeparator) { return strSeparator == "," ? ',' : '\t'; }
 
+namespace {
+
+// A line without quotes: every field runs from its first non-blank
+// character to the next separator, less its trailing blanks; a field of
+// blanks alone is empty, except the last, which keeps them.
+std::size_t SplitPlain(std::string_view line, char separator, std::vector<FieldSpan>& out) {
+    const std::size_t before = out.size();
+    const char* const data = line.data();
+    const std::size_t n = line.size();
+    auto push = [&](std::size_t begin, std::size_t end) {
+        out.push_back(FieldSpan{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end - begin)});
+    };
+    std::size_t i = 0;  // where the field starts: the line's start or just after a separator
+    for (;;) {
+        std::size_t b = i;
+        while (b < n && data[b] == ' ') ++b;
+        const void* found = b < n ? std::memchr(data + b, separator, n - b) : nullptr;
+        if (!found) {
+            if (b == n) {
+                push(i, n);
+            } else {
+                std::size_t e = n;
+                while (data[e - 1] == ' ') --e;
+                push(b, e);
+            }
+            return out.size() - before;
+        }
+        const auto sep = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+        if (b == sep) {
+            push(sep, sep);
+        } else {
+            std::size_t e = sep;
+            while (data[e - 1] == ' ') --e;
+            push(b, e);
+        }
+        i = sep + 1;
+    }
+}
+
+}  // namespace
+
 std::size_t SplitCsvFields(std::string_view line, char separator, std::vector<FieldSpan>& out) {
+    if (line.find('"') == std::string_view::npos) return SplitPlain(line, separator, out);
+    return SplitCsvFieldsByState(line, separator, out);
+}
+
+std::size_t SplitCsvFieldsByState(std::string_view line, char separator, std::vector<FieldSpan>& out) {
     enum class State { Start, Unquoted, Quoted };
     State state = State::Start;
     std::size_t fieldStart = 0;

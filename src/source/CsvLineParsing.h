@@ -21,6 +21,9 @@ char SeparatorChar(std::string_view strSeparator);
 // Appends the fields of `line` to `out` and returns how many were appended
 // (always at least one). Lines longer than 4 GiB are not supported.
 std::size_t SplitCsvFields(std::string_view line, char separator, std::vector<FieldSpan>& out);
+// The same split by the splitter's states, character by character, for
+// any line; SplitCsvFields takes a shorter way through lines without quotes.
+std::size_t SplitCsvFieldsByState(std::string_view line, char separator, std::vector<FieldSpan>& out);
 
 inline std::string_view FieldText(std::string_view line, FieldSpan f) { return line.substr(f.offset, f.length); }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "source/CsvLineParsing.h"
 #include "source/SourceFiles.h"
 
@@ -66,4 +68,28 @@ TEST(MaskMatches, WildcardsWithoutRegardToCase) {
         {"Plant_2024.CSV", "plant_????.csv", true},
     };
     for (const auto& c : cases) EXPECT_EQ(MaskMatches(c.name, c.mask), c.match) << c.name << " ~ " << c.mask;
+}
+
+TEST(SplitCsvFields, LinesWithoutQuotesSplitAsByTheStates) {
+    // Lines of blanks, separators of both kinds, TABs and letters, with and
+    // without quotes: the short way for plain lines gives the same spans.
+    std::mt19937 rng(11);
+    const char alphabet[] = {' ', ' ', ',', ',', '\t', 'a', '7', '"'};
+    for (int i = 0; i < 20000; ++i) {
+        const int length = std::uniform_int_distribution<int>(0, 12)(rng);
+        std::string line;
+        for (int k = 0; k < length; ++k) line += alphabet[std::uniform_int_distribution<int>(0, i % 2 ? 7 : 6)(rng)];
+        for (const char separator : {',', '\t'}) {
+            std::vector<FieldSpan> fast, byState;
+            const std::size_t n = SplitCsvFields(line, separator, fast);
+            EXPECT_EQ(SplitCsvFieldsByState(line, separator, byState), n);
+            ASSERT_EQ(fast.size(), byState.size()) << "[" << line << "]";
+            for (std::size_t f = 0; f < fast.size(); ++f) {
+                EXPECT_EQ(FieldText(line, fast[f]), FieldText(line, byState[f])) << "[" << line << "] field " << f;
+                if (fast[f].length > 0) {
+                    EXPECT_EQ(fast[f].offset, byState[f].offset) << "[" << line << "] field " << f;
+                }
+            }
+        }
+    }
 }
