@@ -124,6 +124,7 @@ struct CommonTypeArrayStat::PassSettings {
     NumberSetting comparand;
     enum class DeadBandRule { None, Number, Never } deadBandRule = DeadBandRule::None;
     double deadBand = 0;
+    bool countsThreshold = false;  // only the "TIME" statistics use the counts
     bool logSamples = false;  // level 8: each sample
     bool logTotals = false;   // level 9: the totals after each sample
 };
@@ -218,6 +219,7 @@ CommonTypeArrayStat::PassSettings CommonTypeArrayStat::PrepareSettings() const {
         ps.statName.resize(std::min<size_t>(ps.statName.size(), 6));
     }
     ps.stat = ParseNumericStat(ps.statName);
+    ps.countsThreshold = ps.stat == NumericStat::TimeGT || ps.stat == NumericStat::TimeLT || ps.stat == NumericStat::TimeEQ;
     ps.logSamples = Logs(8);
     ps.logTotals = Logs(9);
     ps.low = RangeLimit(lowRange_, "low range limit");
@@ -304,9 +306,11 @@ inline void CommonTypeArrayStat::Accumulate(Totals& t, double v, const PassSetti
                             (ps.deadBandRule == PassSettings::DeadBandRule::Number && (t.last - v) > ps.deadBand);
         if (counts) t.inventory += v;
     }
-    if (v == ps.threshold) t.atThreshold += 1;
-    if (v > ps.threshold) t.aboveThreshold += 1;
-    if (v < ps.threshold) t.belowThreshold += 1;
+    if (ps.countsThreshold) {
+        if (v == ps.threshold) t.atThreshold += 1;
+        if (v > ps.threshold) t.aboveThreshold += 1;
+        if (v < ps.threshold) t.belowThreshold += 1;
+    }
     t.last = v;
 }
 
