@@ -323,7 +323,12 @@ void CommonTypeArrayStat::ParseNumericArray(const PassSettings& ps) {
         // No limit, no filter, nothing to log: every numeric row is a sample.
         Totals t;
         for (size_t i = 0; i < n; ++i) {
-            if (const std::optional<double> source = NumericOf(rows[i].SourceValue)) Accumulate(t, *source, ps);
+            const LooseValue& source = rows[i].SourceValue;
+            if (source.isDouble()) {
+                Accumulate(t, source.asDouble(), ps);
+            } else if (const std::optional<double> number = NumericOf(source)) {
+                Accumulate(t, *number, ps);
+            }
         }
         totals_ = t;
         return;

@@ -1,7 +1,5 @@
 #include "source/CsvLineParsing.h"
 
-#include <cstring>
-
 char SeparatorChar(std::string_view strSeparator) { return strSeparator == "," ? ',' : '\t'; }
 
 namespace {
@@ -20,8 +18,10 @@ std::size_t SplitPlain(std::string_view line, char separator, std::vector<FieldS
     for (;;) {
         std::size_t b = i;
         while (b < n && data[b] == ' ') ++b;
-        const void* found = b < n ? std::memchr(data + b, separator, n - b) : nullptr;
-        if (!found) {
+        // Fields are short: a plain scan beats a library search here.
+        std::size_t sep = b;
+        while (sep < n && data[sep] != separator) ++sep;
+        if (sep == n) {
             if (b == n) {
                 push(i, n);
             } else {
@@ -31,7 +31,6 @@ std::size_t SplitPlain(std::string_view line, char separator, std::vector<FieldS
             }
             return out.size() - before;
         }
-        const auto sep = static_cast<std::size_t>(static_cast<const char*>(found) - data);
         if (b == sep) {
             push(sep, sep);
         } else {
