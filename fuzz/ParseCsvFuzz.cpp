@@ -18,9 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<FieldSpan> spans;
     const std::size_t m = SplitCsvFields(line, SeparatorChar(separator), spans);
     if (n < 1 || static_cast<std::size_t>(n) != values.size() || m != values.size()) std::abort();
+    std::vector<FieldSpan> byState;
+    if (SplitCsvFieldsByState(line, SeparatorChar(separator), byState) != m) std::abort();
     for (std::size_t i = 0; i < m; ++i) {
         if (spans[i].offset > line.size() || spans[i].length > line.size() - spans[i].offset) std::abort();
         if (FieldText(line, spans[i]) != values[i]) std::abort();
+        if (FieldText(line, byState[i]) != values[i]) std::abort();
     }
 
     // The same bytes as a whole file: every line is split the same way.

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-120}"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DX27350_FUZZ=ON -DX27350_SANITIZE=ON -DX27350_WERROR=OFF >/dev/null
-targets=(ParseCsvFuzz WideLineFuzz NarrowLineFuzz)
+targets=(ParseCsvFuzz WideLineFuzz NarrowLineFuzz DecodeFuzz)
 cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]}"
 for t in "${targets[@]}"; do
   corpus="build-fuzz/corpus/$t"
