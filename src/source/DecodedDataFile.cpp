@@ -114,6 +114,9 @@ bool DecodedDataFile::DecodeWide(std::string_view text, std::size_t start) {
     LineDater dater(spec_.layout);
     const char separator = spec_.layout.separator;
     std::size_t width = 0;  // columns allocated so far
+    // One long line among short ones must not make every line as wide: no
+    // more cells than the text has bytes (a field takes at least one).
+    const std::size_t widthLimit = std::max<std::size_t>(1, (text.size() + 4096) / std::max<std::size_t>(dataLines_, 1));
     std::uint32_t line = 0;
     bool fits = true;
 
@@ -132,17 +135,22 @@ bool DecodedDataFile::DecodeWide(std::string_view text, std::size_t start) {
         ++line;
         if (!dated) return true;  // read from its text
         minutes_[d] = date.minute.seconds();
-        if (n > width) {
+        if (n > width && width < widthLimit) {
             // New columns go to the end of the column-major block; the lines
             // before have no such field.
-            cells_.resize(n * dataLines_, Marked(0));
-            width = n;
+            width = std::min(n, widthLimit);
+            cells_.resize(width * dataLines_, Marked(0));
         }
         double* cell = cells_.data() + d;
-        for (std::size_t c = 0; c < n; ++c, cell += dataLines_) {
+        const std::size_t held = std::min(n, width);
+        for (std::size_t c = 0; c < held; ++c, cell += dataLines_) {
             const std::string_view field = FieldText(lineText, fields[c]);
             if (const auto v = FieldNumber(field)) {
                 *cell = *v;
+                continue;
+            }
+            if (field.empty()) {
+                *cell = Marked(kIndexMask | kBlankBit);
                 continue;
             }
             if (textPool_.size() + field.size() > std::numeric_limits<std::uint32_t>::max()) {
@@ -176,6 +184,7 @@ bool DecodedDataFile::DecodeWide(std::string_view text, std::size_t start) {
         width_ = count;
         below += number;
     }
+    width_ = std::min(width_, width);
     cells_.resize(width_ * dataLines_);
     cells_.shrink_to_fit();
     textPool_.shrink_to_fit();

@@ -88,7 +88,9 @@ public:
         std::memcpy(&bits, &v, sizeof bits);
         const std::uint64_t payload = bits & kPayloadMask;
         c.kind = (payload & kBlankBit) ? Cell::Kind::Blank : Cell::Kind::Text;
-        const auto& span = textSpans_[static_cast<std::size_t>(payload & kIndexMask)];
+        const std::uint64_t index = payload & kIndexMask;
+        if (index == kIndexMask) return c;  // an empty field
+        const auto& span = textSpans_[static_cast<std::size_t>(index)];
         c.text = std::string_view(textPool_).substr(span.first, span.second);
         return c;
     }

@@ -201,3 +201,18 @@ TEST(DecodedDataFile, NumbersAreTheGeneralConversions) {
         }
     }
 }
+
+TEST(DecodedDataFile, OneLongLineDoesNotMakeEveryLineAsWide) {
+    // Memory stays in proportion to the text whatever the shape of the lines.
+    std::string content = "h\n03/15/2024,14:00," + std::string(200000, ',') + "1\n";
+    for (int i = 0; i < 20000; ++i) content += "03/15/2024,14:01,2,,\n";
+    const auto f = DecodedDataFile::Decode(content, Wide());
+    ASSERT_TRUE(f);
+    EXPECT_LT(f->MemoryBytes(), content.size() * 8);
+    EXPECT_EQ(f->Width(), 5u);
+    EXPECT_TRUE(f->KeptLines().empty());
+    const auto empty = f->CellAt(4, 2);
+    EXPECT_EQ(empty.kind, DecodedDataFile::Cell::Kind::Blank);
+    EXPECT_EQ(empty.text, "");
+    EXPECT_EQ(f->CellAt(2, 2).number, 2);
+}
