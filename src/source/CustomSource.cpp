@@ -887,7 +887,7 @@ void CustomSource::ReadFileLines(const ParsedDataFile& file, const std::string& 
 // The source root is looked at once per walk (see BeginRequest).
 bool CustomSource::SourceFolderReachable() {
     if (walk_.reachable) return true;
-    const std::string root = FileSystem::NativePath(Setting("X27350\\SOURCE_DATA_PATH"));
+    const std::string root = FileSystem::NativePath(Settings().root);
     // Whether the listing can be made is the whole question; its entries are not needed.
     walk_.reachable = DataFolder::CanList(root.empty() ? std::string("/") : root);
     if (!walk_.reachable) walk_.active = false;

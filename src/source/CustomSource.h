@@ -27,9 +27,9 @@ struct ProcessWide;
 //
 // Data files are read through a ParsedFileCache: each file is decoded once
 // while it stays unchanged (its numbers converted, its text dropped), and
-// every build of a variable's data array reuses it. Pass the same cache to every source object of an import
-// (or keep one for the process) so that variables share it; without one the
-// object keeps a cache of its own.
+// every build of a variable's data array reuses it. Pass the same cache to
+// every source object of an import (or keep one for the process) so that
+// variables share it; without one the object keeps a cache of its own.
 class CustomSource : public IImportSource {
 public:
     explicit CustomSource(ProcessWide& pw, std::shared_ptr<ParsedFileCache> cache = nullptr);
