@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the demo need.
+# Installs every Debian package the build, the tests and the demo need, and
+# any further packages named on the command line (the benchmark's, for one).
+#   bash scripts/install-deps.sh [PACKAGE...]
 set -euo pipefail
 
 PACKAGES=(
@@ -9,6 +11,7 @@ PACKAGES=(
   libcurl4-openssl-dev nlohmann-json3-dev ca-certificates
   tzdata
   unixodbc unixodbc-dev odbc-postgresql postgresql
+  "$@"
 )
 
 missing=()

@@ -314,6 +314,17 @@ bool ReadCell(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT type, LooseValue& cell) 
     }
 }
 
+// Binds the parameters (their buffers live in `slots`, which must outlive the
+// statement's use of them) and runs the text.
+SQLRETURN ExecuteDirect(SQLHSTMT h, const std::string& sql, const std::vector<DbValue>& params,
+                        std::vector<ParamSlot>& slots) {
+    const WString text = ToWide(sql);
+    slots.reserve(params.size());
+    for (const DbValue& v : params) slots.push_back(InferredSlot(v));
+    for (std::size_t i = 0; i < slots.size(); ++i) slots[i].Bind(h, static_cast<SQLUSMALLINT>(i + 1));
+    return SQLExecDirectW(h, const_cast<SQLWCHAR*>(text.c_str()), SQL_NTS);
+}
+
 }  // namespace
 
 class OdbcCommand;
@@ -571,12 +582,8 @@ DbRows OdbcConnection::Query(const std::string& sql, const std::vector<DbValue>&
     if (!IsOpen()) ThrowClosed();
     StatementHandle stmt(session_->dbc, CommandTimeout());
     SQLHSTMT h = stmt.get();
-    const WString text = ToWide(sql);
     std::vector<ParamSlot> slots;
-    slots.reserve(params.size());
-    for (const DbValue& v : params) slots.push_back(InferredSlot(v));
-    for (std::size_t i = 0; i < slots.size(); ++i) slots[i].Bind(h, static_cast<SQLUSMALLINT>(i + 1));
-    const SQLRETURN rc = SQLExecDirectW(h, const_cast<SQLWCHAR*>(text.c_str()), SQL_NTS);
+    const SQLRETURN rc = ExecuteDirect(h, sql, params, slots);
     DbRows result;
     if (rc == SQL_NO_DATA) return result;
     Check(rc, SQL_HANDLE_STMT, h, "SQLExecDirect");
@@ -614,12 +621,8 @@ long OdbcConnection::Execute(const std::string& sql, const std::vector<DbValue>&
     if (!IsOpen()) ThrowClosed();
     StatementHandle stmt(session_->dbc, CommandTimeout());
     SQLHSTMT h = stmt.get();
-    const WString text = ToWide(sql);
     std::vector<ParamSlot> slots;
-    slots.reserve(params.size());
-    for (const DbValue& v : params) slots.push_back(InferredSlot(v));
-    for (std::size_t i = 0; i < slots.size(); ++i) slots[i].Bind(h, static_cast<SQLUSMALLINT>(i + 1));
-    const SQLRETURN rc = SQLExecDirectW(h, const_cast<SQLWCHAR*>(text.c_str()), SQL_NTS);
+    const SQLRETURN rc = ExecuteDirect(h, sql, params, slots);
     if (rc == SQL_NO_DATA) return 0;
     Check(rc, SQL_HANDLE_STMT, h, "SQLExecDirect");
     SQLLEN affected = -1;
