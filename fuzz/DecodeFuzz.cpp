@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "FuzzProcess.h"
-#include "foundation/TextForms.h"
+#include "base/TextForms.h"
 #include "source/DecodedDataFile.h"
 
 namespace {

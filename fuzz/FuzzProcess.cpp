@@ -1,8 +1,8 @@
 #include "FuzzProcess.h"
 
 #include "platform/Clock.h"
-#include "startup/ConfigurationKeys.h"
-#include "startup/ProcessWide.h"
+#include "foundation/ConfigurationKeys.h"
+#include "foundation/ProcessWide.h"
 
 ProcessWide& FuzzProcess() {
     static ProcessWide* pw = [] {

@@ -4,7 +4,7 @@
 
 #include "FuzzProcess.h"
 #include "source/CustomSource.h"
-#include "startup/ProcessWide.h"
+#include "foundation/ProcessWide.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ProcessWide& pw = FuzzProcess();

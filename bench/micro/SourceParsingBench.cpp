@@ -11,8 +11,8 @@
 #include "platform/Clock.h"
 #include "source/CsvLineParsing.h"
 #include "source/CustomSource.h"
-#include "startup/ConfigurationKeys.h"
-#include "startup/ProcessWide.h"
+#include "foundation/ConfigurationKeys.h"
+#include "foundation/ProcessWide.h"
 
 namespace {
 

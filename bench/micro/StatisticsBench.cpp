@@ -9,7 +9,7 @@
 #include "foundation/ZEPLoggerTXT.h"
 #include "import/CommonTypeArrayStat.h"
 #include "platform/Clock.h"
-#include "source/TagFilterRow.h"
+#include "import/TagFilterRow.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "cloud/CloudLogin.h"
 #include "cloud/CloudUpload.h"
 #include "platform/FileSystem.h"
-#include "startup/ProcessWide.h"
+#include "foundation/ProcessWide.h"
 
 namespace {
 

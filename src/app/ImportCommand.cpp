@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <ostream>
 
-#include "foundation/TextForms.h"
-#include "startup/DatabaseImportOrchestration.h"
-#include "startup/ImportOrchestration.h"
-#include "startup/ProcessWide.h"
+#include "base/TextForms.h"
+#include "orchestration/DatabaseImportOrchestration.h"
+#include "orchestration/ImportOrchestration.h"
+#include "foundation/ProcessWide.h"
 
 namespace {
 // A one-line progress bar redrawn in place: variables done of total, the

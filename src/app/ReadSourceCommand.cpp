@@ -7,9 +7,9 @@
 #include <tuple>
 #include <vector>
 
-#include "foundation/TextForms.h"
+#include "base/TextForms.h"
 #include "source/CommonTestSource.h"
-#include "startup/ProcessWide.h"
+#include "foundation/ProcessWide.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "platform/FileSystem.h"
 #include "service/ZEPntSvcWatcher.h"
-#include "startup/ProcessWide.h"
+#include "foundation/ProcessWide.h"
 
 int RunStatusCommand(ProcessWide& pw, long bytes, std::ostream& out, std::shared_ptr<ZEPntSvcCM> manager) {
     if (!manager) manager = std::make_shared<ZEPntSvcCM>();

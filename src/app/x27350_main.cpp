@@ -10,10 +10,10 @@
 #include "service/CommonNTSERVICE.h"
 #include "service/ServiceLoop.h"
 #include "source/CustomSource.h"
-#include "startup/DatabaseImportOrchestration.h"
-#include "startup/ProcessWide.h"
-#include "startup/ProgramEntryPoint.h"
-#include "startup/ProgramIdentity.h"
+#include "orchestration/DatabaseImportOrchestration.h"
+#include "foundation/ProcessWide.h"
+#include "orchestration/ProgramEntryPoint.h"
+#include "foundation/ProgramIdentity.h"
 
 namespace {
 int StartNTService(ProcessWide& pw) {

@@ -1,7 +1,7 @@
 #include "cloud/CWinHttpRequestCSV.h"
 
-#include "foundation/ZepError.h"
-#include "startup/ProcessWide.h"
+#include "base/ZepError.h"
+#include "foundation/ProcessWide.h"
 
 void CWinHttpResponseCSV::SetProperties(const HttpExchangeResponse& winHttpResponse) {
     Status = winHttpResponse.status;

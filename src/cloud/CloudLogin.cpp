@@ -2,8 +2,8 @@
 
 #include "cloud/CFormUrlEncoderCSV.h"
 #include "cloud/CloudJson.h"
-#include "foundation/TextForms.h"
-#include "startup/ProcessWide.h"
+#include "base/TextForms.h"
+#include "foundation/ProcessWide.h"
 
 using CloudJson::Json;
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <random>
 
-#include "foundation/ZepError.h"
+#include "base/ZepError.h"
 
 std::string ScramblePassword(const std::string& password) {
     static std::mt19937 rng(static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));

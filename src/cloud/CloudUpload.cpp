@@ -2,11 +2,11 @@
 
 #include "cloud/CloudJson.h"
 #include "cloud/CloudLogin.h"
-#include "foundation/ZepError.h"
+#include "base/ZepError.h"
 #include "platform/FileSystem.h"
 #include "platform/HttpClient.h"
-#include "startup/CommonGlobals.h"
-#include "startup/ProcessWide.h"
+#include "foundation/CommonGlobals.h"
+#include "foundation/ProcessWide.h"
 
 using CloudJson::Json;
 

@@ -7,13 +7,13 @@
 #include <cstring>
 
 #include "csvfiles/ExpandFileNameTokens.h"
-#include "foundation/TextForms.h"
-#include "foundation/ZepError.h"
+#include "base/TextForms.h"
+#include "base/ZepError.h"
 #include "import/VarTypeFunctions.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
-#include "startup/CommonGlobals.h"
-#include "startup/ProcessWide.h"
+#include "foundation/CommonGlobals.h"
+#include "foundation/ProcessWide.h"
 
 namespace {
 const char* const kHeader = "\"StartTime\",\"StopTime\",\"Tag\",\"Value\"\r\n";

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/DateTime.h"
+#include "base/DateTime.h"
 #include "import/FacilityWriter.h"
 
 struct ProcessWide;

@@ -1,10 +1,10 @@
 #include "csvfiles/CommonVarGathererCSV.h"
 
-#include "foundation/TextForms.h"
+#include "base/TextForms.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
-#include "startup/CommonGlobals.h"
-#include "startup/ProcessWide.h"
+#include "foundation/CommonGlobals.h"
+#include "foundation/ProcessWide.h"
 
 CommonVarGathererCSV::CommonVarGathererCSV(ProcessWide& pw) : VarGathererBase(pw.clock.Now()), pw_(pw) {}
 

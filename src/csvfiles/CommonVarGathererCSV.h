@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "targetdb/VarGathererBase.h"
+#include "import/VarGathererBase.h"
 
 struct ProcessWide;
 

@@ -1,6 +1,6 @@
 #include "csvfiles/ExpandFileNameTokens.h"
 
-#include "foundation/TextForms.h"
+#include "base/TextForms.h"
 
 namespace {
 std::string Two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }

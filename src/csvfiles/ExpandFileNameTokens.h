@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "foundation/DateTime.h"
+#include "base/DateTime.h"
 
 // Replaces the date tokens of an output file name pattern ({yyyy} {yy} {mm}
 // {m} {dd} {d} {hh} {h} {nn} {n}, any letter case; the first of each pair

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "foundation/TextForms.h"
+#include "base/TextForms.h"
 
 std::string NetInfo::BuildTextDump(const std::string& version, const std::string& build, const std::string& ip,
                                    const std::string& workstation, const std::string& user) {

@@ -1,6 +1,6 @@
 #include "foundation/ZEPConfiguration.h"
 
-#include "foundation/TextForms.h"
+#include "base/TextForms.h"
 #include "foundation/ZEPLoggerTXT.h"
 #include "platform/Crypto.h"
 #include "platform/FileSystem.h"

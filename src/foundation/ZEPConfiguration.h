@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/HashTable.h"
+#include "base/HashTable.h"
 
 class ZEPLoggerTXT;
 class XmlNode;

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "foundation/TextForms.h"
+#include "base/TextForms.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 

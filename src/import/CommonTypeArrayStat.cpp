@@ -4,9 +4,9 @@
 #include <limits>
 #include <new>
 
-#include "foundation/TextForms.h"
+#include "base/TextForms.h"
 #include "foundation/ZEPLoggerTXT.h"
-#include "foundation/ZepError.h"
+#include "base/ZepError.h"
 
 namespace {
 

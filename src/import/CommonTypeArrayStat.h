@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/DateTime.h"
-#include "foundation/LooseValue.h"
-#include "source/TagFilterRow.h"
+#include "base/DateTime.h"
+#include "base/LooseValue.h"
+#include "import/TagFilterRow.h"
 
 class ZEPLoggerTXT;
 

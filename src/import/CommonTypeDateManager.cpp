@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "foundation/TextForms.h"
+#include "base/TextForms.h"
 #include "foundation/ZEPConfiguration.h"
-#include "foundation/ZepError.h"
+#include "base/ZepError.h"
 #include "import/VarTypeFunctions.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "foundation/DateTime.h"
+#include "base/DateTime.h"
 #include "import/CommonTypeVarRec.h"
 
 class ZEPConfiguration;

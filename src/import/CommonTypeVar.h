@@ -1,42 +1,34 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-#include "foundation/HashTable.h"
+#include "base/HashTable.h"
 #include "import/CommonTypeVarRec.h"
 
 struct ProcessWide;
-class CommonVarGathererCSV;
-class CommonVarGatherer;
-class DbConnection;
 
 // The variable records of one import, loaded up front and looked up by
-// facility and variable as the run walks them.
+// facility and variable as the run walks them. The loaders from a CSV
+// variable list (CommonTypeVarCSV) and from the Velm database
+// (CommonTypeVarVelm) fill it.
 class CommonTypeVar {
 public:
     explicit CommonTypeVar(ProcessWide& pw) : pw_(pw) {}
-
-    // Builds a record for every variable string of a CSV gatherer. A string
-    // that cannot be read is reported and left out; the others load.
-    bool ReadKorvanVelmCSV(CommonVarGathererCSV& gatherer);
-    // The record of a facility's variable string, or none.
-    CommonTypeVarRecPtr GetVarRecordCSV(const std::string& facilID, const std::string& varData) const;
-    void ExpandVaridToRecordCSV(const std::string& facilID, const std::string& varData);
-
-    // Builds a record for every variable of a database gatherer from its
-    // facility's Vardesc, one connection per facility. A facility that
-    // cannot be reached loads nothing; a row that cannot be read is reported.
-    bool ReadKorvanVelm(CommonVarGatherer& gatherer);
-    // The record of a facility's variable id, or none.
-    CommonTypeVarRecPtr GetVarRecord(const std::string& facilID, std::int32_t varId) const;
-    void ExpandVaridToRecord(const std::string& facilID, std::int32_t varId, DbConnection& connection);
+    virtual ~CommonTypeVar() = default;
 
     std::int32_t Count() const { return records_.Count(); }
 
-private:
-    static std::string CsvKey(const std::string& facilID, const std::string& varData);
+protected:
+    // Empties the cache and sizes it for a run of `totalVariables`.
     void Reset(std::int32_t totalVariables);
+    bool Has(const std::string& key) const { return records_.Exists(key); }
+    void Add(const std::string& key, CommonTypeVarRecPtr record) { records_.Add(key, std::move(record)); }
+    // The record under `key`, or none.
+    CommonTypeVarRecPtr Find(const std::string& key) const;
 
     ProcessWide& pw_;
+
+private:
     HashTable<CommonTypeVarRecPtr> records_;
 };

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <optional>
 
-#include "foundation/DateTime.h"
-#include "foundation/TextForms.h"
+#include "base/DateTime.h"
+#include "base/TextForms.h"
 #include "import/VarTypeFunctions.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "foundation/LooseValue.h"
+#include "base/LooseValue.h"
 
 // One Velm variable as the import sees it: identity, type code, source tag
 // and statistic, filters, scaling, rounding and the window inside each slot.

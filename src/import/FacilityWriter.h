@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/DateTime.h"
+#include "base/DateTime.h"
 
 // Where an import's values go for one facility: the Velm database or the CSV
 // output file. After each write the flags tell what happened.

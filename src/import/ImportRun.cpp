@@ -3,16 +3,16 @@
 #include <cmath>
 #include <thread>
 
-#include "foundation/TextForms.h"
-#include "foundation/ZepError.h"
+#include "base/TextForms.h"
+#include "base/ZepError.h"
 #include "import/CommonTypeDateManager.h"
 #include "import/FacilityWriter.h"
 #include "import/ImportSource.h"
 #include "import/VarTypeFunctions.h"
 #include "platform/Clock.h"
-#include "startup/CommonGlobals.h"
-#include "startup/ProcessWide.h"
-#include "targetdb/VarGathererBase.h"
+#include "foundation/CommonGlobals.h"
+#include "foundation/ProcessWide.h"
+#include "import/VarGathererBase.h"
 
 namespace {
 std::string TrueFalse(bool b) { return b ? "True" : "False"; }

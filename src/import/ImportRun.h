@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "foundation/DateTime.h"
-#include "foundation/LooseValue.h"
+#include "base/DateTime.h"
+#include "base/LooseValue.h"
 #include "import/CommonTypeVarRec.h"
 
 struct ProcessWide;

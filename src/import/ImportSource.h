@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "foundation/DateTime.h"
-#include "foundation/LooseValue.h"
+#include "base/DateTime.h"
+#include "base/LooseValue.h"
 
 // The data source as the import run drives it: per facility, per variable,
 // per slot. The SCADA CSV source implements it.

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/DateTime.h"
+#include "base/DateTime.h"
 
 class IClock;
 class ITimeZone;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "foundation/ZepError.h"
+#include "base/ZepError.h"
 
 namespace VarTypeFunctions {
 

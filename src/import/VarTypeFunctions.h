@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/DateTime.h"
+#include "base/DateTime.h"
 
 // The one-letter variable type code decides a variable's frequency, its kind
 // and the data table that holds its values. Every caller that needs one of

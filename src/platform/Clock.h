@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/DateTime.h"
+#include "base/DateTime.h"
 
 // The wall clock, in local time. Passed in so that tests can set the time.
 class IClock {

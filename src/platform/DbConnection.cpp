@@ -1,7 +1,7 @@
 #include "platform/DbConnection.h"
 
-#include "foundation/TextForms.h"
-#include "foundation/ZepError.h"
+#include "base/TextForms.h"
+#include "base/ZepError.h"
 #include "platform/OdbcConnectionString.h"
 
 int DbRows::column(const std::string& name) const {

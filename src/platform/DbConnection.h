@@ -6,8 +6,8 @@
 #include <variant>
 #include <vector>
 
-#include "foundation/DateTime.h"
-#include "foundation/LooseValue.h"
+#include "base/DateTime.h"
+#include "base/LooseValue.h"
 
 // The database connection as the collector's database code sees it: an
 // object that is configured with a connection string and time-outs, opened,

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/DateTime.h"
+#include "base/DateTime.h"
 
 // File-system access for the core. Paths use '/'; configured paths may be
 // written with '\' and are turned into platform paths by NativePath.

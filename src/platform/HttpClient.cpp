@@ -7,7 +7,7 @@
 #include <mutex>
 #include <strings.h>
 
-#include "foundation/ZepError.h"
+#include "base/ZepError.h"
 
 namespace {
 

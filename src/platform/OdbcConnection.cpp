@@ -10,8 +10,8 @@
 #include <limits>
 #include <set>
 
-#include "foundation/TextForms.h"
-#include "foundation/ZepError.h"
+#include "base/TextForms.h"
+#include "base/ZepError.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "foundation/TextForms.h"
+#include "base/TextForms.h"
 
 namespace {
 

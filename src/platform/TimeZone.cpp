@@ -7,7 +7,7 @@
 #include <optional>
 #include <set>
 
-#include "foundation/DateTime.h"
+#include "base/DateTime.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "foundation/TextForms.h"
+#include "base/TextForms.h"
 #include "platform/Clock.h"
 #include "platform/Signals.h"
-#include "startup/CommonGlobals.h"
-#include "startup/ImportOrchestration.h"
-#include "startup/ProcessWide.h"
-#include "startup/ProgramEntryPoint.h"
+#include "foundation/CommonGlobals.h"
+#include "orchestration/ImportOrchestration.h"
+#include "foundation/ProcessWide.h"
+#include "orchestration/ProgramEntryPoint.h"
 
 CommonNTSERVICE::CommonNTSERVICE(ProcessWide& pw, std::function<void()> runImport)
     : pw_(pw), runImport_(std::move(runImport)) {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "foundation/DateTime.h"
+#include "base/DateTime.h"
 #include "service/ZEPTimer.h"
 
 struct ProcessWide;

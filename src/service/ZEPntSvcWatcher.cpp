@@ -3,7 +3,7 @@
 #include <fstream>
 #include <vector>
 
-#include "foundation/TextForms.h"
+#include "base/TextForms.h"
 
 bool ZEPntSvcWatcher::InitServiceControl(const std::string& localServiceName, std::string& errorMessage) {
     if (!ready_) {

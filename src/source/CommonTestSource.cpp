@@ -2,7 +2,7 @@
 
 #include "foundation/ZEPmsgBoxHandler.h"
 #include "source/CustomSource.h"
-#include "startup/ProcessWide.h"
+#include "foundation/ProcessWide.h"
 
 SourceTestOutcome RunSourceReadTest(ProcessWide& pw, const SourceTestInput& in, bool text,
                                     std::shared_ptr<ParsedFileCache> cache) {

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "foundation/DateTime.h"
-#include "foundation/LooseValue.h"
+#include "base/DateTime.h"
+#include "base/LooseValue.h"
 
 class ParsedFileCache;
 struct ProcessWide;

@@ -1,7 +1,7 @@
 #include "source/CustomArchiveOldFiles.h"
 
 #include "platform/FileSystem.h"
-#include "startup/ProcessWide.h"
+#include "foundation/ProcessWide.h"
 
 namespace {
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }

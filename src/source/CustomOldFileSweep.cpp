@@ -3,7 +3,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Clock.h"
 #include "source/SourceFiles.h"
-#include "startup/ProcessWide.h"
+#include "foundation/ProcessWide.h"
 
 void CustomOldFileSweep::LSM_Init(int keepDays) {
     if (keepDays < 7) keepDays = 7;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/DateTime.h"
+#include "base/DateTime.h"
 
 struct ProcessWide;
 

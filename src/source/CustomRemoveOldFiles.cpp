@@ -1,8 +1,8 @@
 #include "source/CustomRemoveOldFiles.h"
 
-#include "foundation/TextForms.h"
+#include "base/TextForms.h"
 #include "platform/FileSystem.h"
-#include "startup/ProcessWide.h"
+#include "foundation/ProcessWide.h"
 
 void CustomRemoveOldFiles::LSM_Run(const std::string& myPath) {
     if (!Initialised()) return;

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <limits>
 
-#include "foundation/TextForms.h"
-#include "foundation/ZepError.h"
+#include "base/TextForms.h"
+#include "base/ZepError.h"
 #include "import/CommonTypeArrayStat.h"
 #include "platform/FileSystem.h"
 #include "source/CustomArchiveOldFiles.h"
@@ -13,8 +13,8 @@
 #include "source/DecodedDataFile.h"
 #include "source/SourceFiles.h"
 #include "source/SourceSettings.h"
-#include "startup/CommonGlobals.h"
-#include "startup/ProcessWide.h"
+#include "foundation/CommonGlobals.h"
+#include "foundation/ProcessWide.h"
 
 namespace {
 

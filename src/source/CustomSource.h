@@ -9,13 +9,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "foundation/DateTime.h"
-#include "foundation/LooseValue.h"
+#include "base/DateTime.h"
+#include "base/LooseValue.h"
 #include "import/ImportSource.h"
 #include "source/CsvLineParsing.h"
 #include "source/DecodedDataFile.h"
 #include "source/ParsedFileCache.h"
-#include "source/TagFilterRow.h"
+#include "import/TagFilterRow.h"
 
 class CommonTypeArrayStat;
 struct ProcessWide;

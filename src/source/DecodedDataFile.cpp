@@ -5,7 +5,7 @@
 #include <map>
 #include <optional>
 
-#include "foundation/TextForms.h"
+#include "base/TextForms.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <optional>
 
-#include "foundation/TextForms.h"
+#include "base/TextForms.h"
 #include "source/DecodedDataFile.h"
 #include "source/SourceSettings.h"
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "foundation/DateTime.h"
+#include "base/DateTime.h"
 #include "platform/DataFolder.h"
 #include "source/CsvLineParsing.h"
 

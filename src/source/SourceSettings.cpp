@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "foundation/TextForms.h"
+#include "base/TextForms.h"
 
 namespace SourceSettings {
 

@@ -1,8 +1,8 @@
 #include "targetdb/CommentsInt.h"
 
-#include "foundation/ZepError.h"
+#include "base/ZepError.h"
 #include "platform/DbConnection.h"
-#include "startup/CommonGlobals.h"
+#include "foundation/CommonGlobals.h"
 #include "targetdb/StoredProcedureValues.h"
 
 using namespace StoredProcedureValues;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "foundation/DateTime.h"
+#include "base/DateTime.h"
 #include "import/FacilityWriter.h"
 
 struct ProcessWide;

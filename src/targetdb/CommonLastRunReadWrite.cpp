@@ -1,6 +1,6 @@
 #include "targetdb/CommonLastRunReadWrite.h"
 
-#include "foundation/TextForms.h"
+#include "base/TextForms.h"
 #include "platform/DbConnection.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "foundation/DateTime.h"
+#include "base/DateTime.h"
 
 class DbConnection;
 

@@ -1,11 +1,11 @@
 #include "targetdb/CommonVarGatherer.h"
 
-#include "foundation/TextForms.h"
-#include "foundation/ZepError.h"
+#include "base/TextForms.h"
+#include "base/ZepError.h"
 #include "platform/Clock.h"
 #include "platform/DbConnection.h"
 #include "platform/TimeZone.h"
-#include "startup/ProcessWide.h"
+#include "foundation/ProcessWide.h"
 
 namespace {
 std::string TextOf(const LooseValue& v) { return v.isNull() || v.isEmpty() ? std::string() : v.toText(); }

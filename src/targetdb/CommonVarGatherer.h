@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "targetdb/VarGathererBase.h"
+#include "import/VarGathererBase.h"
 #include "targetdb/VelmConnections.h"
 
 struct ProcessWide;

@@ -1,11 +1,11 @@
 #include "targetdb/ConnectionManager.h"
 
-#include "foundation/TextForms.h"
-#include "foundation/ZepError.h"
+#include "base/TextForms.h"
+#include "base/ZepError.h"
 #include "platform/DbConnection.h"
 #include "platform/FileSystem.h"
-#include "startup/ProcessWide.h"
-#include "startup/ProgramIdentity.h"
+#include "foundation/ProcessWide.h"
+#include "foundation/ProgramIdentity.h"
 
 namespace {
 

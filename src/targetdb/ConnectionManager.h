@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/HashTable.h"
+#include "base/HashTable.h"
 
 struct ProcessWide;
 class DbConnection;

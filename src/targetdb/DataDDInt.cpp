@@ -1,9 +1,9 @@
 #include "targetdb/DataDDInt.h"
 
-#include "foundation/TextForms.h"
-#include "foundation/ZepError.h"
+#include "base/TextForms.h"
+#include "base/ZepError.h"
 #include "platform/DbConnection.h"
-#include "startup/CommonGlobals.h"
+#include "foundation/CommonGlobals.h"
 #include "targetdb/StoredProcedureValues.h"
 
 using namespace StoredProcedureValues;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "foundation/DateTime.h"
+#include "base/DateTime.h"
 
 struct ProcessWide;
 class DbConnection;

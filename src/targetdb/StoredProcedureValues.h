@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/TextForms.h"
+#include "base/TextForms.h"
 #include "platform/DbConnection.h"
 
 // Parameter declarations and read-back conversions shared by the data-table

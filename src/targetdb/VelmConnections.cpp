@@ -1,8 +1,8 @@
 #include "targetdb/VelmConnections.h"
 
-#include "foundation/ZepError.h"
+#include "base/ZepError.h"
 #include "platform/OdbcConnection.h"
-#include "startup/ConnectionSetup.h"
+#include "targetdb/ConnectionSetup.h"
 #include "targetdb/ConnectionManager.h"
 
 DbConnectionFactory DefaultConnectionFactory(DbConnectionFactory factory) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/CliRunner.h"
-#include "startup/ProcessWide.h"
-#include "startup/ProgramEntryPoint.h"
+#include "foundation/ProcessWide.h"
+#include "orchestration/ProgramEntryPoint.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <variant>
 #include <vector>
 
-#include "foundation/ZepError.h"
+#include "base/ZepError.h"
 #include "platform/HttpClient.h"
-#include "startup/ConfigurationKeys.h"
-#include "startup/ProcessWide.h"
+#include "foundation/ConfigurationKeys.h"
+#include "foundation/ProcessWide.h"
 #include "support/TestSupport.h"
 
 // An HTTP client that keeps every request and plays queued answers back.

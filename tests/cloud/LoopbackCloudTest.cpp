@@ -18,7 +18,7 @@
 #include "cloud/CloudUpload.h"
 #include "cloud/LoopbackHttpsServer.h"
 #include "import/ImportSource.h"
-#include "startup/ImportOrchestration.h"
+#include "orchestration/ImportOrchestration.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "csvfiles/CommonFacilityWriterCSV.h"
 #include "csvfiles/CommonVarGathererCSV.h"
 #include "csvfiles/ExpandFileNameTokens.h"
-#include "import/CommonTypeVar.h"
-#include "startup/ProcessWide.h"
+#include "csvfiles/CommonTypeVarCSV.h"
+#include "foundation/ProcessWide.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -103,7 +103,7 @@ TEST_F(CsvFiles, RecordsFromVariableStrings) {
               "h\r\nTAG1,00:00,23:59,SAME,AVERAGE,1,2,P\r\nTAG2,00:00,01:00,SAME,TOTAL,abc,1,H\r\nTAG3,00:00\r\n");
     CommonVarGathererCSV g(pw);
     ASSERT_TRUE(g.ReadKorvanVelm());
-    CommonTypeVar cache(pw);
+    CommonTypeVarCSV cache(pw);
     ASSERT_TRUE(cache.ReadKorvanVelmCSV(g));
     EXPECT_EQ(cache.Count(), 1);
     const auto rec = cache.GetVarRecordCSV("csvscada", "TAG1;00:00;23:59;SAME;AVERAGE;1;2;P");

@@ -5,7 +5,7 @@
 #include "foundation/ZEPConfiguration.h"
 #include "foundation/ZEPLoggerTXT.h"
 #include "platform/XmlDocument.h"
-#include "startup/ConfigurationKeys.h"
+#include "foundation/ConfigurationKeys.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/ZEPLoggerTXT.h"
-#include "foundation/ZepError.h"
+#include "base/ZepError.h"
 #include "import/CommonTypeArrayStat.h"
 #include "support/TestSupport.h"
 

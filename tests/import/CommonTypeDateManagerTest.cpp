@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/TextForms.h"
+#include "base/TextForms.h"
 #include "foundation/ZEPConfiguration.h"
-#include "foundation/ZepError.h"
+#include "base/ZepError.h"
 #include "import/CommonTypeDateManager.h"
 #include "support/ZoneGuard.h"
 

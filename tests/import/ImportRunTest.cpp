@@ -4,11 +4,11 @@
 #include <functional>
 
 #include "csvfiles/CommonVarGathererCSV.h"
-#include "import/CommonImportCSVFromCSV.h"
+#include "orchestration/CommonImportCSVFromCSV.h"
 #include "import/ImportSource.h"
-#include "startup/ConfigurationKeys.h"
-#include "startup/ImportOrchestration.h"
-#include "startup/ProcessWide.h"
+#include "foundation/ConfigurationKeys.h"
+#include "orchestration/ImportOrchestration.h"
+#include "foundation/ProcessWide.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "foundation/TextForms.h"
+#include "base/TextForms.h"
 #include "import/TimeUtils.h"
 #include "platform/TimeZone.h"
 #include "support/TestSupport.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "foundation/ZepError.h"
+#include "base/ZepError.h"
 #include "import/VarTypeFunctions.h"
 
 using namespace VarTypeFunctions;

@@ -2,7 +2,7 @@
 
 #include "integration/VelmTestServer.h"
 #include "platform/OdbcConnection.h"
-#include "startup/ConnectionSetup.h"
+#include "targetdb/ConnectionSetup.h"
 #include "targetdb/ConnectionManager.h"
 #include "targetdb/TargetDbFixture.h"
 

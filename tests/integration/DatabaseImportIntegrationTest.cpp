@@ -9,13 +9,14 @@
 #include <map>
 #include <set>
 
-#include "foundation/TextForms.h"
+#include "base/TextForms.h"
 #include "integration/VelmTestServer.h"
 #include "platform/FileSystem.h"
 #include "source/CustomSource.h"
-#include "startup/DatabaseImportOrchestration.h"
+#include "orchestration/DatabaseImportOrchestration.h"
 #include "targetdb/CommonFacilityWriter.h"
 #include "targetdb/CommonLastRunReadWrite.h"
+#include "targetdb/CommonLastRunStore.h"
 #include "targetdb/CommonVarGatherer.h"
 #include "targetdb/TargetDbFixture.h"
 
@@ -206,7 +207,7 @@ TEST_F(DatabaseImportIntegrationTest, ServiceModeStartsAtTheStoredLastRunStoresT
     // Only exactly "YES" queues a request; the row is overwritten, not added.
     Set("OPTIONS\\AUTOMATED_IMPORT\\SUBMIT_CALC_REQUEST", "yes");
     CommonLastRun lr(clock.Now());
-    ASSERT_TRUE(lr.PersistLastRunDate(pw, collector, facility, clock.Now()));
+    ASSERT_TRUE(CommonLastRunStore::PersistLastRunDate(lr, pw, collector, facility, clock.Now()));
     ASSERT_TRUE(rw.ReadLastRunInfo(facility, *zeproot, lastRun));
     EXPECT_EQ(lastRun, clock.Now());
     EXPECT_EQ(zeproot->Query("select id from calcqueue where facility=?", {DbValue(facility)}).rows.size(), 1u);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "foundation/ZepError.h"
+#include "base/ZepError.h"
 #include "integration/VelmTestServer.h"
 
 // The ODBC layer against the real server: value types both ways, bound

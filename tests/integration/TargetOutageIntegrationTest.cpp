@@ -12,7 +12,7 @@
 #include "integration/VelmTestServer.h"
 #include "platform/FileSystem.h"
 #include "source/CustomSource.h"
-#include "startup/DatabaseImportOrchestration.h"
+#include "orchestration/DatabaseImportOrchestration.h"
 #include "targetdb/TargetDbFixture.h"
 
 // The import while the Velm server goes away: on a private server of the

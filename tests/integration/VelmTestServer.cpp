@@ -7,8 +7,8 @@
 #include <fstream>
 #include <map>
 
-#include "foundation/TextForms.h"
-#include "startup/ProcessWide.h"
+#include "base/TextForms.h"
+#include "foundation/ProcessWide.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "foundation/ZepError.h"
+#include "base/ZepError.h"
 #include "platform/OdbcConnection.h"
 #include "platform/OdbcConnectionString.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "foundation/DateTime.h"
+#include "base/DateTime.h"
 #include "platform/TimeZone.h"
 #include "support/ZoneGuard.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "service/CommonNTSERVICE.h"
-#include "startup/ConfigurationKeys.h"
-#include "startup/ProcessWide.h"
+#include "foundation/ConfigurationKeys.h"
+#include "foundation/ProcessWide.h"
 #include "support/TestSupport.h"
 
 namespace {

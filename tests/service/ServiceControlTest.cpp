@@ -4,8 +4,8 @@
 
 #include "app/StatusCommand.h"
 #include "service/ZEPntSvcWatcher.h"
-#include "startup/ConfigurationKeys.h"
-#include "startup/ProcessWide.h"
+#include "foundation/ConfigurationKeys.h"
+#include "foundation/ProcessWide.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <random>
 
-#include "foundation/TextForms.h"
+#include "base/TextForms.h"
 
 #include "source/DecodedDataFile.h"
 #include "support/TestSupport.h"

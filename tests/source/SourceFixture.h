@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/TextForms.h"
-#include "startup/ConfigurationKeys.h"
-#include "startup/ProcessWide.h"
+#include "base/TextForms.h"
+#include "foundation/ConfigurationKeys.h"
+#include "foundation/ProcessWide.h"
 #include "support/TestSupport.h"
 
 // Activity messages as the main window would list them.

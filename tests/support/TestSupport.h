@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/DateTime.h"
+#include "base/DateTime.h"
 #include "platform/Clock.h"
 
 // A clock the test sets and moves.

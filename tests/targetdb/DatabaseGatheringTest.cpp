@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "import/CommonTypeVar.h"
-#include "targetdb/CommonLastRun.h"
+#include "targetdb/CommonTypeVarVelm.h"
+#include "targetdb/CommonLastRunStore.h"
+#include "import/CommonLastRun.h"
 #include "targetdb/CommonVarGatherer.h"
 #include "targetdb/FakeDbConnection.h"
 #include "targetdb/TargetDbFixture.h"
@@ -141,7 +142,7 @@ TEST_F(DatabaseGatheringTest, AVardescRowThatCannotBeReadIsReportedAndLeftOut) {
                                     T("1899-12-30 01:00:00")};
         return Rows({row});
     };
-    CommonTypeVar cache(pw);
+    CommonTypeVarVelm cache(pw);
     cache.ExpandVaridToRecord("wtp1", 7, cnn);
     cache.ExpandVaridToRecord("wtp1", 8, cnn);
     EXPECT_EQ(cache.GetVarRecord("WTP1", 7), nullptr);
@@ -159,7 +160,7 @@ TEST_F(DatabaseGatheringTest, PersistingAddsTheRunRowAndQueuesTheShiftedDatePart
     CommonLastRun lr(clock.Now());
     lr.SetStoredLastRun("WTP1", DateTime::fromParts(2024, 3, 5, 10, 15, 0));
     const DateTime end = DateTime::fromParts(2024, 3, 6, 9, 0, 0);
-    ASSERT_TRUE(lr.PersistLastRunDate(pw, 101, "WTP1", end, Factory()));
+    ASSERT_TRUE(CommonLastRunStore::PersistLastRunDate(lr, pw, 101, "WTP1", end, Factory()));
     ASSERT_EQ(executed.size(), 2u);
     EXPECT_EQ(executed[0].first.rfind("Insert into y5_server_run", 0), 0u);
     const auto& run = executed[0].second;
@@ -178,7 +179,7 @@ TEST_F(DatabaseGatheringTest, PersistingAddsTheRunRowAndQueuesTheShiftedDatePart
     executed.clear();
     Set("OPTIONS\\AUTOMATED_IMPORT\\SUBMIT_CALC_REQUEST", "yes");
     answer = [](const std::string&, const std::vector<DbValue>&) { return Rows({{I(101)}}); };
-    ASSERT_TRUE(lr.PersistLastRunDate(pw, 101, "WTP1", end, Factory()));
+    ASSERT_TRUE(CommonLastRunStore::PersistLastRunDate(lr, pw, 101, "WTP1", end, Factory()));
     ASSERT_EQ(executed.size(), 1u);
     EXPECT_EQ(executed[0].first.rfind("Update y5_server_run", 0), 0u);
 }
@@ -190,22 +191,22 @@ TEST_F(DatabaseGatheringTest, StoredLastRunsAreReadOnlyForTheServiceAndLockDates
     };
     CommonLastRun lr(clock.Now());
     lr.DefaultStart(DateTime::fromParts(2024, 1, 1));
-    ASSERT_TRUE(lr.ReadKorvanVelm(pw, 101, root));
+    ASSERT_TRUE(CommonLastRunStore::ReadKorvanVelm(lr, pw, 101, root));
     EXPECT_TRUE(root.queries.empty());
     EXPECT_EQ(lr.StartDate("WTP1"), DateTime::fromParts(2024, 1, 1));
 
     pw.gNTServiceMode = true;
     CommonLastRun service(clock.Now());
     service.DefaultStart(DateTime::fromParts(2024, 1, 1));
-    ASSERT_TRUE(service.ReadKorvanVelm(pw, 101, root));
+    ASSERT_TRUE(CommonLastRunStore::ReadKorvanVelm(service, pw, 101, root));
     EXPECT_EQ(service.StartDate("WTP1"), DateTime::fromParts(2024, 3, 5, 10, 15, 0));
     EXPECT_EQ(service.StartDate("WTP2"), DateTime::fromParts(2024, 1, 1));  // a null last run
 
     answer = [](const std::string&, const std::vector<DbValue>&) { return Rows({{T("not a date")}}); };
-    ASSERT_TRUE(service.ReadKorvanVelmFacilLockDates(pw, "WTP1~WTP2", Factory()));
+    ASSERT_TRUE(CommonLastRunStore::ReadKorvanVelmFacilLockDates(service, pw, "WTP1~WTP2", Factory()));
     EXPECT_EQ(service.LockDate("wtp2"), DateTime::fromParts(1970, 1, 1));
     answer = [](const std::string&, const std::vector<DbValue>&) { return Rows({{T("2024-03-06 00:00:00")}}); };
-    ASSERT_TRUE(service.ReadKorvanVelmFacilLockDates(pw, "WTP1", Factory()));
+    ASSERT_TRUE(CommonLastRunStore::ReadKorvanVelmFacilLockDates(service, pw, "WTP1", Factory()));
     EXPECT_EQ(service.StartDate("WTP1"), DateTime::fromParts(2024, 3, 6));  // moved up to the lock date
 }
 

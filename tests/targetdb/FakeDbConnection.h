@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/TextForms.h"
-#include "foundation/ZepError.h"
+#include "base/TextForms.h"
+#include "base/ZepError.h"
 #include "platform/DbConnection.h"
 
 // One execution of a procedure: its name and the parameter values at the

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
-#include "startup/ConfigurationKeys.h"
-#include "startup/ProcessWide.h"
+#include "foundation/ConfigurationKeys.h"
+#include "foundation/ProcessWide.h"
 #include "support/TestSupport.h"
 
 // Collects activity lines as the main window's list would show them.

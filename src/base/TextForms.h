@@ -1,0 +1,75 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/DateTime.h"
+
+// The text forms of dates and numbers used across the program, in one place.
+namespace TextForms {
+
+// ---- dates -------------------------------------------------------------
+// "MM-dd-yyyy HH:mm:ss": dates stored in the configuration.
+std::string ConfigDate(DateTime d);
+// "mm/dd/yyyy HH:nn:ss": dates in activity messages.
+std::string DisplayDate(DateTime d);
+// "mm/dd/yyyy HH:nn": dates of written values in activity messages.
+std::string DisplayDateMinutes(DateTime d);
+// "mm_dd_yyyy__hh_nn_ss": the time stamp in session log file names.
+std::string LogFileStamp(DateTime d);
+// "hh:mm:ss" (24-hour): the time at the start of each log line.
+std::string TimeOfDay(DateTime d);
+// The short date of log headers: "mm/dd/yyyy".
+std::string ShortDate(DateTime d);
+// The program's default date-time text (en-US): "m/d/yyyy h:mm:ss AM"; a
+// midnight value shows the date alone, a value on day zero the time alone.
+std::string SystemDateTime(DateTime d);
+// "yyyy-mm-dd hh:mm:ss" (24-hour).
+std::string IsoDateTime(DateTime d);
+// "dd-Mon-yyyy hh:mm:ss AM" (12-hour with AM/PM).
+std::string OracleDateTime(DateTime d);
+// "yyyy/m/d h:nn": month, day and hour without leading zeros.
+std::string SlashYmdHm(DateTime d);
+
+// Reads a date written month first ("3/8/2024", "03-08-2024 14:05:09",
+// "3/8/24 2:05 PM"), year first ("2024-03-08 14:05", "2024/3/8 14:05",
+// "2024-03-08T14:05:09"), or a time alone ("14:05", "2:05:09 PM"; day zero).
+// Fractions of a second are accepted and dropped. Blanks around are ignored.
+std::optional<DateTime> ParseDate(std::string_view text);
+
+// ---- numbers -----------------------------------------------------------
+// A decimal number with optional sign, decimals and exponent; blanks around
+// are ignored. No thousands separators, no hexadecimal, no inf or nan.
+std::optional<double> ParseNumber(std::string_view text);
+inline bool IsNumeric(std::string_view text) { return ParseNumber(text).has_value(); }
+
+// Up to 15 significant digits, exponent form outside 1E-05 < |x| < 1E+15
+// ("1.5", "0.0001", "1E-05", "1E+15", "-2").
+std::string NumberText(double value);
+
+// Thousands separators and two decimals ("##,###,##0.00"): 1234.5 -> "1,234.50".
+std::string GroupedNumber2(double value);
+
+// Rounds halves to even, as whole-number conversions do (2.5 -> 2, 3.5 -> 4).
+double RoundHalfEven(double value);
+// Whole number in [lo, hi] from a numeric value rounded halves to even;
+// values outside the range take the nearest bound.
+long RoundHalfEvenClamped(double value, long lo, long hi);
+
+// Rounds to `digits` decimal places (negative: to tens, hundreds...) with
+// halves away from zero, computing on the 15-significant-digit decimal form
+// of the value so that 2.345 to 2 places is 2.35. Empty when the value is
+// not finite or too large for the decimal arithmetic.
+std::optional<double> RoundDecimalHalfAway(double value, int digits);
+
+// Splits at every occurrence of `separator`: "a,,b" gives "a", "", "b";
+// "" gives one empty piece.
+std::vector<std::string> Split(std::string_view text, std::string_view separator);
+
+// Trims blanks (spaces and tabs) at both ends.
+std::string_view Trim(std::string_view text);
+std::string Upper(std::string_view text);
+
+}  // namespace TextForms

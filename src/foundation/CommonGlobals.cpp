@@ -1,0 +1,37 @@
+#include "foundation/CommonGlobals.h"
+
+#include "base/TextForms.h"
+#include "foundation/ProcessWide.h"
+#include "foundation/ProgramIdentity.h"
+
+void LogActivity(ProcessWide& pw, const std::string& text, int level) {
+    if (!pw.gNTServiceMode && pw.activitySink && pw.gLog.Verbosity() >= level) {
+        pw.activitySink->AddActivity(text, level);
+    }
+    pw.gLog.WriteLog(text, level);
+}
+
+double RoundTo(double value, int digits) { return TextForms::RoundDecimalHalfAway(value, digits).value_or(value); }
+
+std::string AuditUserName(const ProcessWide& pw) {
+    return pw.gLastAuditUser.empty() ? std::string("VIA_") + ProgramIdentity::Designation : pw.gLastAuditUser;
+}
+
+bool SaveConfiguration(ProcessWide& pw) {
+    ZEPConfiguration& config = pw.gConfiguration;
+    if (!config.ChangeWasMade()) return false;
+    config.EncryptData(TextForms::Upper(config.item("OPTIONS\\ENCRYPT_PROTECT_CONFIG")) == "YES");
+    if (config.item("OPTIONS\\PASSWORD_PROTECT_CONFIG") == "YES") {
+        if (pw.gNTServiceMode || !pw.passwordAsker) {
+            // Nobody can answer the password question here; the save must not wait for one.
+            pw.gLog.WriteLog("The protected configuration was saved unattended, without asking for the "
+                             "configuration password.",
+                             0);
+        } else if (!pw.passwordAsker->AskForConfigPassword(config.item("OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD"))) {
+            return false;
+        }
+    }
+    if (!config.SaveConfig()) return false;
+    LogActivity(pw, "Configuration saved to " + config.path(), 0);
+    return true;
+}

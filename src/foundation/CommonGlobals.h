@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "base/DateTime.h"
+
+struct ProcessWide;
+
+// Reports a step: to the front end's activity list (interactive, when the
+// verbosity lets the level through) and always to the session log.
+void LogActivity(ProcessWide& pw, const std::string& text, int level);
+
+// `value` rounded to `digits` decimal places, halves away from zero; the
+// value unchanged when it cannot be rounded.
+double RoundTo(double value, int digits);
+
+// The user written into audit columns.
+std::string AuditUserName(const ProcessWide& pw);
+
+// Saves the configuration when it has unsaved changes, asking for the
+// configuration password first when protection is on and somebody is there
+// to answer. True only when saved.
+bool SaveConfiguration(ProcessWide& pw);

@@ -1,0 +1,70 @@
+#include "orchestration/CommonImport.h"
+
+#include "base/TextForms.h"
+#include "base/ZepError.h"
+#include "import/VarTypeFunctions.h"
+#include "platform/DbConnection.h"
+#include "foundation/CommonGlobals.h"
+#include "foundation/ProcessWide.h"
+#include "targetdb/CommonFacilityWriter.h"
+#include "targetdb/CommonLastRunStore.h"
+#include "targetdb/CommonVarGatherer.h"
+#include "targetdb/SqlDateLiteral.h"
+
+namespace {
+std::int32_t ItemId(const std::string& item) {
+    const auto n = TextForms::ParseNumber(item);
+    return n ? static_cast<std::int32_t>(*n) : 0;
+}
+}  // namespace
+
+CommonImport::CommonImport(ProcessWide& pw, ImportRunHooks hooks, DbConnectionFactory factory)
+    : ImportRun(pw, std::move(hooks)), records_(pw), factory_(DefaultConnectionFactory(std::move(factory))) {
+    dontOverwrite_ = pw.gConfiguration.item("OPTIONS\\DONT_OVERWRITE_VELM") == "YES";
+    if (dontOverwrite_) LogActivity(pw, "Configuration set to 'Not' overwrite Velm data", 0);
+}
+
+bool CommonImport::StartImport(CommonVarGatherer& gatherer, bool testMode) {
+    dbGatherer_ = &gatherer;
+    return ImportRun::StartImport(gatherer, testMode);
+}
+
+bool CommonImport::LoadRecords(VarGathererBase&) { return records_.ReadKorvanVelm(*dbGatherer_); }
+
+CommonTypeVarRecPtr CommonImport::LookupRecord(const std::string& facility, const std::string& item) {
+    return records_.GetVarRecord(facility, ItemId(item));
+}
+
+std::unique_ptr<IFacilityWriter> CommonImport::CreateWriter() {
+    return std::make_unique<CommonFacilityWriter>(pw_, factory_);
+}
+
+bool CommonImport::IsDataWritten(const CommonTypeVarRec& record, DateTime& stamp) {
+    const std::string code = record.gVarType();
+    stamp = VarTypeFunctions::IsDaily(code) ? stamp.date() : VarTypeFunctions::SlotDateStamp(stamp, code);
+    VelmOpenFailure why;
+    std::string error;
+    auto cnn = OpenVelmConnection(pw_, factory_, record.gFacilID(), why, error);
+    if (why == VelmOpenFailure::Manager) return false;
+    if (!cnn) {
+        pw_.gLog.WriteLog("IsDataWritten: " + error, 9);
+        return false;
+    }
+    try {
+        const DbRows rows = cnn->Query("Select VARID from " + VarTypeFunctions::DataTableName(code) +
+                                       " WHERE VARID = " + std::to_string(record.gID()) +
+                                       " AND DATESTAMP= " + SqlDateLiteral(pw_.gDbType, stamp));
+        cnn->Close();
+        return !rows.empty();
+    } catch (const ZepError& e) {
+        cnn->Close();
+        pw_.gLog.WriteLog("IsDataWritten: " + std::to_string(e.number()) + "-" + e.description(), 9);
+        return false;
+    }
+}
+
+void CommonImport::PersistLastRun(VarGathererBase& gatherer, const std::string& facility, DateTime end) {
+    if (!CommonLastRunStore::PersistLastRunDate(*gatherer.LookupLastRun, pw_, gatherer.CollectorID, facility, end, factory_)) {
+        LogActivity(pw_, "WARNING : Unable to persist Last Run Date " + TextForms::SystemDateTime(end), 0);
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "targetdb/CommonTypeVarVelm.h"
+#include "import/ImportRun.h"
+#include "targetdb/VelmConnections.h"
+
+class CommonVarGatherer;
+
+// The import run of production: the variables linked to the collector in
+// Velm, their values written into Velm through the facility writer. With
+// "OPTIONS\DONT_OVERWRITE_VELM" at "YES" a slot that already holds a value
+// is left alone. A facility's last run is stored in y5_server_run.
+class CommonImport : public ImportRun {
+public:
+    CommonImport(ProcessWide& pw, ImportRunHooks hooks = {}, DbConnectionFactory factory = {});
+
+    bool StartImport(CommonVarGatherer& gatherer, bool testMode);
+
+    bool DontOverwrite() const { return dontOverwrite_; }
+
+protected:
+    const char* RecordsName() const override { return "ReadKorvanVelm"; }
+    bool LoadRecords(VarGathererBase& gatherer) override;
+    CommonTypeVarRecPtr LookupRecord(const std::string& facility, const std::string& variableItem) override;
+    std::unique_ptr<IFacilityWriter> CreateWriter() override;
+    bool IsDataWritten(const CommonTypeVarRec& record, DateTime& stamp) override;
+    bool SkipsWrittenData() const override { return dontOverwrite_; }
+    void PersistLastRun(VarGathererBase& gatherer, const std::string& facility, DateTime end) override;
+
+private:
+    CommonVarGatherer* dbGatherer_ = nullptr;
+    CommonTypeVarVelm records_;
+    DbConnectionFactory factory_;
+    bool dontOverwrite_ = false;
+};

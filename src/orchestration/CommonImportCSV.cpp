@@ -1,0 +1,33 @@
+#include "orchestration/CommonImportCSV.h"
+
+#include "base/TextForms.h"
+#include "foundation/CommonGlobals.h"
+#include "foundation/ProcessWide.h"
+#include "targetdb/CommonLastRunStore.h"
+#include "targetdb/CommonVarGatherer.h"
+
+CommonImportCSV::CommonImportCSV(ProcessWide& pw, ImportRunHooks hooks)
+    : ImportRun(pw, std::move(hooks)), records_(pw) {}
+
+bool CommonImportCSV::StartImport(CommonVarGatherer& gatherer, bool testMode) {
+    dbGatherer_ = &gatherer;
+    return ImportRun::StartImport(gatherer, testMode);
+}
+
+bool CommonImportCSV::LoadRecords(VarGathererBase&) { return records_.ReadKorvanVelm(*dbGatherer_); }
+
+CommonTypeVarRecPtr CommonImportCSV::LookupRecord(const std::string& facility, const std::string& item) {
+    const auto n = TextForms::ParseNumber(item);
+    return records_.GetVarRecord(facility, n ? static_cast<std::int32_t>(*n) : 0);
+}
+
+std::unique_ptr<IFacilityWriter> CommonImportCSV::CreateWriter() {
+    return std::make_unique<CommonFacilityWriterCSV>(pw_, output_);
+}
+
+void CommonImportCSV::PersistLastRun(VarGathererBase& gatherer, const std::string& facility, DateTime end) {
+    if (!CommonLastRunStore::PersistLastRunDate(*gatherer.LookupLastRun, pw_, gatherer.CollectorID, facility, end,
+                                                    dbGatherer_->connectionFactory())) {
+        LogActivity(pw_, "WARNING : Unable to persist Last Run Date " + TextForms::SystemDateTime(end), 0);
+    }
+}

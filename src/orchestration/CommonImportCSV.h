@@ -1,0 +1,29 @@
+#pragma once
+
+#include "csvfiles/CommonFacilityWriterCSV.h"
+#include "targetdb/CommonTypeVarVelm.h"
+#include "import/ImportRun.h"
+
+class CommonVarGatherer;
+
+// The variables linked to the collector in Velm, their values written into
+// the CSV output file instead of the database. A facility's last run is
+// still stored in y5_server_run.
+class CommonImportCSV : public ImportRun {
+public:
+    CommonImportCSV(ProcessWide& pw, ImportRunHooks hooks = {});
+
+    bool StartImport(CommonVarGatherer& gatherer, bool testMode);
+
+protected:
+    const char* RecordsName() const override { return "ReadKorvanVelm"; }
+    bool LoadRecords(VarGathererBase& gatherer) override;
+    CommonTypeVarRecPtr LookupRecord(const std::string& facility, const std::string& variableItem) override;
+    std::unique_ptr<IFacilityWriter> CreateWriter() override;
+    void PersistLastRun(VarGathererBase& gatherer, const std::string& facility, DateTime end) override;
+
+private:
+    CommonVarGatherer* dbGatherer_ = nullptr;
+    CommonTypeVarVelm records_;
+    CsvOutputRun output_;
+};

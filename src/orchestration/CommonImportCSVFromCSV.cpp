@@ -1,0 +1,29 @@
+#include "orchestration/CommonImportCSVFromCSV.h"
+
+#include "csvfiles/CommonVarGathererCSV.h"
+#include "base/TextForms.h"
+#include "foundation/CommonGlobals.h"
+#include "foundation/ProcessWide.h"
+
+CommonImportCSVFromCSV::CommonImportCSVFromCSV(ProcessWide& pw, ImportRunHooks hooks)
+    : ImportRun(pw, std::move(hooks)), records_(pw) {}
+
+bool CommonImportCSVFromCSV::StartImport(CommonVarGathererCSV& gatherer, bool testMode) {
+    csvGatherer_ = &gatherer;
+    return ImportRun::StartImport(gatherer, testMode);
+}
+
+bool CommonImportCSVFromCSV::LoadRecords(VarGathererBase&) { return records_.ReadKorvanVelmCSV(*csvGatherer_); }
+
+CommonTypeVarRecPtr CommonImportCSVFromCSV::LookupRecord(const std::string& facility, const std::string& item) {
+    return records_.GetVarRecordCSV(facility, item);
+}
+
+std::unique_ptr<IFacilityWriter> CommonImportCSVFromCSV::CreateWriter() {
+    return std::make_unique<CommonFacilityWriterCSV>(pw_, output_);
+}
+
+void CommonImportCSVFromCSV::PersistLastRun(VarGathererBase&, const std::string&, DateTime end) {
+    pw_.gConfiguration.setItem("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", TextForms::ConfigDate(end));
+    SaveConfiguration(pw_);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "csvfiles/CommonFacilityWriterCSV.h"
+#include "csvfiles/CommonTypeVarCSV.h"
+#include "import/ImportRun.h"
+
+class CommonVarGathererCSV;
+
+// The import run of the database-free setup: variables from a CSV variable
+// list, values into the CSV output file. A facility's last run is kept in
+// the configuration ("OPTIONS\AUTOMATED_IMPORT\DEFAULT_LAST_RUN").
+class CommonImportCSVFromCSV : public ImportRun {
+public:
+    CommonImportCSVFromCSV(ProcessWide& pw, ImportRunHooks hooks = {});
+
+    bool StartImport(CommonVarGathererCSV& gatherer, bool testMode);
+
+protected:
+    const char* RecordsName() const override { return "ReadKorvanVelmCSV"; }
+    bool LoadRecords(VarGathererBase& gatherer) override;
+    CommonTypeVarRecPtr LookupRecord(const std::string& facility, const std::string& variableItem) override;
+    std::unique_ptr<IFacilityWriter> CreateWriter() override;
+    void PersistLastRun(VarGathererBase& gatherer, const std::string& facility, DateTime end) override;
+
+private:
+    CommonVarGathererCSV* csvGatherer_ = nullptr;
+    CommonTypeVarCSV records_;
+    CsvOutputRun output_;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "base/DateTime.h"
+#include "import/ImportRun.h"
+
+struct ProcessWide;
+class CommonVarGathererCSV;
+class VarGathererBase;
+
+// How an import was asked for.
+struct ImportRequest {
+    bool testMode = false;
+    // A range given by the caller (the batch front end's --from/--to), used
+    // like the interactive fixed dates.
+    std::optional<std::pair<DateTime, DateTime>> fixedRange;
+    // The batch front end without dates: the service's range (stored last run
+    // to now), and the last run stored afterwards.
+    bool unattendedRange = false;
+    ImportRunHooks hooks;
+};
+
+enum class ImportOutcome { Succeeded, Failed, NothingToImport, NotStarted };
+
+// The whole import of every variable of the CSV variable list into the CSV
+// output file: scan, date range, run.
+ImportOutcome ImportAllFromCsv(ProcessWide& pw, const ImportRequest& request);
+
+// Reads the variable list; empty when it could not be read (after its box).
+std::unique_ptr<CommonVarGathererCSV> ScanCsvVariables(ProcessWide& pw);
+// Sets the gatherer's default start and end; false when no range was chosen.
+bool SelectDateRangeCsv(ProcessWide& pw, CommonVarGathererCSV& gatherer, const ImportRequest& request);
+bool SelectDateRangeUtcCsv(ProcessWide& pw, CommonVarGathererCSV& gatherer, const ImportRequest& request);
+// The same for any gatherer. With the indirect type on, the service's range
+// ends at the whole hour of `now` (UTC for the database gatherer, local time
+// for the CSV one) moved by the interface's offset.
+bool SelectDateRangeFor(ProcessWide& pw, VarGathererBase& gatherer, const ImportRequest& request, DateTime now);
+bool SelectDateRangeUtcFor(ProcessWide& pw, VarGathererBase& gatherer, const ImportRequest& request, DateTime now);
+ImportOutcome RunImportCsvToCsv(ProcessWide& pw, CommonVarGathererCSV& gatherer, const ImportRequest& request);

@@ -1,0 +1,116 @@
+#include "orchestration/ProgramEntryPoint.h"
+
+#include <unistd.h>
+
+#include "cloud/CloudPassword.h"
+#include "base/TextForms.h"
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "foundation/ConfigurationKeys.h"
+#include "foundation/ProcessWide.h"
+#include "foundation/ProgramIdentity.h"
+
+bool IsServiceCommandLine(const std::string& commandLine) { return TextForms::Upper(commandLine) == "NTSERVICE"; }
+
+int RepairVerbosity(const std::string& text) {
+    const auto v = TextForms::ParseNumber(text);
+    if (!v) return 0;
+    return static_cast<int>(TextForms::RoundHalfEvenClamped(*v, 0, 9));
+}
+
+int RepairKeepLogsFor(const std::string& text) {
+    const auto v = TextForms::ParseNumber(text);
+    if (!v) return 30;
+    return static_cast<int>(TextForms::RoundHalfEvenClamped(*v, 7, 1000));
+}
+
+void ApplyCsvSettings(ProcessWide& pw) {
+    const ZEPConfiguration& c = pw.gConfiguration;
+    pw.gCsvOutput = c.item("CSV\\CSV_OUTPUT") == "YES";
+    pw.gCsvInput = c.item("CSV\\CSV_INPUT") == "YES";
+    pw.gCsvOutPath = c.item("CSV\\CSV_OUT_PATH");
+    pw.gCsvOutFilename = c.item("CSV\\CSV_OUT_FILENAME");
+    pw.gCsvOutOverwrite = c.item("CSV\\CSV_OUT_OVERWRITE") == "YES";
+    pw.gCsvOutScadaStat = c.item("CSV\\CSV_OUT_SCADA_STAT") == "YES";
+    pw.gCsvInPath = c.item("CSV\\CSV_IN_PATH");
+    pw.gCsvInFilename = c.item("CSV\\CSV_IN_FILENAME");
+    pw.gCsvExport = c.item("CSV\\CSV_EXPORT") == "YES";
+    pw.gCsvExpUrl = c.item("CSV\\CSV_EXP_URL");
+    pw.gCsvExpUser = c.item("CSV\\CSV_EXP_USER");
+    pw.gCsvExpPwd = UnscramblePassword(c.item("CSV\\CSV_EXP_PWD"));
+    pw.gCsvExpProxy = c.item("CSV\\CSV_EXP_PROXY");
+    pw.gCsvExpPlant = c.item("CSV\\CSV_EXP_PLANT");
+    pw.gCsvExpPlantId = c.item("CSV\\CSV_EXP_PLANT_ID");
+}
+
+bool RunStartup(ProcessWide& pw, const StartupContext& ctx) {
+    using namespace ProgramIdentity;
+    pw.programFolder = ctx.programFolder;
+    pw.exeName = ctx.exeName;
+    pw.commandLine = ctx.commandLine;
+    pw.gNTServiceMode = IsServiceCommandLine(ctx.commandLine);
+
+    ZEPLoggerTXT& log = pw.gLog;
+    log.LogPath(FileSystem::Join(ctx.programFolder, "log"));
+    log.Enabled(true);
+    log.BufferLength(1);
+    log.HandleFilePath(FileSystem::Join(ctx.programFolder, ctx.exeName + ".log_handle"));
+    log.Postfix(pw.gNTServiceMode ? "_ntservice" : "_interactive");
+    log.LogHandleAssertion(pw.gNTServiceMode);
+
+    pw.gNetInfo.GetNetInfo();
+
+    log.WriteLog(Description, 0);
+    log.WriteLog(std::string(ProjectTitle) + " version " + std::to_string(Major) + "." + std::to_string(Minor) + "." +
+                     std::to_string(Revision) + " (Build " + BuildIdentifier + ")",
+                 0);
+    log.WriteLog(std::string("Build Numbers : ") + BuildIdentifier + " (Application)  " + "66" + " (Type) " + "149" +
+                     " (Platform)",
+                 0);
+    log.WriteLog(std::string("ID: ") + ProductNumber, 0);
+    log.WriteLog("Running on " + pw.gNetInfo.AllTextDump(), 0);
+
+    pw.gMsgBoxHandler.LogHandler(&log);
+    pw.gMsgBoxHandler.SilentOperation(pw.gNTServiceMode);
+    pw.gConfiguration.LogHandler(&log);
+
+    const std::string configFile = FileSystem::Join(ctx.programFolder, ctx.exeName + ".xml");
+    pw.gConfiguration.path(configFile);
+    DefineAllKeys(pw.gConfiguration, pw.clock.Now());
+
+    if (!pw.gConfiguration.ReadConfig()) {
+        pw.gMsgBoxHandler.ZepMsgBox("Unable to read configuration at " + configFile,
+                                    MsgBox::Exclamation | MsgBox::OkOnly,
+                                    std::string("Unable to start ") + ProjectTitle);
+        return false;
+    }
+
+    ZEPConfiguration& config = pw.gConfiguration;
+    const int verbosity = RepairVerbosity(config.item("OPTIONS\\LOG_VERBOSITY"));
+    config.setItem("OPTIONS\\LOG_VERBOSITY", std::to_string(verbosity));
+    log.Verbosity(verbosity);
+    log.AssertVerbosity();
+
+    const int keepDays = RepairKeepLogsFor(config.item("OPTIONS\\KEEP_LOGS_FOR"));
+    config.setItem("OPTIONS\\KEEP_LOGS_FOR", std::to_string(keepDays));
+    log.LSM_Init(keepDays);
+    log.LSM_Run();
+
+    config.EncryptData(TextForms::Upper(config.item("OPTIONS\\ENCRYPT_PROTECT_CONFIG")) == "YES");
+
+    log.WriteLog("PATH=" + ctx.programFolder, 2);
+    log.WriteLog("EXENAME=" + ctx.exeName, 2);
+    log.WriteLog("COMMAND=" + ctx.commandLine, 2);
+    log.WriteLog("THREAD_ID=" + std::to_string(static_cast<long>(::getpid())), 2);
+    // No window-task flags here: the service shows no task, the others do.
+    log.WriteLog(std::string("TASK_VISIBLE=") + (pw.gNTServiceMode ? "False" : "True"), 2);
+    log.WriteLog("TASK_UNATTENTED_APP=False", 2);
+    log.WriteLog("HINSTANCE=0", 2);
+
+    pw.helpFile = FileSystem::Join(ctx.programFolder, "help.chm");
+    log.WriteLog("HELPFILE=" + pw.helpFile, 2);
+
+    config.dumpConfiguration();
+    ApplyCsvSettings(pw);
+    return true;
+}

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "base/TextForms.h"
+
+using namespace TextForms;
+
+namespace {
+DateTime D(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) { return DateTime::fromParts(y, mo, d, h, mi, s); }
+}  // namespace
+
+TEST(DateFormats, EachNamedFormat) {
+    const DateTime t = D(2024, 3, 8, 14, 5, 9);
+    EXPECT_EQ(ConfigDate(t), "03-08-2024 14:05:09");
+    EXPECT_EQ(DisplayDate(t), "03/08/2024 14:05:09");
+    EXPECT_EQ(LogFileStamp(D(2026, 12, 8, 21, 30, 12)), "12_08_2026__21_30_12");
+    EXPECT_EQ(TimeOfDay(t), "14:05:09");
+    EXPECT_EQ(IsoDateTime(t), "2024-03-08 14:05:09");
+    EXPECT_EQ(OracleDateTime(t), "08-Mar-2024 02:05:09 PM");
+    EXPECT_EQ(OracleDateTime(D(2024, 3, 8, 0, 5, 9)), "08-Mar-2024 12:05:09 AM");
+    EXPECT_EQ(SlashYmdHm(D(2024, 3, 8, 4, 5)), "2024/3/8 4:05");
+    EXPECT_EQ(SystemDateTime(t), "3/8/2024 2:05:09 PM");
+    EXPECT_EQ(SystemDateTime(D(2024, 3, 8)), "3/8/2024");
+}
+
+TEST(DateParsing, AcceptedForms) {
+    struct Case { const char* text; DateTime expected; } cases[] = {
+        {"3/8/2024", D(2024, 3, 8)},
+        {"03/08/2024 14:05:09", D(2024, 3, 8, 14, 5, 9)},
+        {"03-08-2024 14:05:09", D(2024, 3, 8, 14, 5, 9)},
+        {"3/8/2024 2:05 PM", D(2024, 3, 8, 14, 5)},
+        {"3/8/2024 12:05:00 AM", D(2024, 3, 8, 0, 5)},
+        {"3/8/24 14:05", D(2024, 3, 8, 14, 5)},
+        {"2024-03-08", D(2024, 3, 8)},
+        {"2024-03-08 14:05", D(2024, 3, 8, 14, 5)},
+        {"2024-03-08T14:05:09", D(2024, 3, 8, 14, 5, 9)},
+        {"2024/3/8 4:05", D(2024, 3, 8, 4, 5)},
+        {"2024-03-08 14:05:09.997", D(2024, 3, 8, 14, 5, 9)},
+        {" 14:05 ", D(1899, 12, 30, 14, 5)},
+        {"2:05:09 PM", D(1899, 12, 30, 14, 5, 9)},
+        {"2/29/2024", D(2024, 2, 29)},
+    };
+    for (const auto& c : cases) {
+        const auto got = ParseDate(c.text);
+        ASSERT_TRUE(got.has_value()) << c.text;
+        EXPECT_EQ(*got, c.expected) << c.text;
+    }
+}
+
+TEST(DateParsing, RefusedForms) {
+    for (const char* text : {"", "abc", "13/1/2024", "2/30/2024", "2024-13-01", "3/8/2024 25:00", "3/8/2024 10:61",
+                             "8.3.2024", "3/8/2024x", "2024-03-08 14", "14:5", "3/8/202", "13:00 PM", "12.5"}) {
+        EXPECT_FALSE(ParseDate(text).has_value()) << text;
+    }
+}
+
+TEST(Numbers, ParseAndIsNumeric) {
+    struct Case { const char* text; std::optional<double> value; } cases[] = {
+        {"12", 12}, {" -2.5 ", -2.5}, {"+3", 3}, {".5", 0.5}, {"1.", 1}, {"1e3", 1000}, {"1E-2", 0.01},
+        {"", std::nullopt}, {"abc", std::nullopt}, {"1,000", std::nullopt}, {"inf", std::nullopt},
+        {"nan", std::nullopt}, {"0x10", std::nullopt}, {"1e", std::nullopt}, {"-", std::nullopt}, {"--1", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseNumber(c.text), c.value) << c.text;
+        EXPECT_EQ(IsNumeric(c.text), c.value.has_value()) << c.text;
+    }
+}
+
+TEST(Numbers, FifteenDigitText) {
+    struct Case { double value; const char* text; } cases[] = {
+        {0, "0"}, {-0.0, "0"}, {1.5, "1.5"}, {-2, "-2"}, {0.1 + 0.2, "0.3"}, {1.0 / 3, "0.333333333333333"},
+        {0.0001, "0.0001"}, {0.00001, "1E-05"}, {123456789012345.0, "123456789012345"}, {1e15, "1E+15"},
+        {2.5e20, "2.5E+20"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NumberText(c.value), c.text) << c.value;
+}
+
+TEST(Numbers, FifteenDigitTextIsPrintfs) {
+    // The text is printf's "%.15g" with an upper-case exponent, also at the
+    // edges of the fixed form, for halves at the 15th digit and extremes.
+    const double values[] = {999999999999999.5, 99999999999999.95, 1e-4 * (1 - 1e-16), 0.000099999999999999995,
+                             5e-324, 1.7976931348623157e308, 2.2250738585072014e-308, 0.1, 237.26, -1234.5678,
+                             1.0000000000000002, 4503599627370496.5, 1.25e-7, 33.333333333333336};
+    for (const double v : values) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.15g", v);
+        std::string expected(buf);
+        if (const auto e = expected.find('e'); e != std::string::npos) expected[e] = 'E';
+        EXPECT_EQ(NumberText(v), expected) << buf;
+    }
+}
+
+TEST(Numbers, Roundings) {
+    EXPECT_EQ(RoundHalfEven(2.5), 2);
+    EXPECT_EQ(RoundHalfEven(3.5), 4);
+    EXPECT_EQ(RoundHalfEven(2.6), 3);
+    EXPECT_EQ(RoundHalfEvenClamped(100000, 0, 9), 9);
+    EXPECT_EQ(RoundHalfEvenClamped(-3, 0, 9), 0);
+
+    struct Case { double value; int digits; double expected; } cases[] = {
+        {2.345, 2, 2.35}, {-2.345, 2, -2.35}, {1234.5, 0, 1235}, {-1234.5, 0, -1235}, {0.3, 0, 0}, {-0.3, 0, 0},
+        {0.004, 2, 0}, {1.005, 2, 1.01}, {1234.5, -2, 1200}, {1250, -2, 1300}, {2.5, 0, 3}, {0, 3, 0},
+        {123.456789, 4, 123.4568}, {1e20, 2, 1e20},
+    };
+    for (const auto& c : cases) {
+        const auto r = RoundDecimalHalfAway(c.value, c.digits);
+        ASSERT_TRUE(r.has_value()) << c.value;
+        EXPECT_EQ(*r, c.expected) << c.value << " to " << c.digits;
+    }
+}
+
+TEST(Texts, Split) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(Split("a,,b", ","), (V{"a", "", "b"}));
+    EXPECT_EQ(Split("", ","), (V{""}));
+    EXPECT_EQ(Split("x\r\ny\r\n", "\r\n"), (V{"x", "y", ""}));
+    EXPECT_EQ(Split("x\ny", "\r\n"), (V{"x\ny"}));
+}
+
+TEST(Numbers, GroupedTwoDecimals) {
+    EXPECT_EQ(GroupedNumber2(1000000.0 / 1024), "976.56");
+    EXPECT_EQ(GroupedNumber2(1234567.891), "1,234,567.89");
+    EXPECT_EQ(GroupedNumber2(0), "0.00");
+}
