@@ -1,5 +1,6 @@
 #include "platform/OdbcConnectionString.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "base/TextForms.h"
@@ -29,28 +30,64 @@ std::string DriverFor(const std::string& provider, const OdbcDriverNames& driver
     return std::string(TextForms::Trim(provider));
 }
 
-// The non-blank items as written, without their separators.
-std::vector<std::string> RawItems(const std::string& text) {
-    std::vector<std::string> items;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find(';', start);
-        if (end == std::string::npos) end = text.size();
-        std::string item = text.substr(start, end - start);
-        start = end + 1;
-        if (!TextForms::Trim(item).empty()) items.push_back(std::move(item));
-    }
-    return items;
+// One item of a connection string: its text as written (without the
+// separator), its key and its value (trimmed, quotes removed).
+struct RawItem {
+    std::string text;
+    std::string key;
+    std::string value;
+};
+
+std::string TrimmedPart(const std::string& text, std::size_t from, std::size_t to) {
+    return std::string(TextForms::Trim(std::string_view(text).substr(from, to - from)));
 }
 
-std::pair<std::string, std::string> SplitItem(const std::string& item) {
-    const std::size_t eq = item.find('=');
-    std::string key(TextForms::Trim(item.substr(0, eq)));
-    std::string value(eq == std::string::npos ? std::string_view() : TextForms::Trim(std::string_view(item).substr(eq + 1)));
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
-        value = value.substr(1, value.size() - 2);
+// Splits at the ';' between items. A value that starts with a double or a
+// single quote runs to the matching closing quote (the quote doubled inside
+// stands for itself), so that a quoted value may hold ';' and '=' without
+// starting a new item.
+std::vector<RawItem> RawItems(const std::string& text) {
+    std::vector<RawItem> items;
+    const std::size_t n = text.size();
+    std::size_t pos = 0;
+    while (pos <= n) {
+        const std::size_t start = pos;
+        RawItem item;
+        const std::size_t eq = text.find_first_of("=;", pos);
+        if (eq == std::string::npos || text[eq] == ';') {
+            pos = eq == std::string::npos ? n : eq;
+            item.key = TrimmedPart(text, start, pos);
+        } else {
+            item.key = TrimmedPart(text, start, eq);
+            pos = eq + 1;
+            while (pos < n && text[pos] == ' ') ++pos;
+            if (pos < n && (text[pos] == '"' || text[pos] == '\'')) {
+                const char quote = text[pos++];
+                bool closed = false;
+                while (pos < n && !closed) {
+                    if (text[pos] != quote) {
+                        item.value += text[pos++];
+                    } else if (pos + 1 < n && text[pos + 1] == quote) {
+                        item.value += quote;
+                        pos += 2;
+                    } else {
+                        ++pos;
+                        closed = true;
+                    }
+                }
+                // An unclosed quote is part of the value, as written.
+                if (!closed) item.value.insert(item.value.begin(), quote);
+            }
+            // Unquoted text (or what follows a closing quote) up to the separator.
+            const std::size_t end = std::min(text.find(';', pos), n);
+            item.value += TrimmedPart(text, pos, end);
+            pos = end;
+        }
+        item.text = text.substr(start, pos - start);
+        ++pos;  // past the ';'
+        if (!TextForms::Trim(item.text).empty()) items.push_back(std::move(item));
     }
-    return {std::move(key), std::move(value)};
+    return items;
 }
 
 }  // namespace
@@ -64,7 +101,7 @@ OdbcDriverNames OdbcDriverNames::FromEnvironment() {
 
 std::vector<std::pair<std::string, std::string>> ConnectionStringItems(const std::string& text) {
     std::vector<std::pair<std::string, std::string>> items;
-    for (const std::string& raw : RawItems(text)) items.push_back(SplitItem(raw));
+    for (RawItem& raw : RawItems(text)) items.emplace_back(std::move(raw.key), std::move(raw.value));
     return items;
 }
 
@@ -73,6 +110,18 @@ std::string ConnectionStringItem(const std::string& text, const std::string& key
         if (SameKey(k, key)) return v;
     }
     return {};
+}
+
+std::string QuoteConnectionValue(const std::string& value) {
+    const bool plain = value.find_first_of(";\"'{}=") == std::string::npos &&
+                       (value.empty() || (value.front() != ' ' && value.back() != ' '));
+    if (plain) return value;
+    std::string out = "\"";
+    for (char c : value) {
+        out += c;
+        if (c == '"') out += '"';
+    }
+    return out + "\"";
 }
 
 std::string TranslateToOdbc(const std::string& oleDb, const OdbcDriverNames& drivers) {
@@ -85,8 +134,9 @@ std::string TranslateToOdbc(const std::string& oleDb, const OdbcDriverNames& dri
         if (!out.empty()) out += ';';
         out += key + "=" + value;
     };
-    for (const std::string& raw : RawItems(oleDb)) {
-        const auto [key, value] = SplitItem(raw);
+    for (const RawItem& item : RawItems(oleDb)) {
+        const std::string& key = item.key;
+        const std::string& value = item.value;
         if (SameKey(key, "Provider")) {
             add("Driver", OdbcValue(DriverFor(value, drivers), true));
             continue;
@@ -100,7 +150,7 @@ std::string TranslateToOdbc(const std::string& oleDb, const OdbcDriverNames& dri
                 break;
             }
         }
-        if (!done) out += (out.empty() ? "" : ";") + raw;
+        if (!done) out += (out.empty() ? "" : ";") + item.text;
     }
     return out;
 }

@@ -20,12 +20,21 @@ struct OdbcDriverNames {
 };
 
 // The "key=value" items of a connection string, in order: keys and values
-// trimmed, a value's enclosing quotes removed; empty items skipped.
+// trimmed, a value's enclosing quotes removed (a quoted value may hold ';';
+// the quote doubled inside it stands for itself); empty items skipped.
 std::vector<std::pair<std::string, std::string>> ConnectionStringItems(const std::string& text);
 
 // The value of the first item whose key matches (ignoring case and the
 // blanks around the key); empty when there is none.
 std::string ConnectionStringItem(const std::string& text, const std::string& key);
+
+// A value as an item of a connection string that reads back as exactly that
+// value: enclosed in double quotes (inner ones doubled) when it holds ';',
+// '=', a quote or a brace, or starts or ends with a blank. Every value that
+// comes from data or a file (an area's name, a data source from the facility
+// table, the password) goes through this, so that it can never add or change
+// an item of the string.
+std::string QuoteConnectionValue(const std::string& value);
 
 // The ODBC connection string for an OLE DB style one: Provider -> Driver
 // ("SQLNCLI"/"SQLNCLI11" to the SQL Server driver, "OraOLEDB.Oracle" to the

@@ -4,6 +4,7 @@
 #include "base/ZepError.h"
 #include "platform/DbConnection.h"
 #include "platform/FileSystem.h"
+#include "platform/OdbcConnectionString.h"
 #include "foundation/ProcessWide.h"
 #include "foundation/ProgramIdentity.h"
 
@@ -76,20 +77,25 @@ std::string ConnectionManager::BuildConnectionString(const std::string& user) {
     const std::string u = TextForms::Upper(user);
     std::string dataSource = dataSource_;
     if (u != "ZEPROOT" && dataSourceReplace_) dataSource = LookupFacilityDataSource(u);
+    // Names, data sources and the password are values, never items: quoted
+    // where they hold a separator, so that no facility row or password file
+    // can add a key (another server, say) to the string.
+    const std::string ds = QuoteConnectionValue(dataSource);
+    const std::string area = QuoteConnectionValue(u);
+    const std::string pwd = QuoteConnectionValue(password_);
     const std::string psi = persistSecurityInfo_ ? "Persist Security Info=True" : "Persist Security Info=False";
     const std::string tail = std::string("OLE DB Services =-2;Application Name=") + ProgramIdentity::ProductNumber +
                              ";" + customization_;
     if (databaseType_ == 1) {
-        template_ = "Provider=" + provider_ + ";Data Source=" + dataSource + ";" + psi +
-                    ";User ID=@@@;Password=###;" + tail;
-        return "Provider=" + provider_ + ";" + psi + ";Data Source=" + dataSource + ";User ID=" + u +
-               ";Password=" + password_ + ";" + tail;
+        template_ = "Provider=" + provider_ + ";Data Source=" + ds + ";" + psi + ";User ID=@@@;Password=###;" + tail;
+        return "Provider=" + provider_ + ";" + psi + ";Data Source=" + ds + ";User ID=" + area + ";Password=" + pwd +
+               ";" + tail;
     }
     if (databaseType_ == 2) {
-        template_ = "Provider=" + provider_ + ";Data Source=" + dataSource + ";" + psi +
+        template_ = "Provider=" + provider_ + ";Data Source=" + ds + ";" + psi +
                     ";Initial Catalog=@@@;User ID=ZEPDBA;Password=###;" + tail;
-        return "Provider=" + provider_ + ";" + psi + ";Data Source=" + dataSource + ";Initial Catalog=" + u +
-               ";User ID=ZEPDBA;Password=" + password_ + ";" + tail;
+        return "Provider=" + provider_ + ";" + psi + ";Data Source=" + ds + ";Initial Catalog=" + area +
+               ";User ID=ZEPDBA;Password=" + pwd + ";" + tail;
     }
     return {};
 }

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "integration/VelmTestServer.h"
 #include "platform/OdbcConnection.h"
 #include "targetdb/ConnectionSetup.h"
@@ -81,3 +87,35 @@ TEST_F(ConnectionManagerIntegrationTest, AStoppedServerFailsWithNumberAndDescrip
 }
 
 }  // namespace
+
+// A facility whose name holds ";server=..." must reach the configured server
+// (which refuses the odd database name), never the host that the name spells
+// out: a listener there, on the test server's port (the configured port
+// item follows and wins), sees no connection.
+TEST(ConnectionStringIntegrationTest, AFacilityNameCannotRedirectTheConnection) {
+    const VelmTestServer* server = nullptr;
+    VELM_SERVER_OR_SKIP(server);
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(std::stoi(server->port)));
+    ASSERT_EQ(::inet_pton(AF_INET, "127.0.0.2", &addr.sin_addr), 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    const std::string port = server->port;
+
+    TargetDbFixture f;
+    server->Configure(f.pw);
+    ConnectionManager m(f.pw);
+    ASSERT_TRUE(InitConnectionManager(f.pw, m));
+    for (const std::string& name : std::vector<std::string>{"x;server=127.0.0.2", "x;Server={127.0.0.2};Port=" + port + ";", "x\";server=127.0.0.2"}) {
+        OdbcConnection facility;
+        m.ConfigCnn4FACILITY(facility, name);
+        std::string error;
+        EXPECT_FALSE(OpenConnection(f.pw, facility, error, false, nullptr)) << name;
+        pollfd p{listener, POLLIN, 0};
+        EXPECT_EQ(::poll(&p, 1, 200), 0) << "a connection reached 127.0.0.2:" << port << " for " << name;
+    }
+    ::close(listener);
+}

@@ -41,6 +41,9 @@ const TranslationCase kCases[] = {
     {"QuotedValueUnquoted", "Provider=SQLNCLI11;Password=\"a b\"", "Driver={ODBC Driver 18 for SQL Server};PWD=a b"},
     {"ValuesOdbcWouldMisreadAreBraced", "Provider=SQLNCLI11;Password=x}y{z;Data Source=' srv'",
      "Driver={ODBC Driver 18 for SQL Server};PWD={x}}y{z};Server={ srv}"},
+    {"QuotedValueKeepsItsSeparators", "Provider=SQLNCLI11;Initial Catalog=\"X;SERVER=10.0.0.9\";Data Source=s",
+     "Driver={ODBC Driver 18 for SQL Server};Database={X;SERVER=10.0.0.9};Server=s"},
+    {"DoubledQuoteInsideQuotes", "Provider=SQLNCLI11;Password=\"a\"\"b;c\"", "Driver={ODBC Driver 18 for SQL Server};PWD={a\"b;c}"},
     {"CustomizationPassesUnchanged", "Provider=PostgreSQL Unicode;Port = 5432;sslmode=disable;Weird",
      "Driver={PostgreSQL Unicode};Port = 5432;sslmode=disable;Weird"},
 };
@@ -55,6 +58,20 @@ TEST_P(TranslateToOdbcTest, GivesTheOdbcString) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, TranslateToOdbcTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Whatever a value holds, quoting it makes it read back as exactly that one
+// value: it never adds or changes an item.
+TEST(OdbcConnectionStringTest, QuotedValuesReadBackExactly) {
+    const char* values[] = {"plain", "x;server=127.0.0.2", "a\"b", "'single'", "{braced}", "p}w;d", " lead", "trail ",
+                            "=", ";", "", "\"\"", "k=v;k2=v2"};
+    for (const char* v : values) {
+        const std::string text = std::string("Data Source=s;Initial Catalog=") + QuoteConnectionValue(v) + ";User ID=u";
+        const auto items = ConnectionStringItems(text);
+        ASSERT_EQ(items.size(), 3u) << v;
+        EXPECT_EQ(items[1].second, v);
+        EXPECT_EQ(items[2].first, "User ID") << v;
+    }
+}
 
 TEST(OdbcConnectionStringTest, KnownProvidersUseTheConfiguredDriverNames) {
     OdbcDriverNames names;

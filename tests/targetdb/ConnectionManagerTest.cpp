@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/FileSystem.h"
+#include "platform/OdbcConnectionString.h"
 #include "targetdb/ConnectionManager.h"
 #include "targetdb/FakeDbConnection.h"
 #include "targetdb/TargetDbFixture.h"
@@ -96,6 +97,45 @@ TEST_F(ConnectionManagerTest, FacilityDataSourcesComeFromTheFacilityTableWhenRep
 
     root.queryError = ZepError(208, "Invalid object name 'facility'.");
     EXPECT_FALSE(m.RefreshDsHASH(root));
+}
+
+// A facility name, a data source from the facility table or a password
+// holding separators stays one value: the ODBC string keeps exactly one
+// server, database, user and password, and the value reads back as it was.
+TEST_F(ConnectionManagerTest, DataCannotAddOrChangeAnItemOfTheString) {
+    WriteText(pw.programFolder + "/tzpo.pzt", EncodePasswordLine("pa;ss}w{rd"));
+    ConnectionManager m(pw);
+    ASSERT_TRUE(m.Init(2, "PostgreSQL Unicode", "127.0.0.1", "Port=5432", false, 15, 30));
+    FakeDbConnection root;
+    root.onQuery = [](const std::string&, const std::vector<DbValue>&) {
+        DbRows r;
+        r.columns = {"filename", "directory"};
+        r.rows = {{LooseValue("wtp9"), LooseValue("127.0.0.1;Server=127.0.0.3")}};
+        return r;
+    };
+    m.DataSourceReplace(true);
+    ASSERT_TRUE(m.RefreshDsHASH(root));
+    struct Case {
+        const char* facility;
+        const char* server;
+        const char* database;
+    };
+    const Case cases[] = {
+        // Not in the facility table: no data source, as for any unknown facility.
+        {"x;server=127.0.0.2", "", "{X;SERVER=127.0.0.2}"},
+        {"x\";server=127.0.0.2;\"", "", "{X\";SERVER=127.0.0.2;\"}"},
+        {"a}b;pwd=1", "", "{A}}B;PWD=1}"},
+        {"wtp9", "{127.0.0.1;Server=127.0.0.3}", "WTP9"},
+    };
+    for (const Case& c : cases) {
+        const std::string odbc = TranslateToOdbc(m.BuildConnectionString(c.facility), OdbcDriverNames{});
+        EXPECT_EQ(odbc, std::string("Driver={PostgreSQL Unicode};Server=") + c.server + ";Database=" + c.database +
+                            ";UID=ZEPDBA;PWD={pa;ss}}w{rd};APP=27350;Port=5432")
+            << c.facility;
+        const auto items = ConnectionStringItems(m.BuildConnectionString(c.facility));
+        EXPECT_EQ(ConnectionStringItem(m.BuildConnectionString(c.facility), "Password"), "pa;ss}w{rd");
+        EXPECT_EQ(items.size(), 9u) << c.facility;
+    }
 }
 
 TEST_F(ConnectionManagerTest, DefaultPasswordWithoutAPasswordFile) {
