@@ -10,7 +10,11 @@ namespace CloudJson {
 // Members in the order of the answer.
 using Json = nlohmann::ordered_json;
 
-// The parsed answer, or nothing when it is not JSON.
+// How deeply an answer may nest its arrays and objects.
+constexpr int kMaxDepth = 64;
+
+// The parsed answer, or nothing when it is not JSON or nests deeper than
+// kMaxDepth.
 std::optional<Json> Parse(const std::string& text);
 // A value as the answer wrote it: a string's text, a number's digits,
 // true/false, "" for null, the JSON text of an object or array.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "cloud/CFFErrorCSV.h"
+#include "cloud/CloudJson.h"
+#include "cloud/CloudLogin.h"
 #include "cloud/CFormUrlEncoderCSV.h"
 #include "cloud/CWinHttpRequestCSV.h"
 #include "cloud/CloudPassword.h"
@@ -91,6 +93,22 @@ TEST(ErrorItems, CodeAndDescriptionPairs) {
         for (const auto& e : CFFErrorCSV::ParseText(c.body)) got.emplace_back(e.Code, e.Description);
         EXPECT_EQ(got, c.items) << c.body;
     }
+}
+
+// An answer nested far deeper than any the service sends is read as plain
+// text: no crash, the readers see nothing to walk.
+TEST(ErrorItems, HostileNestingIsNotWalked) {
+    const std::string deep = std::string(100000, '[') + "1" + std::string(100000, ']');
+    const auto items = CFFErrorCSV::ParseText(deep);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].Description.size(), deep.size());
+    const std::string deepObject = R"({"access_token":"t","x":)" + std::string(70, '[') + std::string(70, ']') + "}";
+    EXPECT_FALSE(CloudJson::Parse(deepObject));
+    // Brackets inside strings do not count, and the usual depth reads.
+    EXPECT_TRUE(CloudJson::Parse(R"({"a":"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[","b":[[{"c":1}]]})"));
+    EXPECT_TRUE(CloudJson::Parse(std::string(64, '[') + std::string(64, ']')));
+    EXPECT_FALSE(CloudJson::Parse(std::string(65, '[') + std::string(65, ']')));
+    EXPECT_FALSE(ParseTenantID(R"({"userName":"u","tenants":[{"id":"t"}],"x":)" + std::string(200000, '{') , "u"));
 }
 
 using RequestLayer = CloudFixture;
