@@ -16,12 +16,20 @@ bool VarGathererBase::IsVariableListed(const std::string& item, const std::strin
 bool VarGathererBase::AddVariableItem(const std::string& facility, const std::string& item) {
     try {
         const std::string f = TextForms::Upper(facility);
+        Listed& listed = listed_[f];
+        const bool hasComma = item.find(',') != std::string::npos;
         if (std::string* list = lists_.find(f)) {
-            if (IsVariableListed(item, *list)) return true;
+            // While no item holds a comma, an item is listed exactly when it
+            // is one of the items: the set answers without scanning the list.
+            const bool known = hasComma || listed.anyWithComma ? IsVariableListed(item, *list)
+                                                               : listed.items.count(item) != 0;
+            if (known) return true;
             *list += "," + item;
         } else {
             lists_.Add(f, "," + item);
         }
+        listed.items.insert(item);
+        listed.anyWithComma = listed.anyWithComma || hasComma;
         ++totalVariable_;
         return true;
     } catch (...) {
@@ -31,6 +39,7 @@ bool VarGathererBase::AddVariableItem(const std::string& facility, const std::st
 
 void VarGathererBase::Clear() {
     lists_.RemoveAll();
+    listed_.clear();
     totalVariable_ = 0;
 }
 

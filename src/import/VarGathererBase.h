@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/DateTime.h"
@@ -61,6 +63,12 @@ private:
     void LoadFacilityItems();
 
     HashTable<std::string> lists_;
+    // Per facility the items of its list, for the look-up when one is added.
+    struct Listed {
+        std::unordered_set<std::string> items;
+        bool anyWithComma = false;
+    };
+    std::unordered_map<std::string, Listed> listed_;
     std::int32_t totalVariable_ = 0;
     std::vector<std::string> facilities_;
     std::vector<std::string> items_;
