@@ -43,6 +43,7 @@ void ZEPConfiguration::setItem(const std::string& key, const std::string& value)
     const std::string k = TextForms::Upper(key);
     std::string* v = k.empty() ? nullptr : tree_.find(k);
     if (!v) throw ZepError(ZepErrors::UndefinedConfigKey, "Key does not exist in TreeHash (KB10781): " + k);
+    if (*v != value) changedKeys_.insert(k);
     *v = value;
     changeWasMade_ = true;
     ++generation_;
@@ -69,6 +70,7 @@ bool ZEPConfiguration::FileExists() const {
 }
 
 bool ZEPConfiguration::ReadConfig() {
+    RemoveStaleCopies();
     if (!FileExists()) {
         Log("Configuration file does not exist at " + path_, 0);
         Log("Attempting to create a default configuration file...", 0);
@@ -97,7 +99,33 @@ bool ZEPConfiguration::ReadConfig() {
         return false;
     }
     changeWasMade_ = false;
+    changedKeys_.clear();
     return true;
+}
+
+void ZEPConfiguration::RemoveStaleCopies() {
+    if (path_.empty() || !FileSystem::IsFolder(FileSystem::ParentFolder(path_))) return;
+    std::string error;
+    const auto lock = FileSystem::FileLock::AcquireFolder(FileSystem::ParentFolder(path_), error);
+    if (!lock) return;
+    for (const std::string& name : FileSystem::RemoveStaleTemporaryCopies(path_)) {
+        Log("Removed " + name + ", the temporary copy of an unfinished configuration save.", 0);
+    }
+}
+
+// Another program (a `config` command, the service) may have saved the file
+// since it was read here: start from what is on disk now and put only this
+// program's own changes on top, so that neither save loses the other's.
+void ZEPConfiguration::MergeFromDisk() {
+    if (!FileExists()) return;
+    XmlDocument doc;
+    if (!doc.load(path_) || !ValidateXMLformat(doc.root()) || undecryptableFile_) return;
+    std::vector<std::pair<std::string, std::string>> own;
+    for (const std::string& key : changedKeys_) {
+        if (const std::string* v = tree_.find(key)) own.emplace_back(key, *v);
+    }
+    if (!XMLtoTreeHash(doc.root().firstChild("data"))) return;
+    for (auto& [key, value] : own) *tree_.find(key) = std::move(value);
 }
 
 bool ZEPConfiguration::ValidateXMLformat(XmlNode root) {
@@ -205,6 +233,13 @@ std::string ZEPConfiguration::BuildDocument(bool encrypt, bool& encrypted, bool&
 }
 
 bool ZEPConfiguration::SaveConfig() {
+    // One save at a time in the folder: read, merge and replace as one step.
+    std::string lockError;
+    std::optional<FileSystem::FileLock> lock;
+    if (!path_.empty() && FileSystem::IsFolder(FileSystem::ParentFolder(path_))) {
+        lock = FileSystem::FileLock::AcquireFolder(FileSystem::ParentFolder(path_), lockError);
+    }
+    MergeFromDisk();
     bool encrypted = false, ok = false;
     const std::string xml = BuildDocument(encryptData_, encrypted, ok);
     if (!ok) return false;
@@ -217,6 +252,7 @@ bool ZEPConfiguration::SaveConfig() {
         saved = SaveXML(xml, path_);
     }
     changeWasMade_ = false;
+    if (saved) changedKeys_.clear();
     return saved;
 }
 
@@ -230,7 +266,7 @@ bool ZEPConfiguration::CreateDefaultFile() {
 bool ZEPConfiguration::SaveXML(const std::string& xml, const std::string& path) {
     try {
         const auto error = path.empty() ? std::optional<std::string>("no configuration path")
-                                        : FileSystem::WriteFileAtomic(path, xml);
+                                        : FileSystem::WriteFileAtomic(path, xml, 0600);
         if (!error) return true;
         Log(kSeparator, 2);
         Log("XMLTree.SaveXML returned 0 in ZEPConfiguration.SaveXML()", 2);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ public:
     void ChangeWasMade(bool v) { changeWasMade_ = v; }
 
     bool ReadConfig();
+    // Writes the settings under an exclusive lock of the file's folder, onto
+    // the file as it is on disk then: keys changed here take this program's
+    // values, every other key keeps the file's (another program may have
+    // saved it meanwhile). A new file is readable by its owner only.
     bool SaveConfig();
     void DefineTree(const std::string& treePath, const std::string& defaultValue);
     void dumpConfiguration();
@@ -58,6 +63,8 @@ private:
     bool EncyptTree(XmlNode data) const;
     bool DecryptTree(XmlNode data) const;
     bool SaveXML(const std::string& xml, const std::string& path);
+    void MergeFromDisk();
+    void RemoveStaleCopies();
     std::string BuildDocument(bool encrypt, bool& encrypted, bool& ok);
 
     HashTable<std::string> tree_;
@@ -70,4 +77,7 @@ private:
     // such a file is never overwritten, so the settings are not lost.
     bool undecryptableFile_ = false;
     std::string key_;
+    // The keys whose values this program changed since it read or saved the
+    // file: a save writes these onto the file as it is on disk then.
+    std::set<std::string> changedKeys_;
 };

@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,9 +55,30 @@ bool IsFolder(const std::string& path) {
     return fs::is_directory(path, ec);
 }
 
+namespace {
+// Run as root on a folder that belongs to another user (a service's program
+// folder), new files and folders take that folder's owner, so that the
+// service can still write them.
+void OwnLikeParent(const std::string& path, int fd = -1) {
+    if (::geteuid() != 0) return;
+    struct stat parent{};
+    if (::stat(ParentFolder(path).c_str(), &parent) != 0) return;
+    if (parent.st_uid == 0 && parent.st_gid == 0) return;
+    if (fd >= 0) (void)::fchown(fd, parent.st_uid, parent.st_gid);
+    else (void)::chown(path.c_str(), parent.st_uid, parent.st_gid);
+}
+}  // namespace
+
 bool CreateFolder(const std::string& path) {
     std::error_code ec;
+    // The folders that do not exist yet, outermost first, to own them like their parents.
+    std::vector<std::string> created;
+    for (fs::path p = fs::path(path); !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+        created.insert(created.begin(), p.string());
+        if (p == p.parent_path()) break;
+    }
     fs::create_directories(path, ec);
+    for (const std::string& folder : created) OwnLikeParent(folder);
     return IsFolder(path);
 }
 
@@ -105,7 +127,7 @@ std::optional<std::string> ReadFile(const std::string& path) {
     return data;
 }
 
-std::optional<std::string> WriteFileAtomic(const std::string& path, const std::string& content) {
+std::optional<std::string> WriteFileAtomic(const std::string& path, const std::string& content, unsigned newFileMode) {
     const std::string folder = ParentFolder(path);
     std::string tmpl = Join(folder, "." + FileName(path) + ".XXXXXX");
     std::vector<char> name(tmpl.begin(), tmpl.end());
@@ -128,10 +150,16 @@ std::optional<std::string> WriteFileAtomic(const std::string& path, const std::s
         }
         done += static_cast<size_t>(n);
     }
-    // Keep the permissions of the file being replaced, 0644 for a new one.
+    // Keep the permissions and owner of the file being replaced; a new file
+    // gets `newFileMode` and, written by root, the owner of its folder.
     struct stat st{};
-    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    ::fchmod(fd, mode);
+    if (::stat(path.c_str(), &st) == 0) {
+        ::fchmod(fd, st.st_mode & 07777);
+        if (::geteuid() == 0) (void)::fchown(fd, st.st_uid, st.st_gid);
+    } else {
+        ::fchmod(fd, static_cast<mode_t>(newFileMode));
+        OwnLikeParent(path, fd);
+    }
     if (::fsync(fd) != 0) return fail("cannot flush");
     if (::close(fd) != 0) {
         ::unlink(tmp.c_str());
@@ -148,6 +176,72 @@ std::optional<std::string> WriteFileAtomic(const std::string& path, const std::s
         ::close(dfd);
     }
     return std::nullopt;
+}
+
+std::vector<std::string> RemoveStaleTemporaryCopies(const std::string& path) {
+    std::vector<std::string> removed;
+    const std::string prefix = "." + FileName(path) + ".";
+    const std::string folder = ParentFolder(path);
+    for (const std::string& name : ListFiles(folder)) {
+        // mkstemp's six characters after the prefix.
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (RemoveFile(Join(folder, name))) removed.push_back(name);
+    }
+    return removed;
+}
+
+std::optional<FileLock> FileLock::Acquire(const std::string& path, bool wait, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = std::string("cannot open ") + path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    OwnLikeParent(path, fd);
+    while (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
+        if (errno == EINTR && wait) continue;
+        error = errno == EWOULDBLOCK ? std::string() : std::string("cannot lock ") + path + ": " + std::strerror(errno);
+        ::close(fd);
+        return std::nullopt;
+    }
+    return FileLock(fd);
+}
+
+std::optional<FileLock> FileLock::AcquireFolder(const std::string& folder, std::string& error) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::string("cannot open ") + folder + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        error = std::string("cannot lock ") + folder + ": " + std::strerror(errno);
+        ::close(fd);
+        return std::nullopt;
+    }
+    return FileLock(fd);
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+    if (this != &other) {
+        Release();
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+FileLock::~FileLock() { Release(); }
+
+void FileLock::Release() {
+    if (fd_ >= 0) ::close(fd_);  // closing the descriptor releases the lock
+    fd_ = -1;
+}
+
+bool FileLock::Write(const std::string& text) {
+    if (fd_ < 0 || ::ftruncate(fd_, 0) != 0) return false;
+    return ::pwrite(fd_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
 }
 
 bool AppendText(const std::string& path, const std::string& text) {

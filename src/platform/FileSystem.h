@@ -37,7 +37,40 @@ std::optional<std::string> ReadFile(const std::string& path);
 // Writes a file so that it is never left half-written: a temporary file in
 // the same folder, flushed to disk, then renamed over the target. On failure
 // the error text is returned and the old file is untouched.
-std::optional<std::string> WriteFileAtomic(const std::string& path, const std::string& content);
+// The file being replaced keeps its mode and owner; a new one gets
+// `newFileMode` (and, written by root, its folder's owner).
+std::optional<std::string> WriteFileAtomic(const std::string& path, const std::string& content,
+                                           unsigned newFileMode = 0644);
+// Removes the temporary copies that a killed WriteFileAtomic of `path` left
+// behind; the names removed. Call it only while no save of the same file
+// can run (under the lock that guards its saves).
+std::vector<std::string> RemoveStaleTemporaryCopies(const std::string& path);
+
+// An exclusive advisory lock (flock) held while the object lives; the
+// system releases it when the process ends, however it ends.
+class FileLock {
+public:
+    // Locks the file (created when missing). With `wait` false a lock held
+    // elsewhere gives nothing with an empty `error`; any other failure gives
+    // nothing with the reason.
+    static std::optional<FileLock> Acquire(const std::string& path, bool wait, std::string& error);
+    // Locks a folder itself (no file is created), waiting for it.
+    static std::optional<FileLock> AcquireFolder(const std::string& folder, std::string& error);
+
+    FileLock(FileLock&& other) noexcept;
+    FileLock& operator=(FileLock&& other) noexcept;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock();
+
+    // Replaces the lock file's content (who holds it), for the next one to read.
+    bool Write(const std::string& text);
+
+private:
+    explicit FileLock(int fd) : fd_(fd) {}
+    void Release();
+    int fd_ = -1;
+};
 // Appends text; false on failure.
 bool AppendText(const std::string& path, const std::string& text);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "app/CliRunner.h"
 #include "foundation/ProcessWide.h"
 #include "orchestration/ProgramEntryPoint.h"
@@ -91,4 +93,22 @@ TEST_F(CliConfig, CloudPasswordIsStoredScrambled) {
     ProcessWide pw(clock);
     ASSERT_TRUE(RunStartup(pw, StartupContext{home.path(), "x27350", ""}));
     EXPECT_EQ(pw.gCsvExpPwd, "S3cret-pass");
+}
+
+// Config commands started together on one folder each keep their change.
+TEST_F(CliConfig, ConcurrentCommandsLoseNoUpdate) {
+    ASSERT_EQ(Run({"config"}).exitCode, 0);
+    for (int round = 0; round < 12; ++round) {
+        const std::string a = std::to_string(10 + round), b = std::to_string(100 + round);
+        CliResult ra, rb;
+        std::thread first([&] { ra = Run({"config", "OPTIONS\\KEEP_LOGS_FOR=" + b}); });
+        std::thread second([&] { rb = Run({"config", "X27350\\SOURCE_DATA_PATH=/data/" + a}); });
+        first.join();
+        second.join();
+        ASSERT_EQ(ra.exitCode, 0) << ra.err;
+        ASSERT_EQ(rb.exitCode, 0) << rb.err;
+        const CliResult list = Run({"config"});
+        EXPECT_NE(list.out.find("OPTIONS\\KEEP_LOGS_FOR : " + b + "\n"), std::string::npos) << "round " << round;
+        EXPECT_NE(list.out.find("X27350\\SOURCE_DATA_PATH : /data/" + a + "\n"), std::string::npos) << "round " << round;
+    }
 }

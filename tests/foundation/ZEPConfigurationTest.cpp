@@ -201,6 +201,76 @@ TEST_F(Config, FailedSaveLeavesOldFileWhole) {
     EXPECT_EQ(files, 1);
 }
 
+// Two programs that read the same file and each change a key: whichever saves
+// last keeps the other's change, and a key neither changed keeps the file's
+// value (here one set by a third writer after both had read).
+TEST_F(Config, SavesMergeOntoTheFileAsItIsOnDisk) {
+    ASSERT_TRUE(config.ReadConfig());
+    ZEPConfiguration other;
+    other.path(dir.file("x27350.xml"));
+    DefineAllKeys(other, clock.Now());
+    ASSERT_TRUE(other.ReadConfig());
+    ZEPConfiguration third;
+    third.path(dir.file("x27350.xml"));
+    DefineAllKeys(third, clock.Now());
+    ASSERT_TRUE(third.ReadConfig());
+
+    third.setItem("OPTIONS\\LOG_VERBOSITY", "7");
+    ASSERT_TRUE(third.SaveConfig());
+    other.setItem("OPTIONS\\KEEP_LOGS_FOR", "40");
+    ASSERT_TRUE(other.SaveConfig());
+    // Written back unchanged (as start-up does with settings it repairs): not a change of this program's.
+    config.setItem("OPTIONS\\KEEP_LOGS_FOR", "30");
+    config.setItem("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", "03/07/2024 00:00:00");
+    ASSERT_TRUE(config.SaveConfig());
+
+    ZEPConfiguration check;
+    check.path(dir.file("x27350.xml"));
+    DefineAllKeys(check, clock.Now());
+    ASSERT_TRUE(check.ReadConfig());
+    EXPECT_EQ(check.item("OPTIONS\\LOG_VERBOSITY"), "7");
+    EXPECT_EQ(check.item("OPTIONS\\KEEP_LOGS_FOR"), "40");
+    EXPECT_EQ(check.item("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN"), "03/07/2024 00:00:00");
+    // The saving program now sees the others' values too.
+    EXPECT_EQ(config.item("OPTIONS\\KEEP_LOGS_FOR"), "40");
+}
+
+TEST_F(Config, EncryptedFilesMergeToo) {
+    config.EncryptData(true);
+    ASSERT_TRUE(config.ReadConfig());
+    config.setItem("OPTIONS\\KEEP_LOGS_FOR", "50");
+    ASSERT_TRUE(config.SaveConfig());
+    ZEPConfiguration other;
+    other.path(dir.file("x27350.xml"));
+    other.EncryptData(true);
+    DefineAllKeys(other, clock.Now());
+    ASSERT_TRUE(other.ReadConfig());
+    other.setItem("OPTIONS\\LOG_VERBOSITY", "4");
+    ASSERT_TRUE(other.SaveConfig());
+    config.setItem("CSV\\CSV_OUT_FILENAME", "x.csv");
+    ASSERT_TRUE(config.SaveConfig());
+    EXPECT_EQ(config.item("OPTIONS\\LOG_VERBOSITY"), "4");
+    EXPECT_EQ(ReadText(dir.file("x27350.xml")).find("x.csv"), std::string::npos) << "stored encrypted";
+}
+
+TEST_F(Config, NewFileIsPrivateAndStaleTemporaryCopiesAreRemoved) {
+    WriteText(dir.file(".x27350.xml.Ab12Cd"), "half a save");
+    WriteText(dir.file(".x27350.xml.keep"), "not a temporary copy");
+    ASSERT_TRUE(config.ReadConfig());
+    EXPECT_FALSE(std::filesystem::exists(dir.file(".x27350.xml.Ab12Cd")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file(".x27350.xml.keep")));
+    EXPECT_NE(LogText().find("Removed .x27350.xml.Ab12Cd, the temporary copy of an unfinished configuration save."),
+              std::string::npos);
+    const auto perms = std::filesystem::status(dir.file("x27350.xml")).permissions();
+    EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    // A mode chosen by the administrator is kept by later saves.
+    std::filesystem::permissions(dir.file("x27350.xml"), std::filesystem::perms::group_read, std::filesystem::perm_options::add);
+    config.setItem("OPTIONS\\KEEP_LOGS_FOR", "41");
+    ASSERT_TRUE(config.SaveConfig());
+    EXPECT_TRUE((std::filesystem::status(dir.file("x27350.xml")).permissions() & std::filesystem::perms::group_read) !=
+                std::filesystem::perms::none);
+}
+
 TEST_F(Config, DumpMasksPasswords) {
     config.setItem("CSV\\CSV_EXP_PWD", "|~abSECRETxyz");
     config.dumpConfiguration();
