@@ -218,6 +218,8 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     import->add_option("--from", importArgs.from, "Start of the range: YYYY-MM-DD HH:MM[:SS] or MM/DD/YYYY HH:MM[:SS]");
     import->add_option("--to", importArgs.to, "End of the range (same forms)");
     import->add_flag("--test", importArgs.test, "Test mode: decide every write, save nothing");
+    import->add_flag("--wait", importArgs.wait,
+                     "Wait for an import already running in the program folder instead of exiting with status 75");
 
     ReadSourceArgs readSourceArgs;
     CLI::App* readSource = AddReadSourceCommand(&app, readSourceArgs);

@@ -8,6 +8,8 @@
 #include "orchestration/DatabaseImportOrchestration.h"
 #include "orchestration/ImportOrchestration.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/RunLock.h"
+#include "platform/Clock.h"
 
 namespace {
 // A one-line progress bar redrawn in place: variables done of total, the
@@ -60,6 +62,18 @@ int RunImportCommand(ProcessWide& pw, const ImportArgs& args, std::ostream& err)
         request.fixedRange = std::make_pair(*from, *to);
     } else {
         request.unattendedRange = true;
+    }
+    // One run at a time per program folder: two at once would write every value twice.
+    std::string heldBy, lockError;
+    const auto runLock = RunLock::Take(pw.programFolder, "x27350-cli import", pw.clock.Now(), args.wait, heldBy, lockError);
+    if (!runLock) {
+        const std::string text = lockError.empty()
+                                     ? "Another import is running in this program folder (" + heldBy +
+                                           "); this one was not started. Use --wait to wait for it."
+                                     : "Cannot take the run lock of the program folder: " + lockError;
+        pw.gLog.WriteLog(text, 0);
+        err << text << "\n";
+        return lockError.empty() ? kExitAnotherRun : 1;
     }
     std::unique_ptr<ProgressBar> bar;
     if (args.progress) {

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/DemoHome.h"
+
+namespace {
+
+struct CliImport : ::testing::Test {
+    void SetUp() override { ASSERT_EQ(home.configured.exitCode, 0) << home.configured.err; }
+    DemoHome home;
+};
+
+// A second import in the same folder while one runs (made slow by the
+// throttle) is refused with its own status and writes nothing; with --wait
+// it runs after the first. Every run's output holds each value once.
+TEST_F(CliImport, OneRunAtATimePerProgramFolder) {
+    ASSERT_EQ(home.Config({"OPTIONS\\PERFORMANCE\\THROTTLE=TRUE", "OPTIONS\\PERFORMANCE\\POLL_WAIT=2",
+                           "CSV\\CSV_OUT_FILENAME=values.csv", "CSV\\CSV_OUT_OVERWRITE=NO"})
+                  .exitCode,
+              0);
+    CliResult first;
+    std::thread slow([&] { first = home.Cli(DemoHome::ImportArgs()); });
+    // Until the first run holds the lock.
+    for (int i = 0; i < 200 && ReadText(home.dir.file("x27350.lock")).empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const CliResult second = home.Cli(DemoHome::ImportArgs());
+    const CliResult waited = home.Cli({"import", "--wait", "--from", "2024-03-04 00:00", "--to", "2024-03-04 01:00"});
+    slow.join();
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(second.exitCode, 75);
+    EXPECT_NE(second.err.find("Another import is running in this program folder (process "), std::string::npos)
+        << second.err;
+    EXPECT_NE(second.err.find("Use --wait to wait for it."), std::string::npos);
+    EXPECT_EQ(waited.exitCode, 0) << waited.err;
+    // The whole range once (a header and 459 values), then the first hour's
+    // values again, appended by the run that waited.
+    const std::string out = ReadText(home.dir.file("output/values.csv"));
+    const std::string firstHour = "\"2024/3/4 0:00\",\"2024/3/4 0:59\"";
+    size_t hourValues = 0;
+    for (size_t at = out.find(firstHour); at != std::string::npos; at = out.find(firstHour, at + 1)) ++hourValues;
+    EXPECT_GT(hourValues, 0u);
+    EXPECT_EQ(static_cast<size_t>(std::count(out.begin(), out.end(), '\n')), 1 + 459 + hourValues / 2)
+        << out.substr(0, 400);
+}
+
+}  // namespace
