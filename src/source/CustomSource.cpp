@@ -80,7 +80,7 @@ void CustomSource::PrepareForNextVariable() {
 void CustomSource::PrepareForNextFacility(double, double, double) {
     arrayBuilt_ = false;
     walk_.Reset();
-    engine_.Reset();
+    handOver_.Reset();
     array_.Clear();
     lastDataDate_ = DateTime();
     hold_ = true;
@@ -101,7 +101,7 @@ bool CustomSource::Validate() {
         log_.Activity(validationMessage_, 1);
         return false;
     }
-    engine_.Create(&pw_.gLog);
+    handOver_.Create(&pw_.gLog);
     return true;
 }
 
@@ -362,8 +362,8 @@ LooseValue CustomSource::GetValue(bool numeric) {
             log_.Activity("Unable to build data array - see log", 1);
             return result;
         }
-        if (!engine_.Engine()) return result;  // not validated: there is nothing to compute with
-        result = engine_.GetValue(numeric, query_, array_, sorted_);
+        if (!handOver_.Engine()) return result;  // not validated: there is nothing to compute with
+        result = handOver_.GetValue(numeric, query_, array_, sorted_);
         if (numeric && !result.isNull() && !result.isEmpty()) {
             hold_ = false;
             if (query_.endDate > lastDataDate_) lastDataDate_ = query_.endDate;

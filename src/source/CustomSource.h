@@ -129,7 +129,7 @@ public:
     // The message of the last failed Validate (empty after a success).
     const std::string& ValidationMessage() const { return validationMessage_; }
     const std::shared_ptr<ParsedFileCache>& FileCache() const { return walk_.Cache(); }
-    CommonTypeArrayStat* Engine() const { return engine_.Engine(); }
+    CommonTypeArrayStat* Engine() const { return handOver_.Engine(); }
 
 private:
     enum class BuildFor { CacheFill, Request };
@@ -159,5 +159,5 @@ private:
     std::string validationMessage_;
 
     SourceDataArray array_;
-    EngineHandOver engine_;
+    EngineHandOver handOver_;
 };
