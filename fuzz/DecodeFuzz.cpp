@@ -8,6 +8,7 @@
 #include "FuzzProcess.h"
 #include "base/TextForms.h"
 #include "source/DecodedDataFile.h"
+#include "source/ParsedDataFile.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "FuzzProcess.h"
 #include "source/CsvLineParsing.h"
-#include "source/ParsedFileCache.h"
+#include "source/ParsedDataFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzBytes in{data, size};

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/DataFolder.h"
-#include "source/ParsedFileCache.h"
+#include "source/LineDating.h"
 
 // What a decoded file depends on besides its content: the line layout and,
 // in the narrow format, the tag and value columns (1-based, as configured).

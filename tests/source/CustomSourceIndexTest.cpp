@@ -1,5 +1,6 @@
-// The reader visits only the lines that can matter when the log does not ask
-// for every line; both walks must give the same arrays, values and reports.
+// The decoded read visits only the lines that can matter; the line-by-line
+// read splits every line. Both must give the same arrays, values and reports,
+// at a verbosity that writes every report and at the one production reads at.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -12,7 +13,7 @@ namespace {
 struct Outcome {
     std::vector<std::vector<TagFilterRow>> arrays;
     std::vector<LooseValue> values;
-    std::vector<std::string> reports;  // activity lines of level 6 and less
+    std::vector<std::string> reports;  // activity lines (those the verbosity lets through)
     bool operator==(const Outcome& o) const {
         if (values != o.values || reports != o.reports || arrays.size() != o.arrays.size()) return false;
         for (size_t i = 0; i < arrays.size(); ++i) {
@@ -122,12 +123,13 @@ struct Walks : SourceFixture {
         }
     }
 
-    Outcome Run(int verbosity, const std::string& tag, const std::string& filter) {
+    Outcome Run(SourceReadPath path, int verbosity, const std::string& tag, const std::string& filter) {
         pw.gLog.Verbosity(verbosity);
         activity.lines.clear();
         activity.levels.clear();
         Outcome out;
         CustomSource s(pw);
+        s.ReadPath(path);
         const DateTime day = At(2024, 3, 15);
         for (const char* stat : {"TOTAL", "FIRST", "LAST", "COUNT"}) {
             s.PrepareForNextVariable();
@@ -153,30 +155,38 @@ struct Walks : SourceFixture {
                 out.values.push_back(s.GetDoubleResult(err));
             }
         }
-        for (size_t i = 0; i < activity.lines.size(); ++i) {
-            if (activity.levels[i] <= 6) out.reports.push_back(activity.lines[i]);
-        }
+        out.reports = activity.lines;
         return out;
+    }
+
+    // The line-by-line read against the decoded read with every report
+    // written, and against the read production takes (decoded, with nothing
+    // logged per line) at verbosity 6.
+    void Compare(const std::string& tag, const std::string& filter, const std::string& what) {
+        const Outcome everyLine = Run(SourceReadPath::LineByLine, 9, tag, filter);
+        const Outcome decoded = Run(SourceReadPath::Decoded, 9, tag, filter);
+        EXPECT_FALSE(everyLine.reports.empty());
+        EXPECT_TRUE(everyLine == decoded) << what << " tag " << tag << " filter " << filter;
+        const Outcome production = Run(SourceReadPath::Automatic, 6, tag, filter);
+        const Outcome lineByLine6 = Run(SourceReadPath::LineByLine, 6, tag, filter);
+        EXPECT_TRUE(lineByLine6 == production) << what << " tag " << tag << " filter " << filter << " at 6";
     }
 };
 
 }  // namespace
 
-TEST_F(Walks, WideIndexedWalkMatchesTheLineByLineWalk) {
+TEST_F(Walks, WideDecodedReadMatchesTheLineByLineRead) {
     Set("X27350\\SOURCE_DATA_FORMAT", "WIDE");
     for (unsigned seed = 1; seed <= 4; ++seed) {
         std::mt19937 rng(seed);
         WriteWideFiles(rng);
         for (const auto& [tag, filter] : {std::pair<const char*, const char*>{"A", "F"}, {"b", ""}, {"5", "B"}}) {
-            const Outcome everyLine = Run(9, tag, filter);
-            const Outcome indexed = Run(6, tag, filter);
-            EXPECT_FALSE(everyLine.reports.empty());
-            EXPECT_TRUE(everyLine == indexed) << "seed " << seed << " tag " << tag;
+            Compare(tag, filter, "seed " + std::to_string(seed));
         }
     }
 }
 
-TEST_F(Walks, NarrowIndexedWalkMatchesTheLineByLineWalk) {
+TEST_F(Walks, NarrowDecodedReadMatchesTheLineByLineRead) {
     Set("X27350\\SOURCE_DATA_FORMAT", "NARROW");
     Set("X27350\\DATA\\TAG_COL", "3");
     Set("X27350\\DATA\\RESULT_COL", "4");
@@ -184,30 +194,24 @@ TEST_F(Walks, NarrowIndexedWalkMatchesTheLineByLineWalk) {
         std::mt19937 rng(seed);
         WriteNarrowFiles(rng);
         for (const auto& [tag, filter] : {std::pair<const char*, const char*>{"A", "F"}, {"B", ""}, {"C", "C"}}) {
-            const Outcome everyLine = Run(9, tag, filter);
-            const Outcome indexed = Run(6, tag, filter);
-            EXPECT_FALSE(everyLine.reports.empty());
-            EXPECT_TRUE(everyLine == indexed) << "seed " << seed << " tag " << tag;
+            Compare(tag, filter, "seed " + std::to_string(seed));
         }
     }
 }
 
-TEST_F(Walks, WideDecodedFilesInTimeOrderMatchTheLineByLineWalk) {
+TEST_F(Walks, WideDecodedFilesInTimeOrderMatchTheLineByLineRead) {
     Set("X27350\\SOURCE_DATA_FORMAT", "WIDE");
     for (unsigned seed = 1; seed <= 4; ++seed) {
         std::mt19937 rng(seed);
         WriteOrderedWideFiles(rng);
         // "7" is a column that few lines have: read from the text.
         for (const auto& [tag, filter] : {std::pair<const char*, const char*>{"A", "F"}, {"b", "G"}, {"5", "B"}, {"7", ""}, {"A", "7"}}) {
-            const Outcome everyLine = Run(9, tag, filter);
-            const Outcome decoded = Run(6, tag, filter);
-            EXPECT_FALSE(everyLine.reports.empty());
-            EXPECT_TRUE(everyLine == decoded) << "seed " << seed << " tag " << tag << " filter " << filter;
+            Compare(tag, filter, "seed " + std::to_string(seed));
         }
     }
 }
 
-TEST_F(Walks, NarrowDecodedFilesInTimeOrderMatchTheLineByLineWalk) {
+TEST_F(Walks, NarrowDecodedFilesInTimeOrderMatchTheLineByLineRead) {
     Set("X27350\\SOURCE_DATA_FORMAT", "NARROW");
     Set("X27350\\DATA\\TAG_COL", "3");
     Set("X27350\\DATA\\RESULT_COL", "4");
@@ -215,10 +219,7 @@ TEST_F(Walks, NarrowDecodedFilesInTimeOrderMatchTheLineByLineWalk) {
         std::mt19937 rng(seed);
         WriteOrderedNarrowFiles(rng);
         for (const auto& [tag, filter] : {std::pair<const char*, const char*>{"A", "F"}, {"B", ""}, {"C", "C"}, {"F", "A"}}) {
-            const Outcome everyLine = Run(9, tag, filter);
-            const Outcome decoded = Run(6, tag, filter);
-            EXPECT_FALSE(everyLine.reports.empty());
-            EXPECT_TRUE(everyLine == decoded) << "seed " << seed << " tag " << tag << " filter " << filter;
+            Compare(tag, filter, "seed " + std::to_string(seed));
         }
     }
 }

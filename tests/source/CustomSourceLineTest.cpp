@@ -6,8 +6,10 @@
 
 namespace {
 
+// The per-line log lines are part of what is checked here.
 struct LineParsers : SourceFixture {
     LineParsers() {
+        pw.gLog.Verbosity(9);
         Set("X27350\\DATA\\DATE_COL", "1");
         Set("X27350\\DATA\\TIME_COL", "2");
     }

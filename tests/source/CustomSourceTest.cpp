@@ -16,6 +16,7 @@ struct Reader : SourceFixture {
     }
     std::unique_ptr<CustomSource> Source(const std::string& tag, const std::string& stat = "AVERAGE") {
         auto s = std::make_unique<CustomSource>(pw, cache);
+        s->ReadPath(path);
         s->SourceStatistic(stat);
         s->SourceTag(tag);
         EXPECT_TRUE(s->Validate());
@@ -40,11 +41,25 @@ struct Reader : SourceFixture {
     static DateTime Day(int d, int h = 0, int m = 0) { return At(2024, 3, d, h, m); }
 
     std::shared_ptr<ParsedFileCache> cache = std::make_shared<ParsedFileCache>();
+    SourceReadPath path = SourceReadPath::Automatic;
+};
+
+// What reads data files runs on both read paths: the one production takes
+// (Automatic, decoded at the fixture's verbosity) and the line-by-line read.
+// Both must give the same values and the same reports.
+struct ReadsFiles : Reader, ::testing::WithParamInterface<SourceReadPath> {
+    ReadsFiles() { path = GetParam(); }
 };
 
 }  // namespace
 
-TEST_F(Reader, WideFileByNameAndByColumnNumber) {
+INSTANTIATE_TEST_SUITE_P(BothPaths, ReadsFiles,
+                         ::testing::Values(SourceReadPath::Automatic, SourceReadPath::LineByLine),
+                         [](const ::testing::TestParamInfo<SourceReadPath>& info) {
+                             return info.param == SourceReadPath::Automatic ? "Automatic" : "LineByLine";
+                         });
+
+TEST_P(ReadsFiles, WideFileByNameAndByColumnNumber) {
     Write("plant.csv",
           "Date,Time,FT101,LT202\n"
           "03/15/2024,14:00:00,10,1\n"
@@ -59,7 +74,7 @@ TEST_F(Reader, WideFileByNameAndByColumnNumber) {
     EXPECT_EQ(Value(*count, Day(15, 14), Day(15, 15), true), LooseValue("3"));
 }
 
-TEST_F(Reader, NoHeaderRowsNeedColumnNumbers) {
+TEST_P(ReadsFiles, NoHeaderRowsNeedColumnNumbers) {
     Set("X27350\\HEADER_ROW_EXISTS", "FALSE");
     Write("a.csv", "03/15/2024,14:00,5\n03/15/2024,14:01,7\n");
     auto s = Source("3", "MAXIMUM");
@@ -70,7 +85,7 @@ TEST_F(Reader, NoHeaderRowsNeedColumnNumbers) {
     EXPECT_TRUE(activity.Has("Error in file a.csv: could not find source tag FT101 in "));
 }
 
-TEST_F(Reader, FilterTagKeepsOnlyMatchingMinutes) {
+TEST_P(ReadsFiles, FilterTagKeepsOnlyMatchingMinutes) {
     Write("a.csv",
           "Date,Time,FT101,PUMP\n"
           "03/15/2024,14:00,10,1\n"
@@ -84,7 +99,7 @@ TEST_F(Reader, FilterTagKeepsOnlyMatchingMinutes) {
     EXPECT_EQ(Value(*s, Day(15), Day(16)), LooseValue(20.0));
 }
 
-TEST_F(Reader, TextStatistics) {
+TEST_P(ReadsFiles, TextStatistics) {
     Write("a.csv", "Date,Time,STATE\n03/15/2024,14:00,OK\n03/15/2024,14:01,5\n03/15/2024,14:02,9\n");
     auto first = Source("STATE", "FIRST");
     EXPECT_EQ(Value(*first, Day(15), Day(16), true), LooseValue("OK"));
@@ -98,7 +113,7 @@ TEST_F(Reader, TextStatistics) {
 
 // Files are read in name order, which need not be time order: every record
 // of a window counts, wherever it stands in the array.
-TEST_F(Reader, FilesListedOutOfTimeOrderLoseNothing) {
+TEST_P(ReadsFiles, FilesListedOutOfTimeOrderLoseNothing) {
     Write("a_later.csv", "Date,Time,FT101\n03/16/2024,00:00,100\n03/16/2024,00:01,100\n");
     Write("b_earlier.csv", "Date,Time,FT101\n03/15/2024,10:00,1\n03/15/2024,11:00,3\n");
     for (const char* sorted : {"FALSE", "TRUE"}) {
@@ -115,7 +130,7 @@ TEST_F(Reader, FilesListedOutOfTimeOrderLoseNothing) {
     }
 }
 
-TEST_F(Reader, RecordsAreHandedOnInArrayOrder) {
+TEST_P(ReadsFiles, RecordsAreHandedOnInArrayOrder) {
     // FIRST and LAST follow reading order, not time order, as the engine sees
     // the records in the order of the array.
     Write("a.csv", "Date,Time,FT101\n03/15/2024,10:05,5\n03/15/2024,10:01,1\n03/15/2024,10:03,3\n");
@@ -130,7 +145,7 @@ TEST_F(Reader, RecordsAreHandedOnInArrayOrder) {
     EXPECT_FALSE(Source("FT101")->SortedFlag());
 }
 
-TEST_F(Reader, WideFileStopsAtTheFirstValuePastTheEnd) {
+TEST_P(ReadsFiles, WideFileStopsAtTheFirstValuePastTheEnd) {
     Write("a.csv", "Date,Time,FT101\n03/15/2024,10:00,1\n03/15/2024,12:00,50\n03/15/2024,10:30,2\n");
     Write("b.csv", "Date,Time,FT101\n03/15/2024,10:45,4\n");
     auto s = Source("FT101", "TOTAL");
@@ -138,7 +153,7 @@ TEST_F(Reader, WideFileStopsAtTheFirstValuePastTheEnd) {
     EXPECT_EQ(Value(*s, Day(15, 10), Day(15, 11)), LooseValue(5.0));  // 10:30 follows the stop; b is read
 }
 
-TEST_F(Reader, MissingTagSkipsTheFileOrEndsTheBuild) {
+TEST_P(ReadsFiles, MissingTagSkipsTheFileOrEndsTheBuild) {
     Write("a.csv", "Date,Time,LT202\n03/15/2024,10:00,1\n");
     Write("b.csv", "Date,Time,FT101\n03/15/2024,10:00,7\n");
     auto s = Source("FT101");
@@ -153,7 +168,8 @@ TEST_F(Reader, MissingTagSkipsTheFileOrEndsTheBuild) {
     EXPECT_TRUE(activity.Has("Unable to build data array - see log"));
 }
 
-TEST_F(Reader, BadLinesAreReportedAndTheRestIsKept) {
+TEST_P(ReadsFiles, BadLinesAreReportedAndTheRestIsKept) {
+    pw.gLog.Verbosity(7);  // a wide line's bad date is reported at level 7
     Write("a.csv",
           "Date,Time,FT101\n"
           "03/15/2024,10:00,1\n"
@@ -171,7 +187,7 @@ TEST_F(Reader, BadLinesAreReportedAndTheRestIsKept) {
     EXPECT_TRUE(LogHas("ERROR: in BuildDataArrayWide(9) Subscript out of range"));
 }
 
-TEST_F(Reader, LineEndsByteOrderMarkAndEightBitText) {
+TEST_P(ReadsFiles, LineEndsByteOrderMarkAndEightBitText) {
     Write("crlf.csv", "\xEF\xBB\xBF" "Date,Time,FT101\r\n03/15/2024,10:00,1\r\n03/15/2024,10:01,2");
     Write("lf.csv", "Date,Time,ft101\n03/15/2024,10:02,4\n");
     Write("latin.csv", "Date,Time,D\xE9" "bit\n03/15/2024,10:03,8\n");
@@ -181,7 +197,7 @@ TEST_F(Reader, LineEndsByteOrderMarkAndEightBitText) {
     EXPECT_EQ(Value(*latin, Day(15), Day(16)), LooseValue(8.0));
 }
 
-TEST_F(Reader, MaskAndListingIgnoreLetterCase) {
+TEST_P(ReadsFiles, MaskAndListingIgnoreLetterCase) {
     Write("A.CSV", "Date,Time,FT101\n03/15/2024,10:00,1\n");
     Write("b.csv", "Date,Time,FT101\n03/15/2024,10:01,2\n");
     Write("c.txt", "Date,Time,FT101\n03/15/2024,10:02,4\n");
@@ -191,7 +207,7 @@ TEST_F(Reader, MaskAndListingIgnoreLetterCase) {
     EXPECT_EQ(Value(*s, Day(15), Day(16)), LooseValue(7.0));
 }
 
-TEST_F(Reader, RequestsWithoutCacheFillReadAgainFromTheParsedFiles) {
+TEST_P(ReadsFiles, RequestsWithoutCacheFillReadAgainFromTheParsedFiles) {
     Write("a.csv", "Date,Time,FT101\n03/15/2024,10:00,1\n03/15/2024,11:00,2\n");
     auto s = Source("FT101", "TOTAL");
     EXPECT_EQ(Value(*s, Day(15, 10), Day(15, 11)), LooseValue(1.0));
@@ -209,7 +225,7 @@ TEST_F(Reader, RequestsWithoutCacheFillReadAgainFromTheParsedFiles) {
     EXPECT_EQ(cache->ParseCount(), 2u);
 }
 
-TEST_F(Reader, CacheFillServesEverySlotOfTheRange) {
+TEST_P(ReadsFiles, CacheFillServesEverySlotOfTheRange) {
     Write("a.csv", "Date,Time,FT101\n03/15/2024,10:00,1\n03/15/2024,11:00,2\n03/15/2024,12:00,4\n");
     auto s = Source("FT101", "TOTAL");
     ASSERT_TRUE(Fill(*s, Day(15), Day(16)));
@@ -224,7 +240,7 @@ TEST_F(Reader, CacheFillServesEverySlotOfTheRange) {
     EXPECT_EQ(LogCount("ArrayBuilt started"), 2);
 }
 
-TEST_F(Reader, EmptyFolderGivesAnEmptyBuiltArray) {
+TEST_P(ReadsFiles, EmptyFolderGivesAnEmptyBuiltArray) {
     auto s = Source("FT101");
     EXPECT_TRUE(Fill(*s, Day(15), Day(16)));
     EXPECT_TRUE(s->DataArray().empty());
@@ -242,7 +258,7 @@ TEST_F(Reader, UnreachableSourceRootIsAnExecutionError) {
     EXPECT_TRUE(err);
 }
 
-TEST_F(Reader, FailedReadIsReportedAsAnExecutionError) {
+TEST_P(ReadsFiles, FailedReadIsReportedAsAnExecutionError) {
     Set("X27350\\NUMBER_HEADER_ROWS", "3");
     Write("a.csv", "Date,Time,FT101\n03/15/2024,10:00,1\n");
     auto s = Source("FT101");
@@ -264,7 +280,7 @@ TEST_F(Reader, FailedReadIsReportedAsAnExecutionError) {
     EXPECT_TRUE(err);
 }
 
-TEST_F(Reader, TagFolderPrefix) {
+TEST_P(ReadsFiles, TagFolderPrefix) {
     std::filesystem::create_directory(data.file("AREA1"));
     WriteText(data.file("AREA1/a.csv"), "Date,Time,FT101\n03/15/2024,10:00,6\n");
     Write("a.csv", "Date,Time,FT101\n03/15/2024,10:00,1\n");
@@ -277,6 +293,26 @@ TEST_F(Reader, TagFolderPrefix) {
     // A prefix naming no folder: no files, no value.
     auto missing = Source("AREA2@@FT101");
     EXPECT_TRUE(Value(*missing, Day(15), Day(16)).isNull());
+}
+
+// Automatic reads every line where the log takes a line for each data line,
+// which a decoded read would leave out.
+TEST_F(Reader, AutomaticReadsEveryLineWhereTheLogTakesEveryLine) {
+    struct Case { const char* format; int verbosity; const char* text; const char* logLine; } cases[] = {
+        {"WIDE", 9, "Date,Time,FT101\n03/15/2024,10:00,11\n", "Data line: 03/15/2024,10:00,11"},
+        {"NARROW", 7, "Date,Time,Tag,Value\n03/15/2024,10:00,FT101,12\n",
+         "Uploaded to memory: 3/15/2024 10:00:00 AM, 12, "},
+    };
+    Set("X27350\\DATA\\TAG_COL", "3");
+    Set("X27350\\DATA\\RESULT_COL", "4");
+    for (const auto& c : cases) {
+        Set("X27350\\SOURCE_DATA_FORMAT", c.format);
+        pw.gLog.Verbosity(c.verbosity);
+        Write("a.csv", c.text);
+        auto s = Source("FT101", "TOTAL");
+        Value(*s, Day(15), Day(16));
+        EXPECT_TRUE(LogHas(c.logLine)) << c.format;
+    }
 }
 
 TEST_F(Reader, Validation) {
@@ -316,10 +352,11 @@ TEST_F(Reader, QueryLine) {
               "03/05/2024 15:00:00\t[LowRange:] -1.5\t[HighRange:] \t[DeadBand:] 2\t[FilterTag:] P1\t[FilterOp:] >\t");
 }
 
-TEST_F(Reader, HoldFlagAndLastDataDate) {
+TEST_P(ReadsFiles, HoldFlagAndLastDataDate) {
     pw.gNTServiceMode = true;
     Write("a.csv", "Date,Time,FT101,STATE\n03/15/2024,09:30,1,OK\n");
     CustomSource s(pw, cache);
+    s.ReadPath(path);
     auto variable = [&](const char* tag, const char* stat) {
         s.PrepareForNextVariable();
         s.SourceStatistic(stat);
@@ -349,7 +386,7 @@ TEST_F(Reader, HoldFlagAndLastDataDate) {
     EXPECT_EQ(s.Engine(), nullptr);
 }
 
-TEST_F(Reader, NarrowFileWithMixedTags) {
+TEST_P(ReadsFiles, NarrowFileWithMixedTags) {
     Set("X27350\\SOURCE_DATA_FORMAT", "NARROW");
     Set("X27350\\DATA\\DATETIMEONECOLUMN", "TRUE");
     Set("X27350\\DATA\\TAG_COL", "2");
@@ -375,7 +412,7 @@ TEST_F(Reader, NarrowFileWithMixedTags) {
     EXPECT_EQ(Value(*s, Day(15, 10, 1), Day(15, 10, 3)), LooseValue(30.0));
 }
 
-TEST_F(Reader, SlotsOfOneVariableReadTheFolderOnce) {
+TEST_P(ReadsFiles, SlotsOfOneVariableReadTheFolderOnce) {
     pw.gLog.Verbosity(1);
     Write("a.csv", "Date,Time,FT101\n03/15/2024,10:00,1\n03/15/2024,11:00,2\n03/15/2024,12:00,4\n");
     auto s = Source("FT101", "TOTAL");
@@ -401,7 +438,7 @@ TEST_F(Reader, SlotsOfOneVariableReadTheFolderOnce) {
     EXPECT_EQ(Value(*s, Day(15, 14), Day(15, 15)), LooseValue(128.0));
 }
 
-TEST_F(Reader, SourceRootIsCheckedOncePerWalk) {
+TEST_P(ReadsFiles, SourceRootIsCheckedOncePerWalk) {
     Write("a.csv", "Date,Time,FT101\n03/15/2024,10:00,1\n03/15/2024,11:00,2\n");
     auto s = Source("FT101", "TOTAL");
     EXPECT_EQ(Value(*s, Day(15, 10), Day(15, 11)), LooseValue(1.0));

@@ -31,12 +31,15 @@ struct CapturedActivity : IActivitySink {
 
 // A process with every key defined, a session log in its own folder, an
 // activity capture, and an empty data folder (old-file steps off).
+// Verbosity 6 lets every report up to level 6 through while the reader still
+// takes the decoded read that production takes: the line-by-line read is
+// chosen from 7 on (narrow format) or 9 (wide format), for the per-line log.
 struct SourceFixture : ::testing::Test {
     SourceFixture() : pw(clock) {
         DefineAllKeys(pw.gConfiguration, clock.Now());
         pw.gLog.LogPath(logDir.path());
         pw.gLog.Enabled(true);
-        pw.gLog.Verbosity(9);
+        pw.gLog.Verbosity(6);
         pw.activitySink = &activity;
         Set("X27350\\SOURCE_DATA_PATH", data.path());
         Set("X27350\\REMOVE_SOURCEFILE", "FALSE");

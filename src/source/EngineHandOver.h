@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base/DateTime.h"
+#include "base/LooseValue.h"
+
+class CommonTypeArrayStat;
+class SourceDataArray;
+class ZEPLoggerTXT;
+
+// What a variable asks of the source: statistic S of tag T over the window
+// startDate <= time < endDate, with its filter, range limits and dead band.
+struct SourceQuery {
+    DateTime startDate;
+    DateTime endDate;
+    std::string sourceTag;
+    std::string sourceStatistic;
+    std::string filterTag;
+    std::string filterOp;
+    std::string filterValue;
+    LooseValue highRange = LooseValue::null();
+    LooseValue lowRange = LooseValue::null();
+    LooseValue deadBand = LooseValue::null();
+};
+
+// The statistics engine of a validated variable, and how the window's rows of
+// the data array reach it.
+class EngineHandOver {
+public:
+    EngineHandOver();
+    ~EngineHandOver();
+    EngineHandOver(const EngineHandOver&) = delete;
+    EngineHandOver& operator=(const EngineHandOver&) = delete;
+
+    // A fresh engine, writing to `log`.
+    void Create(ZEPLoggerTXT* log);
+    void Reset();
+    CommonTypeArrayStat* Engine() const { return engine_.get(); }
+
+    // The statistic of the query over the rows of its window: a number (or
+    // a 32-bit count) when `numeric`, else a text that is not blank; Null
+    // when there is none. Needs an engine.
+    LooseValue GetValue(bool numeric, const SourceQuery& query, SourceDataArray& array, bool sorted);
+
+private:
+    void ConfigureEngine(const SourceQuery& query);
+    void LoadRecords(bool numeric, DateTime from, DateTime to, SourceDataArray& array, bool sorted);
+
+    std::unique_ptr<CommonTypeArrayStat> engine_;
+};

@@ -1,0 +1,125 @@
+#include "source/LineDating.h"
+
+#include "base/TextForms.h"
+#include "source/SourceReadSettings.h"
+
+namespace {
+
+constexpr std::uint8_t kSubscriptOutOfRange = 9;
+constexpr std::uint8_t kTypeMismatch = 13;
+
+LineDate Failure(LineDate::Kind kind, std::uint8_t number = 0) {
+    LineDate d;
+    d.kind = kind;
+    d.errorNumber = number;
+    return d;
+}
+
+// The 0-based field index of a configured column, or nothing when the
+// setting is not a number.
+std::optional<long> FieldIndex(const std::string& column) {
+    const auto n = WholeSetting(column);
+    if (!n) return std::nullopt;
+    return *n - 1;
+}
+
+bool HasField(std::span<const FieldSpan> fields, long index) {
+    return index >= 0 && static_cast<std::size_t>(index) < fields.size();
+}
+
+DateTime ToMinute(DateTime t) { return t.addSeconds(-t.second()); }
+
+struct DateColumns {
+    std::optional<long> date, time;
+    explicit DateColumns(const LineLayout& layout) : date(FieldIndex(layout.dateCol)), time(FieldIndex(layout.timeCol)) {}
+    DateColumns(std::optional<long> d, std::optional<long> t) : date(d), time(t) {}
+};
+
+LineDate ResolveDate(std::string_view line, std::span<const FieldSpan> fields, std::optional<bool> oneColumnSetting,
+                     const DateColumns& cols) {
+    if (!oneColumnSetting) return Failure(LineDate::Kind::RuntimeError, kTypeMismatch);
+    const bool oneColumn = *oneColumnSetting;
+    if (!cols.date) return Failure(LineDate::Kind::RuntimeError, kTypeMismatch);
+    if (oneColumn) {
+        if (!HasField(fields, *cols.date)) return Failure(LineDate::Kind::RuntimeError, kSubscriptOutOfRange);
+        const auto d = TextForms::ParseDate(FieldText(line, fields[static_cast<std::size_t>(*cols.date)]));
+        if (!d) return Failure(LineDate::Kind::BadDateTime);
+        LineDate r;
+        r.minute = ToMinute(*d);
+        return r;
+    }
+    if (!cols.time) return Failure(LineDate::Kind::RuntimeError, kTypeMismatch);
+    if (!HasField(fields, *cols.date) || !HasField(fields, *cols.time)) {
+        return Failure(LineDate::Kind::RuntimeError, kSubscriptOutOfRange);
+    }
+    const std::string_view date = FieldText(line, fields[static_cast<std::size_t>(*cols.date)]);
+    const std::string_view time = FieldText(line, fields[static_cast<std::size_t>(*cols.time)]);
+    if (!TextForms::ParseDate(date) || !TextForms::ParseDate(time)) return Failure(LineDate::Kind::BadDateOrTime);
+    // Both pieces are valid on their own; the joined text may still be no
+    // date (a date-and-time field joined to another one).
+    std::string joined;
+    joined.reserve(date.size() + 1 + time.size());
+    joined.append(date).append(" ").append(time);
+    const auto d = TextForms::ParseDate(joined);
+    if (!d) return Failure(LineDate::Kind::RuntimeError, kTypeMismatch);
+    LineDate r;
+    r.minute = ToMinute(*d);
+    return r;
+}
+
+}  // namespace
+
+LineDate ResolveLineDate(std::string_view line, std::span<const FieldSpan> fields, const LineLayout& layout) {
+    return ResolveDate(line, fields, layout.dateTimeOneColumn, DateColumns(layout));
+}
+
+LineDater::LineDater(const LineLayout& layout)
+    : oneColumn_(layout.dateTimeOneColumn), date_(FieldIndex(layout.dateCol)), time_(FieldIndex(layout.timeCol)) {}
+
+LineDate LineDater::operator()(std::string_view line, std::span<const FieldSpan> fields) {
+    // The result depends on the layout and on the texts of the date (and
+    // time) fields alone, so an unchanged text gives the previous answer.
+    if (oneColumn_ && date_ && HasField(fields, *date_)) {
+        const std::string_view date = FieldText(line, fields[static_cast<std::size_t>(*date_)]);
+        if (*oneColumn_) {
+            if (hasLast_ && date == lastDate_) return last_;
+            last_ = ResolveDate(line, fields, oneColumn_, DateColumns(date_, time_));
+            lastDate_.assign(date);
+            hasLast_ = true;
+            return last_;
+        }
+        if (time_ && HasField(fields, *time_)) {
+            const std::string_view time = FieldText(line, fields[static_cast<std::size_t>(*time_)]);
+            if (hasLast_ && date == lastDate_ && time == lastTime_) return last_;
+            last_ = ResolveDate(line, fields, oneColumn_, DateColumns(date_, time_));
+            lastDate_.assign(date);
+            lastTime_.assign(time);
+            hasLast_ = true;
+            return last_;
+        }
+    }
+    return ResolveDate(line, fields, oneColumn_, DateColumns(date_, time_));
+}
+
+std::string_view DateFieldText(std::string_view line, std::span<const FieldSpan> fields, const LineLayout& layout) {
+    const auto i = FieldIndex(layout.dateCol);
+    return i && HasField(fields, *i) ? FieldText(line, fields[static_cast<std::size_t>(*i)]) : std::string_view();
+}
+
+std::string_view TimeFieldText(std::string_view line, std::span<const FieldSpan> fields, const LineLayout& layout) {
+    const auto i = FieldIndex(layout.timeCol);
+    return i && HasField(fields, *i) ? FieldText(line, fields[static_cast<std::size_t>(*i)]) : std::string_view();
+}
+
+std::string DateTimeText(std::string_view line, std::span<const FieldSpan> fields, const LineLayout& layout) {
+    if (layout.dateTimeOneColumn.value_or(false)) return std::string(DateFieldText(line, fields, layout));
+    return std::string(DateFieldText(line, fields, layout)) + " " + std::string(TimeFieldText(line, fields, layout));
+}
+
+const char* RuntimeErrorDescription(int number) {
+    switch (number) {
+        case kSubscriptOutOfRange: return "Subscript out of range";
+        case kTypeMismatch: return "Type mismatch";
+        default: return "Application-defined or object-defined error";
+    }
+}

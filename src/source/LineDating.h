@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/DateTime.h"
+#include "source/CsvLineParsing.h"
+
+// The settings that shape how a data file's lines are split and dated. Parsed
+// content is reused only for an equal layout.
+struct LineLayout {
+    char separator = ',';
+    std::size_t headerRows = 0;  // 0 when the files have no header rows
+    // Nothing when the setting is not a boolean: every data line then fails.
+    std::optional<bool> dateTimeOneColumn = false;
+    std::string dateCol = "1";  // as configured: a text that is not a number fails every line
+    std::string timeCol = "1";
+    bool operator==(const LineLayout&) const = default;
+};
+
+// The date of one data line, resolved once per parse.
+struct LineDate {
+    enum class Kind : std::uint8_t {
+        Ok,             // `minute` holds the line's time with the seconds set to zero
+        BadDateTime,    // the one date-and-time field is not a date
+        BadDateOrTime,  // the date field or the time field is not valid
+        RuntimeError,   // a missing field, a column setting that is not a number, a joined text that is no date
+    };
+    Kind kind = Kind::Ok;
+    std::uint8_t errorNumber = 0;  // RuntimeError: 9 subscript out of range, 13 type mismatch
+    DateTime minute;
+};
+
+// Resolves the date of a data line split into `fields`.
+LineDate ResolveLineDate(std::string_view line, std::span<const FieldSpan> fields, const LineLayout& layout);
+
+// Resolves the dates of many lines with one layout. The lines of one minute
+// (one line per tag in the narrow format) repeat the same date text, which
+// is then converted once.
+class LineDater {
+public:
+    explicit LineDater(const LineLayout& layout);
+    LineDate operator()(std::string_view line, std::span<const FieldSpan> fields);
+
+private:
+    std::optional<bool> oneColumn_;
+    std::optional<long> date_, time_;
+    bool hasLast_ = false;
+    std::string lastDate_, lastTime_;
+    LineDate last_;
+};
+// The texts the messages about a line's date show: the date field (or the
+// date-and-time field), the time field, and the joined date-time text.
+std::string_view DateFieldText(std::string_view line, std::span<const FieldSpan> fields, const LineLayout& layout);
+std::string_view TimeFieldText(std::string_view line, std::span<const FieldSpan> fields, const LineLayout& layout);
+std::string DateTimeText(std::string_view line, std::span<const FieldSpan> fields, const LineLayout& layout);
+const char* RuntimeErrorDescription(int number);
+

@@ -1,0 +1,119 @@
+#include "source/SourceFolderWalk.h"
+
+#include <limits>
+
+#include "base/ZepError.h"
+#include "platform/DataFolder.h"
+#include "platform/FileSystem.h"
+#include "source/ParsedFileCache.h"
+#include "source/SourceFiles.h"
+#include "source/SourceReadSettings.h"
+
+namespace {
+
+constexpr long kFileNotReadable = 75;
+
+}  // namespace
+
+void SourceFolderWalk::Start(const WalkFor& what) {
+    active_ = true;
+    reachable_ = false;
+    listed_ = false;
+    generation_ = what.generation;
+    folder_.assign(what.folder);
+    tag_.assign(what.tag);
+    filter_.assign(what.filter);
+    lastEnd_ = DateTime::fromSeconds(std::numeric_limits<std::int64_t>::min());
+    files_.clear();
+}
+
+bool SourceFolderWalk::GoesOn(const WalkFor& what, DateTime start) const {
+    return active_ && generation_ == what.generation && start >= lastEnd_ && folder_ == what.folder &&
+           tag_ == what.tag && filter_ == what.filter;
+}
+
+void SourceFolderWalk::Reset() {
+    Start(WalkFor{});
+    active_ = false;
+    lastEnd_ = DateTime();
+}
+
+bool SourceFolderWalk::RootReachable(const std::string& root) {
+    if (reachable_) return true;
+    const std::string native = FileSystem::NativePath(root);
+    // Whether the listing can be made is the whole question; its entries are not needed.
+    reachable_ = DataFolder::CanList(native.empty() ? std::string("/") : native);
+    if (!reachable_) active_ = false;
+    return reachable_;
+}
+
+std::vector<WalkFile>& SourceFolderWalk::Files(const std::string& folder, const std::string& mask) {
+    if (listed_) return files_;
+    const std::string nativeFolder = FileSystem::NativePath(folder);
+    std::vector<std::string> names =
+        ListDataFiles(nativeFolder, mask.empty() ? std::string_view("*") : std::string_view(mask))
+            .value_or(std::vector<std::string>());
+    files_.clear();
+    files_.reserve(names.size());
+    for (std::string& name : names) {
+        WalkFile f;
+        f.path = FileSystem::Join(nativeFolder, name);
+        f.name = std::move(name);
+        files_.push_back(std::move(f));
+    }
+    listed_ = true;
+    return files_;
+}
+
+bool SourceFolderWalk::LookUpFile(WalkFile& wf, const LineLayout& layout, const ReadSettings& st, bool wide,
+                                  bool everyLine) {
+    const bool sameLayout = wf.looked && wf.layout == layout;
+    if (!sameLayout) {
+        wf.looked = true;
+        wf.layout = layout;
+        wf.missing = false;
+        wf.decoded.reset();
+        wf.text.reset();
+        wf.columnsKnown = false;
+        wf.tags = DecodedTags();
+        wf.silent = false;
+        DecodeSpec spec;
+        spec.layout = layout;
+        spec.narrow = !wide;
+        bool decodable = true;
+        if (!wide) {
+            decodable = st.tagColumn && st.resultColumn && *st.tagColumn >= 1 && *st.resultColumn >= 1;
+            if (decodable) {
+                spec.tagColumn = *st.tagColumn;
+                spec.valueColumn = *st.resultColumn;
+            }
+        }
+        if (!everyLine && decodable) {
+            const auto lookup = cache_->GetDecoded(wf.path, spec);
+            if (lookup.status == DataFolder::ReadStatus::Missing) {
+                wf.missing = true;
+                return false;
+            }
+            if (lookup.status != DataFolder::ReadStatus::Ok) {
+                throw ZepError(kFileNotReadable, "Cannot read " + wf.name + ": " + lookup.error);
+            }
+            wf.decoded = lookup.file;
+        }
+    }
+    if (wf.missing) return false;
+    if (wf.decoded && !everyLine) return true;
+    return wf.text || LookUpText(wf, layout);
+}
+
+bool SourceFolderWalk::LookUpText(WalkFile& wf, const LineLayout& layout) {
+    const auto lookup = cache_->Get(wf.path, layout);
+    if (lookup.status == DataFolder::ReadStatus::Missing) {
+        wf.missing = true;
+        return false;
+    }
+    if (lookup.status != DataFolder::ReadStatus::Ok) {
+        throw ZepError(kFileNotReadable, "Cannot read " + wf.name + ": " + lookup.error);
+    }
+    wf.text = lookup.file;
+    return true;
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/DateTime.h"
+#include "source/DataLineReader.h"
+#include "source/DecodedDataFile.h"
+#include "source/LineDating.h"
+#include "source/ParsedDataFile.h"
+
+class ParsedFileCache;
+struct ReadSettings;
+
+// A data file of the folder as the current walk found it.
+struct WalkFile {
+    std::string name;
+    std::string path;
+    bool looked = false;
+    bool missing = false;
+    LineLayout layout;
+    std::shared_ptr<const DecodedDataFile> decoded;
+    std::shared_ptr<const ParsedDataFile> text;
+    bool columnsKnown = false;
+    long sourceColumn = -1;
+    long secondColumn = -1;
+    // Read from the decoded file with nothing to log or report: a window
+    // that misses its lines costs nothing.
+    bool silent = false;
+    // Narrow format: the tags' lines in the decoded file.
+    DecodedTags tags;
+};
+
+// What a walk reads for: the variable's folder and tags under one state of
+// the configuration.
+struct WalkFor {
+    std::uint64_t generation = 0;
+    std::string_view folder;
+    std::string_view tag;
+    std::string_view filter;
+};
+
+// The value requests of one variable over windows that follow each other
+// (and a cache fill with the requests after it) see the folder as the first
+// of them found it: the reachability of the source root, the listing, the
+// files' contents and the tag's columns.
+class SourceFolderWalk {
+public:
+    explicit SourceFolderWalk(std::shared_ptr<ParsedFileCache> cache) : cache_(std::move(cache)) {}
+
+    const std::shared_ptr<ParsedFileCache>& Cache() const { return cache_; }
+
+    // A new walk: the folder and its files are looked at afresh.
+    void Start(const WalkFor& what);
+    // A request goes on with the current walk when it reads for the same
+    // variable under the same settings, for a window that does not start
+    // before the previous one ended: the slots of one variable, one after
+    // the other. Any other request (a new variable, a repeated or earlier
+    // window, a retry after a failure) starts a new walk.
+    bool GoesOn(const WalkFor& what, DateTime start) const;
+    bool Active() const { return active_; }
+    // The next request starts a new walk.
+    void Stop() { active_ = false; }
+    // Forgets everything, the files included.
+    void Reset();
+    void RequestEnded(DateTime end) {
+        if (active_) lastEnd_ = end;
+    }
+
+    // Whether the source root can be listed, looked at once per walk; a walk
+    // that cannot reach it is stopped.
+    bool RootReachable(const std::string& root);
+    // The data files of the folder (as configured) that match the mask, in
+    // reading order, listed once per walk. A folder that cannot be listed has
+    // none.
+    std::vector<WalkFile>& Files(const std::string& folder, const std::string& mask);
+
+    // The file's content for this walk: decoded where the reader can use it,
+    // else (or when every line is to be read) split into lines. False when
+    // the file no longer exists; throws when it cannot be read.
+    bool LookUpFile(WalkFile& wf, const LineLayout& layout, const ReadSettings& st, bool wide, bool everyLine);
+    // The file split into lines, for a read the decoded file does not serve.
+    bool LookUpText(WalkFile& wf, const LineLayout& layout);
+
+private:
+    std::shared_ptr<ParsedFileCache> cache_;
+    bool active_ = false;
+    bool reachable_ = false;
+    bool listed_ = false;
+    std::uint64_t generation_ = 0;
+    std::string folder_;
+    std::string tag_;
+    std::string filter_;
+    DateTime lastEnd_;
+    std::vector<WalkFile> files_;
+};
