@@ -10,6 +10,7 @@
 #include "foundation/ProcessWide.h"
 #include "foundation/RunLock.h"
 #include "platform/Clock.h"
+#include "platform/Signals.h"
 
 namespace {
 // A one-line progress bar redrawn in place: variables done of total, the
@@ -82,12 +83,22 @@ int RunImportCommand(ProcessWide& pw, const ImportArgs& args, std::ostream& err)
             bar->Update(done, total, v);
         };
     }
+    // Ctrl-C and SIGTERM end the run between two slots, never in the middle of a write.
+    Signals::ScopedTerminateBlock terminate;
+    request.hooks.shouldStop = [&terminate] { return terminate.Received(); };
     // The variables of a CSV variable list, or those linked to the collector in Velm.
     ImportOutcome outcome;
     if (pw.gCsvInput) outcome = ImportAllFromCsv(pw, request);
     else if (pw.databaseImport) outcome = pw.databaseImport(pw, request);
     else outcome = ImportAll(pw, request);
     bar.reset();
+    if (terminate.Received()) {
+        const std::string text = std::string("The import was stopped on request (") + Signals::LastTerminateName() +
+                                 "); the last-run date of the unfinished facility is not stored.";
+        pw.gLog.WriteLog(text, 0);
+        err << text << "\n";
+        return Signals::LastTerminateExitStatus();
+    }
     switch (outcome) {
         case ImportOutcome::Succeeded:
         case ImportOutcome::NothingToImport:

@@ -2,4 +2,9 @@
 
 #include "app/CliFrontEnd.h"
 
-int main(int argc, char** argv) { return RunCli(argc, argv, std::cout, std::cerr); }
+#include "platform/Signals.h"
+
+int main(int argc, char** argv) {
+    Signals::IgnoreFileSizeSignal();
+    return RunCli(argc, argv, std::cout, std::cerr);
+}

@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <cerrno>
+#include <string>
 
 namespace Signals {
 
@@ -51,5 +52,35 @@ bool TerminatePending() {
 }
 
 const char* LastTerminateName() { return lastName; }
+
+int LastTerminateExitStatus() { return std::string(lastName) == "SIGINT" ? 128 + SIGINT : 128 + SIGTERM; }
+
+ScopedTerminateBlock::ScopedTerminateBlock() {
+    sigset_t old;
+    sigemptyset(&old);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &set, &old);
+    wasBlocked_[0] = sigismember(&old, SIGTERM) == 1;
+    wasBlocked_[1] = sigismember(&old, SIGINT) == 1;
+}
+
+ScopedTerminateBlock::~ScopedTerminateBlock() {
+    // Take what is pending so that unblocking does not deliver it.
+    sigset_t set;
+    sigemptyset(&set);
+    if (!wasBlocked_[0]) sigaddset(&set, SIGTERM);
+    if (!wasBlocked_[1]) sigaddset(&set, SIGINT);
+    timespec zero{0, 0};
+    while (Received() && sigtimedwait(&set, nullptr, &zero) > 0) {
+    }
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+bool ScopedTerminateBlock::Received() const { return TerminatePending(); }
+
+void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace Signals

@@ -17,5 +17,29 @@ Received WaitFor(long milliseconds);
 bool TerminatePending();
 // Name of the last terminating signal taken ("SIGTERM" or "SIGINT").
 const char* LastTerminateName();
+// The exit status of a process ended by that signal, as a shell reports it:
+// 130 for SIGINT, 143 for SIGTERM.
+int LastTerminateExitStatus();
+
+// Blocks SIGTERM and SIGINT while the object lives, so that a batch import
+// polls for them between two slots (as the service does) instead of dying in
+// the middle of a write; afterwards they are unblocked and a pending one is
+// taken (not delivered).
+class ScopedTerminateBlock {
+public:
+    ScopedTerminateBlock();
+    ~ScopedTerminateBlock();
+    ScopedTerminateBlock(const ScopedTerminateBlock&) = delete;
+    ScopedTerminateBlock& operator=(const ScopedTerminateBlock&) = delete;
+    // True when SIGTERM or SIGINT arrived while blocked.
+    bool Received() const;
+
+private:
+    bool wasBlocked_[2] = {false, false};
+};
+
+// A write past the file-size limit (ulimit -f) fails with an error that is
+// reported like any other write error, instead of killing the process.
+void IgnoreFileSizeSignal();
 
 }  // namespace Signals

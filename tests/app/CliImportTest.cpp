@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <thread>
 
@@ -44,6 +46,38 @@ TEST_F(CliImport, OneRunAtATimePerProgramFolder) {
     EXPECT_GT(hourValues, 0u);
     EXPECT_EQ(static_cast<size_t>(std::count(out.begin(), out.end(), '\n')), 1 + 459 + hourValues / 2)
         << out.substr(0, 400);
+}
+
+// Ctrl-C or SIGTERM ends the run between two slots with the shell's status
+// for the signal, says so, and stores no last-run date.
+TEST_F(CliImport, SignalsEndTheRunBetweenTwoSlots) {
+    // From the sample's first day to now: far longer than the test waits.
+    ASSERT_EQ(home.Config({"OPTIONS\\PERFORMANCE\\THROTTLE=TRUE", "OPTIONS\\PERFORMANCE\\POLL_WAIT=5",
+                           "OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN=03/04/2024 00:00:00"})
+                  .exitCode,
+              0);
+    const std::string before = ReadText(home.dir.file("x27350.xml"));
+    for (const auto& [sig, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        for (const std::string& f : home.OutputFiles()) std::filesystem::remove(f);
+        std::vector<std::string> args = {"--home", home.dir.path(), "import"};
+        CliProcess run(args);
+        // Running once it holds the run lock and has written a value line.
+        for (int i = 0; i < 400; ++i) {
+            const auto files = home.OutputFiles();
+            if (!files.empty() && ReadText(files.back()).find("FIT101") != std::string::npos) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        run.Signal(sig);
+        const CliResult r = run.Wait();
+        EXPECT_EQ(r.exitCode, status) << r.err;
+        EXPECT_NE(r.err.find("The import was stopped on request (" + std::string(sig == SIGINT ? "SIGINT" : "SIGTERM") +
+                             "); the last-run date of the unfinished facility is not stored."),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.out.find("Import stopped on request before its end"), std::string::npos) << r.out;
+    }
+    // The import without dates stores its last run only when it ends.
+    EXPECT_EQ(ReadText(home.dir.file("x27350.xml")), before);
 }
 
 }  // namespace

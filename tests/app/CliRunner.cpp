@@ -1,5 +1,6 @@
 #include "app/CliRunner.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,5 +37,63 @@ CliResult RunCliProcess(const std::vector<std::string>& args, const std::vector<
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.out = ReadText(outFile);
     result.err = ReadText(errFile);
+    return result;
+}
+
+CliProcess::CliProcess(const std::vector<std::string>& args) {
+    char tmpl[] = "/tmp/x27350-cli-XXXXXX";
+    dir_ = ::mkdtemp(tmpl) ? tmpl : "/tmp";
+    outFile_ = dir_ + "/out";
+    errFile_ = dir_ + "/err";
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        std::vector<char*> argv;
+        std::string exe = X27350_CLI_PATH;
+        argv.push_back(exe.data());
+        std::vector<std::string> copy = args;
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (!freopen(outFile_.c_str(), "w", stdout) || !freopen(errFile_.c_str(), "w", stderr)) _exit(127);
+        if (!freopen("/dev/null", "r", stdin)) _exit(127);
+        ::setsid();
+        ::execv(exe.c_str(), argv.data());
+        _exit(127);
+    }
+}
+
+CliProcess::~CliProcess() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    std::remove(outFile_.c_str());
+    std::remove(errFile_.c_str());
+    ::rmdir(dir_.c_str());
+}
+
+void CliProcess::Signal(int sig) const {
+    if (pid_ > 0) ::kill(pid_, sig);
+}
+
+CliResult CliProcess::Wait(int seconds) {
+    CliResult result;
+    int status = 0;
+    for (int i = 0; i < seconds * 20; ++i) {
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            break;
+        }
+        ::usleep(50000);
+    }
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = ReadText(outFile_);
+    result.err = ReadText(errFile_);
     return result;
 }

@@ -11,3 +11,20 @@ struct CliResult {
 };
 
 CliResult RunCliProcess(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+
+// The same, started in the background: signal it, then collect it.
+class CliProcess {
+public:
+    explicit CliProcess(const std::vector<std::string>& args);
+    ~CliProcess();
+    CliProcess(const CliProcess&) = delete;
+    CliProcess& operator=(const CliProcess&) = delete;
+    void Signal(int sig) const;
+    // Waits for the end (killing it after `seconds`); exit code -1 for a
+    // process ended by a signal.
+    CliResult Wait(int seconds = 120);
+
+private:
+    std::string outFile_, errFile_, dir_;
+    int pid_ = -1;
+};
