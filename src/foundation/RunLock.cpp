@@ -13,7 +13,7 @@ std::optional<RunLock> RunLock::Take(const std::string& programFolder, const std
     if (!lock) {
         if (error.empty()) {
             const auto text = FileSystem::ReadFile(path);
-            heldBy = text ? std::string(TextForms::Trim(*text)) : std::string();
+            heldBy = text ? text->substr(0, text->find_first_of("\r\n")) : std::string();
             if (heldBy.empty()) heldBy = "another process";
         }
         return std::nullopt;

@@ -8,6 +8,7 @@
 #include "foundation/CommonGlobals.h"
 #include "orchestration/ImportOrchestration.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/RunLock.h"
 #include "orchestration/ProgramEntryPoint.h"
 
 CommonNTSERVICE::CommonNTSERVICE(ProcessWide& pw, std::function<void()> runImport)
@@ -63,13 +64,33 @@ void CommonNTSERVICE::MyMinuteTimer_Timer() {
             const auto v = TextForms::ParseNumber(pw_.gConfiguration.item("OPTIONS\\LOG_VERBOSITY"));
             pw_.gLog.Verbosity(v ? static_cast<int>(TextForms::RoundHalfEvenClamped(*v, -32768, 32767)) : 0);
             pw_.gLog.AssertVerbosity();
-            runImport_();
+            RunUnderLock();
             pw_.gLog.WriteLog("Going to Sleep mode. Will next wake up at : " + TextForms::DisplayDate(nextWake_), 0);
         }
     } catch (const ZepError& e) {
         pw_.gLog.WriteLog("Scheduled run failed: " + e.text(), 0);
     }
     busy_ = false;
+}
+
+// A run started by hand (x27350-cli import, the window) may hold the program
+// folder: this scheduled run is then skipped, never run beside it.
+void CommonNTSERVICE::RunUnderLock() {
+    if (pw_.programFolder.empty()) {
+        runImport_();
+        return;
+    }
+    std::string heldBy, error;
+    const auto lock = RunLock::Take(pw_.programFolder, "x27350 NTSERVICE", pw_.clock.Now(), false, heldBy, error);
+    if (!lock) {
+        pw_.gLog.WriteLog(error.empty() ? "Another import is running in this program folder (" + heldBy +
+                                              "); this scheduled run is skipped."
+                                        : "Cannot take the run lock of the program folder: " + error +
+                                              "; this scheduled run is skipped.",
+                          0);
+        return;
+    }
+    runImport_();
 }
 
 void CommonNTSERVICE::DefaultImport() {

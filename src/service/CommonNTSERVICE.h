@@ -32,6 +32,7 @@ public:
     bool Busy() const { return busy_; }
 
 private:
+    void RunUnderLock();
     double NumberKey(const char* key) const;
     void DefaultImport();
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "service/CommonNTSERVICE.h"
 #include "foundation/ConfigurationKeys.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/RunLock.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -127,4 +130,24 @@ TEST_F(Scheduler, StopSwitchesTheTimerOff) {
     auto s = Start();
     s->Stop();
     EXPECT_FALSE(s->MyMinuteTimer().Enabled());
+}
+
+// A run started by hand holds the program folder: the scheduled run at that
+// wake-up is skipped with a line naming the holder, the next one runs.
+TEST_F(Scheduler, RunHeldByAnotherProcessIsSkipped) {
+    pw.programFolder = dir.path();
+    Schedule({{"MINUTELY", "YES"}, {"MINUTELY_MINUTE", "1"}});
+    std::string heldBy, error;
+    auto other = RunLock::Take(dir.path(), "x27350-cli import", At(5, 10, 30), false, heldBy, error);
+    ASSERT_TRUE(other) << error;
+    auto s = Start();
+    EXPECT_TRUE(runs.empty());
+    EXPECT_NE(LogText().find("Another import is running in this program folder (process " + std::to_string(::getpid()) +
+                             ", x27350-cli import, started 2024-03-05 10:30:00); this scheduled run is skipped."),
+              std::string::npos)
+        << LogText();
+    EXPECT_NE(LogText().find("Going to Sleep mode."), std::string::npos);
+    other.reset();
+    TickAt(*s, At(5, 10, 38, 30));
+    EXPECT_EQ(runs.size(), 1u);
 }
