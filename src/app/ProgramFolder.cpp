@@ -1,5 +1,8 @@
 #include "app/ProgramFolder.h"
 
+#include "base/TextForms.h"
+#include "foundation/ZEPConfiguration.h"
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -7,7 +10,14 @@ std::string JoinCommandLine(int argc, char** argv) {
     std::string line;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) line += ' ';
-        line += argv[i];
+        // The line goes to the session log: a password set with config KEY=VALUE is masked.
+        const std::string arg = argv[i];
+        const std::size_t eq = arg.find('=');
+        if (eq != std::string::npos && ZEPConfiguration::IsSecretKey(TextForms::Upper(arg.substr(0, eq)))) {
+            line += arg.substr(0, eq + 1) + ZEPConfiguration::MaskedValue();
+        } else {
+            line += arg;
+        }
     }
     return line;
 }

@@ -6,5 +6,7 @@
 // another; an explicit folder (the batch front end's --home) wins over both.
 std::string ResolveProgramFolder(const std::string& explicitHome);
 
-// The whole argument string of the command line (arguments joined by one blank).
+// The whole argument string of the command line (arguments joined by one
+// blank), for the session log: the value of a password key in a KEY=VALUE
+// argument is masked.
 std::string JoinCommandLine(int argc, char** argv);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "app/CliRunner.h"
@@ -111,4 +112,16 @@ TEST_F(CliConfig, ConcurrentCommandsLoseNoUpdate) {
         EXPECT_NE(list.out.find("OPTIONS\\KEEP_LOGS_FOR : " + b + "\n"), std::string::npos) << "round " << round;
         EXPECT_NE(list.out.find("X27350\\SOURCE_DATA_PATH : /data/" + a + "\n"), std::string::npos) << "round " << round;
     }
+}
+
+// The command line is logged (at verbosity 2 and above) without the passwords it sets.
+TEST_F(CliConfig, LoggedCommandLineMasksPasswords) {
+    ASSERT_EQ(Run({"config", "OPTIONS\\LOG_VERBOSITY=2"}).exitCode, 0);
+    ASSERT_EQ(Run({"config", "csv\\csv_exp_pwd=supersecret1", "CSV\\CSV_EXP_USER=op@plant"}).exitCode, 0);
+    std::string logs;
+    for (const auto& e : std::filesystem::directory_iterator(home.file("log"))) logs += ReadText(e.path().string());
+    EXPECT_EQ(logs.find("supersecret1"), std::string::npos);
+    EXPECT_NE(logs.find("COMMAND=--home " + home.path() + " config csv\\csv_exp_pwd=******** CSV\\CSV_EXP_USER=op@plant"),
+              std::string::npos)
+        << logs;
 }
