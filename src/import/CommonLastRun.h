@@ -1,5 +1,7 @@
 #pragma once
 
+#include <map>
+#include <optional>
 #include <string>
 
 #include "base/DateTime.h"
@@ -20,6 +22,16 @@ public:
     void SetStoredLastRun(const std::string& facility, DateTime lastRun) { lastRuns_.setItem(facility, lastRun); }
     void SetLockDate(const std::string& facility, DateTime lockDate) { lockDates_.setItem(TextForms::Upper(facility), lockDate); }
     void ClearStoredLastRuns() { lastRuns_.RemoveAll(); }
+    // A facility whose lock date could not be read, and why: the run skips it.
+    void SetLockDateUnreadable(const std::string& facility, const std::string& reason) {
+        unreadableLockDates_[TextForms::Upper(facility)] = reason;
+    }
+    // Why the facility's lock date could not be read; nothing when it was read.
+    std::optional<std::string> LockDateUnreadable(const std::string& facility) const {
+        const auto it = unreadableLockDates_.find(TextForms::Upper(facility));
+        if (it == unreadableLockDates_.end()) return std::nullopt;
+        return it->second;
+    }
     // Forgets every stored last run before they are read again.
     void ResetStoredLastRuns() {
         lastRuns_ = HashTable<DateTime>();
@@ -41,4 +53,5 @@ private:
     DateTime defaultEnd_;
     HashTable<DateTime> lastRuns_;
     HashTable<DateTime> lockDates_;
+    std::map<std::string, std::string> unreadableLockDates_;
 };

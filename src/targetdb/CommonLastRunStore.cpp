@@ -34,22 +34,34 @@ bool CommonLastRunStore::ReadKorvanVelm(CommonLastRun& lastRun, ProcessWide& pw,
 
 bool CommonLastRunStore::ReadKorvanVelmFacilLockDates(CommonLastRun& lastRun, ProcessWide& pw,
                                                       const std::string& facilities, const DbConnectionFactory& factory) {
+    // Every facility is read: one that fails is marked (the run skips it and
+    // says why) and does not leave the others without their lock dates.
+    bool all = true;
     for (const std::string& f : TextForms::Split(facilities, "~")) {
         if (f.empty()) continue;
         DateTime lock;
-        if (!ReadFacilityLockDate(pw, f, factory, lock)) return false;
+        std::string error;
+        if (!ReadFacilityLockDate(pw, f, factory, lock, error)) {
+            lastRun.SetLockDateUnreadable(f, error);
+            pw.gLog.WriteLog("The lock date of facility " + f + " could not be read: " + error, 0);
+            all = false;
+            continue;
+        }
         lastRun.SetLockDate(f, lock);
     }
-    return true;
+    return all;
 }
 
 bool CommonLastRunStore::ReadFacilityLockDate(ProcessWide& pw, const std::string& facility,
-                                              const DbConnectionFactory& factory, DateTime& lockDate) {
+                                              const DbConnectionFactory& factory, DateTime& lockDate,
+                                              std::string& error) {
     lockDate = DateTime::fromParts(1970, 1, 1);
     VelmOpenFailure why;
-    std::string error;
     auto cnn = OpenVelmConnection(pw, factory, facility, why, error);
-    if (!cnn) return false;
+    if (!cnn) {
+        if (error.empty()) error = "the connection settings cannot be used";
+        return false;
+    }
     try {
         const DbRows rows = cnn->Query("Select curvalue from Settings Where Setting = 'LockDate'");
         if (!rows.empty()) {
@@ -62,8 +74,13 @@ bool CommonLastRunStore::ReadFacilityLockDate(ProcessWide& pw, const std::string
         }
         cnn->Close();
         return true;
-    } catch (...) {
+    } catch (const ZepError& e) {
         cnn->Close();
+        error = e.text();
+        return false;
+    } catch (const std::exception& e) {
+        cnn->Close();
+        error = e.what();
         return false;
     }
 }

@@ -18,8 +18,9 @@ public:
     // for them, as the batch import without dates does).
     static bool ReadKorvanVelm(CommonLastRun& lastRun, ProcessWide& pw, std::int32_t interfaceId, DbConnection& root,
                                bool always = false);
-    // Lock dates of the facilities joined by "~"; false at the first one
-    // that cannot be read.
+    // Lock dates of the facilities joined by "~"; false when one or more
+    // could not be read (each such facility is marked in `lastRun` with the
+    // reason, and the others are read all the same).
     static bool ReadKorvanVelmFacilLockDates(CommonLastRun& lastRun, ProcessWide& pw, const std::string& facilities,
                                              const DbConnectionFactory& factory = {});
     // Stores the facility's new last run (all nine columns of its
@@ -30,7 +31,7 @@ public:
 
 private:
     static bool ReadFacilityLockDate(ProcessWide& pw, const std::string& facility, const DbConnectionFactory& factory,
-                                     DateTime& lockDate);
+                                     DateTime& lockDate, std::string& error);
     static void SubmitCalcRequest(CommonLastRun& lastRun, ProcessWide& pw, DbConnection& root,
                                   const std::string& facility, DateTime newLastRun);
 };
