@@ -17,6 +17,7 @@
 #include "base/TextForms.h"
 #include "platform/Clock.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingsReader.h"
 #include "orchestration/ProgramEntryPoint.h"
 #include "foundation/ProgramIdentity.h"
 #include "foundation/CommonGlobals.h"
@@ -154,7 +155,7 @@ int RunConfig(CliProcess& proc, const std::vector<std::string>& assignments, con
     config.ChangeWasMade(true);
     CliPasswordAsker asker(passwordFile, err);
     proc.pw.passwordAsker = &asker;
-    const bool protectedSave = config.item("OPTIONS\\PASSWORD_PROTECT_CONFIG") == "YES";
+    const bool protectedSave = SettingsReader(config).IsYes("OPTIONS\\PASSWORD_PROTECT_CONFIG");
     const bool saved = SaveConfiguration(proc.pw);
     proc.pw.passwordAsker = nullptr;
     if (!saved) {

@@ -12,6 +12,7 @@
 #include "foundation/CommonGlobals.h"
 #include "targetdb/ConnectionSetup.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingsReader.h"
 #include "foundation/ProgramIdentity.h"
 #include "targetdb/CommonLastRunStore.h"
 #include "targetdb/CommonVarGatherer.h"
@@ -83,7 +84,7 @@ std::unique_ptr<CommonVarGatherer> ScanCollectorVariables(ProcessWide& pw, const
     auto cnn = OpenRoot(pw);
     if (!cnn) return nullptr;
     if (!pw.gNTServiceMode) {
-        if (pw.gConfiguration.item("OPTIONS\\PASSWORD_PROTECT_INTERACTIVE_IMPORT") == "YES") {
+        if (SettingsReader(pw.gConfiguration).IsYes("OPTIONS\\PASSWORD_PROTECT_INTERACTIVE_IMPORT")) {
             Report(pw, "Waiting for user to provide Korvan Velm Super User credentials ...");
             // No login dialog in this front end: nobody can answer it.
             Report(pw, "Import cancelled by user.");
