@@ -108,7 +108,8 @@ private:
 
 // The front end's process: start-up with the batch hooks installed.
 struct CliProcess {
-    CliProcess(std::ostream& out, std::ostream& err) : pw(SystemClock::instance()), boxes(err), activity(out) {
+    CliProcess(std::ostream& out, std::ostream& err)
+        : pw(SystemClock::instance(), SystemTimeZone::instance()), boxes(err), activity(out) {
         pw.gMsgBoxHandler.Presenter(&boxes);
         pw.activitySink = &activity;
         pw.sourceFactory = [](ProcessWide& p) { return std::make_shared<CustomSource>(p); };

@@ -104,17 +104,30 @@ bool SelectDateRangeUtcCsv(ProcessWide& pw, CommonVarGathererCSV& g, const Impor
     return SelectDateRangeUtcFor(pw, g, r, pw.clock.Now());
 }
 
-ImportOutcome RunImportCsvToCsv(ProcessWide& pw, CommonVarGathererCSV& g, const ImportRequest& r) {
-    LogActivity(pw, "Import started. Output to CSV.", 0);
-    CommonImportCSVFromCSV run(pw, r.hooks);
-    run.StoreLastRun(ServiceRange(pw, r));
-    if (run.StartImport(g, r.testMode)) {
+ImportOutcome ReportImportRun(ProcessWide& pw, const std::string& started, const std::function<bool()>& run,
+                              const std::function<void()>& afterSuccess) {
+    LogActivity(pw, started, 0);
+    if (run()) {
         LogActivity(pw, "Import was successful.", 0);
-        UploadAfterCsvImport(pw);
+        if (afterSuccess) afterSuccess();
         return ImportOutcome::Succeeded;
     }
     LogActivity(pw, "Import terminated with error(s).", 0);
     return ImportOutcome::Failed;
+}
+
+ImportOutcome RunImportCsvToCsv(ProcessWide& pw, CommonVarGathererCSV& g, const ImportRequest& r) {
+    std::string outputFile;
+    return ReportImportRun(
+        pw, "Import started. Output to CSV.",
+        [&] {
+            CommonImportCSVFromCSV run(pw, r.hooks);
+            run.StoreLastRun(ServiceRange(pw, r));
+            const bool ok = run.StartImport(g, r.testMode);
+            outputFile = run.OutputFile();
+            return ok;
+        },
+        [&] { UploadAfterCsvImport(pw, outputFile); });
 }
 
 ImportOutcome ImportAllFromCsv(ProcessWide& pw, const ImportRequest& r) {

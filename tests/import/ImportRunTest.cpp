@@ -3,6 +3,8 @@
 #include <deque>
 #include <functional>
 
+#include "cloud/CloudTestSupport.h"
+#include "cloud/CloudUpload.h"
 #include "csvfiles/CommonVarGathererCSV.h"
 #include "orchestration/CommonImportCSVFromCSV.h"
 #include "import/CommonLastRun.h"
@@ -320,3 +322,30 @@ TEST_F(ImportRunFixture, ABrokenSettingEndsTheRunWithItsTypeMismatch) {
         Set(c.key, kept);
     }
 }
+
+// The upload sends the file this run wrote, named by the date tokens of the
+// moment it was opened.
+TEST_F(ImportRunFixture, ASuccessfulImportUploadsTheFileItWrote) {
+    Variables("FT1,00:00,01:00,SAME,AVERAGE,1,2,H\r\n");
+    pw.gCsvOutFilename = "plant_{yyyy}{mm}{dd}.csv";
+    pw.gCsvExport = true;
+    pw.gCsvExpUrl = "https://portal-test.localhost";
+    pw.gCsvExpUser = "op.one@plant.example";
+    pw.gCsvExpPwd = "s3cret";
+    pw.gCsvExpPlantId = "7f1c";
+    FakeHttpClient http;
+    pw.httpClient = &http;
+    http.Answer(200, R"({"access_token":"T0K"})");
+    http.Answer(201, "{}");
+    ImportRequest request;
+    request.fixedRange = {D(2024, 3, 5), D(2024, 3, 5, 2)};
+    request.hooks = hooks;
+    EXPECT_EQ(ImportAllFromCsv(pw, request), ImportOutcome::Succeeded);
+
+    const std::string output = dir.file("plant_20240306.csv");
+    ASSERT_EQ(http.requests.size(), 2u);
+    EXPECT_EQ(http.requests[1].body, CRequestUploadFileCSV::MultipartBody("plant_20240306.csv", ReadText(output)));
+    EXPECT_TRUE(Logged("File Uploaded " + output));
+    EXPECT_TRUE(Logged("File upload succeeded."));
+}
+
