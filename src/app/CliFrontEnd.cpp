@@ -17,6 +17,7 @@
 #include "base/TextForms.h"
 #include "platform/Clock.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingsReader.h"
 #include "orchestration/ProgramEntryPoint.h"
 #include "foundation/ProgramIdentity.h"
 #include "foundation/CommonGlobals.h"
@@ -107,7 +108,8 @@ private:
 
 // The front end's process: start-up with the batch hooks installed.
 struct CliProcess {
-    CliProcess(std::ostream& out, std::ostream& err) : pw(SystemClock::instance()), boxes(err), activity(out) {
+    CliProcess(std::ostream& out, std::ostream& err)
+        : pw(SystemClock::instance(), SystemTimeZone::instance()), boxes(err), activity(out) {
         pw.gMsgBoxHandler.Presenter(&boxes);
         pw.activitySink = &activity;
         pw.sourceFactory = [](ProcessWide& p) { return std::make_shared<CustomSource>(p); };
@@ -154,7 +156,7 @@ int RunConfig(CliProcess& proc, const std::vector<std::string>& assignments, con
     config.ChangeWasMade(true);
     CliPasswordAsker asker(passwordFile, err);
     proc.pw.passwordAsker = &asker;
-    const bool protectedSave = config.item("OPTIONS\\PASSWORD_PROTECT_CONFIG") == "YES";
+    const bool protectedSave = SettingsReader(config).IsYes("OPTIONS\\PASSWORD_PROTECT_CONFIG");
     const bool saved = SaveConfiguration(proc.pw);
     proc.pw.passwordAsker = nullptr;
     if (!saved) {

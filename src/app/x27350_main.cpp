@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     // Signals are taken at safe points only: between two slot writes, or while waiting.
     Signals::BlockServiceSignals();
     Signals::IgnoreFileSizeSignal();
-    auto pw = std::make_unique<ProcessWide>(SystemClock::instance());
+    auto pw = std::make_unique<ProcessWide>(SystemClock::instance(), SystemTimeZone::instance());
     pw->sourceFactory = [](ProcessWide& p) { return std::make_shared<CustomSource>(p); };
     pw->databaseImport = ImportAll;
     StartupContext ctx;

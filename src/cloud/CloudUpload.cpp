@@ -169,20 +169,20 @@ std::string UploadCSVToCloud(ProcessWide& pw, const std::string& token, const st
     return "";
 }
 
-bool UploadOutputFile(ProcessWide& pw) {
+bool UploadOutputFile(ProcessWide& pw, const std::string& outputFile) {
     try {
         pw.gLog.WriteLog("Start of file upload", 9);
         // A refused login still tries the upload: the service says why it fails.
         std::string token;
         CloudLogin(pw, token, false);
-        return UploadCSVToCloud(pw, token, pw.gCsvExpPlantId, pw.lastCsvOutputFile) != "Error";
+        return UploadCSVToCloud(pw, token, pw.gCsvExpPlantId, outputFile) != "Error";
     } catch (const std::exception& e) {
         LogActivity(pw, std::string("File upload error: ") + e.what(), 0);
         return false;
     }
 }
 
-void UploadAfterCsvImport(ProcessWide& pw) {
+void UploadAfterCsvImport(ProcessWide& pw, const std::string& outputFile) {
     if (!pw.gCsvExport) return;
-    LogActivity(pw, UploadOutputFile(pw) ? "File upload succeeded." : "File upload failed.", 0);
+    LogActivity(pw, UploadOutputFile(pw, outputFile) ? "File upload succeeded." : "File upload failed.", 0);
 }

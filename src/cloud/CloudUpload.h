@@ -47,9 +47,9 @@ std::string ParseUploadResult(const std::string& text);
 // "Error" on failure.
 std::string UploadCSVToCloud(ProcessWide& pw, const std::string& token, const std::string& plantId,
                              const std::string& path);
-// Logs in and uploads the last CSV output file to the configured plant;
+// Logs in and uploads an import's CSV output file to the configured plant;
 // false when the upload failed.
-bool UploadOutputFile(ProcessWide& pw);
-// After a successful import into a CSV file: the upload when it is on, and
-// "File upload succeeded." or "File upload failed.".
-void UploadAfterCsvImport(ProcessWide& pw);
+bool UploadOutputFile(ProcessWide& pw, const std::string& outputFile);
+// After a successful import into the CSV file `outputFile`: the upload when
+// it is on, and "File upload succeeded." or "File upload failed.".
+void UploadAfterCsvImport(ProcessWide& pw, const std::string& outputFile);

@@ -43,7 +43,6 @@ CommonFacilityWriterCSV::~CommonFacilityWriterCSV() {
 
 bool CommonFacilityWriterCSV::OpenOutputFile() {
     path_ = FileSystem::NativePath(pw_.gCsvOutPath + ExpandFileNameTokens(pw_.gCsvOutFilename, pw_.clock.Now()));
-    pw_.lastCsvOutputFile = path_;
     const bool startNew = !run_.fileStarted && pw_.gCsvOutOverwrite;
     const bool exists = FileSystem::IsFile(path_);
     if (FileSystem::IsFolder(path_)) return false;

@@ -27,6 +27,8 @@ public:
     CommonFacilityWriterCSV& operator=(const CommonFacilityWriterCSV&) = delete;
 
     bool FileCreated() const { return fileCreated_; }
+    // The output file this writer opened (or tried to): set on construction,
+    // for the caller to hand on (the upload sends it).
     const std::string& FileName() const { return path_; }
 
     bool WriteToKorvanVelm(const std::string& typeCode, std::int32_t id, DateTime date, double value,

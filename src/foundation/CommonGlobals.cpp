@@ -2,6 +2,7 @@
 
 #include "base/TextForms.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingsReader.h"
 #include "foundation/ProgramIdentity.h"
 
 void LogActivity(ProcessWide& pw, const std::string& text, int level) {
@@ -21,7 +22,7 @@ bool SaveConfiguration(ProcessWide& pw) {
     ZEPConfiguration& config = pw.gConfiguration;
     if (!config.ChangeWasMade()) return false;
     config.EncryptData(TextForms::Upper(config.item("OPTIONS\\ENCRYPT_PROTECT_CONFIG")) == "YES");
-    if (config.item("OPTIONS\\PASSWORD_PROTECT_CONFIG") == "YES") {
+    if (SettingsReader(config).IsYes("OPTIONS\\PASSWORD_PROTECT_CONFIG")) {
         if (pw.gNTServiceMode || !pw.passwordAsker) {
             // Nobody can answer the password question here; the save must not wait for one.
             pw.gLog.WriteLog("The protected configuration was saved unattended, without asking for the "

@@ -8,6 +8,7 @@
 #include "foundation/ZEPConfiguration.h"
 #include "foundation/ZEPLoggerTXT.h"
 #include "foundation/ZEPmsgBoxHandler.h"
+#include "platform/TimeZone.h"
 
 class IClock;
 class IHttpClient;
@@ -34,11 +35,14 @@ public:
 // The process-wide objects and settings that start-up creates and every part
 // of the program reads. One instance per process (tests make their own).
 struct ProcessWide {
-    explicit ProcessWide(const IClock& clock) : clock(clock), gLog(clock) {}
+    // The zone is the machine's unless a caller (a test) hands in another.
+    explicit ProcessWide(const IClock& clock, const ITimeZone& timeZone = SystemTimeZone::instance())
+        : clock(clock), timeZone(timeZone), gLog(clock) {}
     ProcessWide(const ProcessWide&) = delete;
     ProcessWide& operator=(const ProcessWide&) = delete;
 
     const IClock& clock;
+    const ITimeZone& timeZone;
 
     NetInfo gNetInfo;
     ZEPLoggerTXT gLog;
@@ -78,9 +82,6 @@ struct ProcessWide {
     // The import of the variables linked in the Velm database, where this
     // build has one.
     std::function<ImportOutcome(ProcessWide&, const ImportRequest&)> databaseImport;
-
-    // The CSV output file last opened by an import (the upload sends it).
-    std::string lastCsvOutputFile;
 
     // Program folder, executable name and command line, as start-up found them.
     std::string programFolder;

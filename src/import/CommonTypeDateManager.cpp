@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "base/TextForms.h"
+#include "foundation/SettingsReader.h"
 #include "foundation/ZEPConfiguration.h"
 #include "base/ZepError.h"
 #include "import/VarTypeFunctions.h"
@@ -31,17 +32,9 @@ std::string VariableText(const CommonTypeVarRec& v) {
 
 }  // namespace
 
-std::optional<bool> BooleanText(std::string_view text) {
-    const std::string t = TextForms::Upper(TextForms::Trim(text));
-    if (t == "TRUE") return true;
-    if (t == "FALSE") return false;
-    if (const std::optional<double> n = TextForms::ParseNumber(t)) return *n != 0.0;
-    return std::nullopt;
-}
-
 bool IndirectTypeOn(const ZEPConfiguration& config) {
     const std::string text = config.item(kIndirectTypeKey);
-    const std::optional<bool> on = BooleanText(text);
+    const std::optional<bool> on = SettingsText::Boolean(text);
     if (!on)
         throw ZepError(kTypeMismatch, std::string("Setting ") + kIndirectTypeKey + " is '" + text +
                                           "'; it must be TRUE or FALSE");

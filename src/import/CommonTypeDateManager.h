@@ -1,8 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string_view>
 
 #include "base/DateTime.h"
 #include "import/CommonTypeVarRec.h"
@@ -43,11 +41,6 @@ private:
     CommonTypeVarRecPtr variable_;
     DateTime endDate_;
 };
-
-// The usual conversion of a setting's text to a boolean: "TRUE"/"FALSE" in
-// any letter case, or a number (non-zero is true), blanks around ignored.
-// Empty for any other text.
-std::optional<bool> BooleanText(std::string_view text);
 
 // "KORVANVELM\Y5_INDIRECT_TYPE": daily slots moved back, and written stamps
 // moved forward, by the collector's offset. Throws ZepError when the setting

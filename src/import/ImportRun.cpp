@@ -19,7 +19,7 @@ std::string TrueFalse(bool b) { return b ? "True" : "False"; }
 }  // namespace
 
 ImportRun::ImportRun(ProcessWide& pw, ImportRunHooks hooks)
-    : pw_(pw), hooks_(std::move(hooks)), storeLastRun_(pw.gNTServiceMode) {}
+    : pw_(pw), settings_(pw.gConfiguration), hooks_(std::move(hooks)), storeLastRun_(pw.gNTServiceMode) {}
 
 ImportRun::~ImportRun() = default;
 
@@ -27,20 +27,6 @@ void ImportRun::Activity(const std::string& text, int level) { LogActivity(pw_, 
 void ImportRun::Log(const std::string& text, int level) { pw_.gLog.WriteLog(text, level); }
 // Per-slot detail lines are built only when the log would keep them.
 bool ImportRun::Logs(int level) const { return pw_.gLog.Enabled() && pw_.gLog.Verbosity() >= level; }
-
-long ImportRun::WholeNumberKey(const char* key) const {
-    const auto v = TextForms::ParseNumber(pw_.gConfiguration.item(key));
-    if (!v) throw ZepError(13, std::string("Type mismatch: the setting ") + key + " is not a number");
-    return static_cast<long>(TextForms::RoundHalfEvenClamped(*v, -2147483647L, 2147483647L));
-}
-
-bool ImportRun::BooleanKey(const char* key) const {
-    const auto b = BooleanText(pw_.gConfiguration.item(key));
-    if (!b) throw ZepError(13, std::string("Type mismatch: the setting ") + key + " is neither TRUE nor FALSE");
-    return *b;
-}
-
-bool ImportRun::ExactlyTrue(const char* key) const { return pw_.gConfiguration.item(key) == "TRUE"; }
 
 void ImportRun::Sleep(long milliseconds) {
     if (milliseconds <= 0) return;
@@ -56,7 +42,7 @@ bool ImportRun::StartImport(VarGathererBase& gatherer, bool testMode) {
     try {
         gatherer_ = &gatherer;
         Log("StartImport Begin", 0);
-        if (!BooleanKey("SOURCE\\STATICCOMMONIMPORT")) {
+        if (!settings_.BooleanOrThrow("SOURCE\\STATICCOMMONIMPORT")) {
             Log("StartImport: Custom Source Reset based on SOURCE\\STATICCOMMONIMPORT setting", 0);
             pw_.customSource = pw_.sourceFactory ? pw_.sourceFactory(pw_) : nullptr;
             Log("myCustomSource set to new customsource", 0);
@@ -86,49 +72,9 @@ bool ImportRun::StartImport(VarGathererBase& gatherer, bool testMode) {
             0);
 
         CommonLastRun& lastRun = *gatherer.LookupLastRun;
-        const long shift = WholeNumberKey("OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE");
+        const long shift = settings_.WholeNumberOrThrow("OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE");
         while (!gatherer.EOF_Facility()) {
-            const std::string f = gatherer.Current_Facility();
-            const std::string name = gatherer.FacilID2FacilNameHash.item(f);
-            const DateTime e = lastRun.enddate(f);
-            Activity("Processing facility '" + name + "' (" + f + ")", 0);
-            if (lastRun.ViolatesLockDate(f)) {
-                Activity("Unable to import into '" + name + "' because selected date range violates Lock Date of " +
-                             TextForms::SystemDateTime(lastRun.LockDate(f)),
-                         0);
-            } else {
-                DateTime s = lastRun.StartDate(f);
-                const DateTime end = lastRun.enddate(f);
-                if (shift != 0) s = s.addMinutes(shift);
-                pw_.customSource->PrepareForNextFacility(gatherer.CollectorTimeZoneOffset,
-                                                         gatherer.CollectorTimeZoneOffset,
-                                                         gatherer.InterfaceTimezoneOffset);
-                Activity("Date Range for import into " + f + " is set to " + TextForms::DisplayDate(s) + " to " +
-                             TextForms::DisplayDate(end),
-                         0);
-                writer_ = CreateWriter();
-                writer_->facilID = f;
-                writer_->LockDate = lastRun.LockDate(f);
-                writer_->TestMode = testMode_;
-                while (!gatherer.EOF_Variable()) {
-                    const CommonTypeVarRecPtr record = LookupRecord(f, gatherer.CurrentVariableItem());
-                    if (record) {
-                        if (hooks_.onVariable) {
-                            hooks_.onVariable(variablesStarted_, gatherer.TotalVariable(),
-                                              f + "~" + (record->gName().empty() ? record->gScadaTag() : record->gName()));
-                        }
-                        ++variablesStarted_;
-                        if (!ProcessVariable(record, s, end)) {
-                            LogSessionStatistics();
-                            writer_.reset();
-                            return false;
-                        }
-                    }
-                    gatherer.MoveNext_Variable();
-                }
-                if (!pw_.customSource->HoldLastRunDate() && storeLastRun_) PersistLastRun(gatherer, f, e);
-                writer_.reset();
-            }
+            if (!ImportFacility(gatherer, lastRun, shift)) return false;
             gatherer.MoveNext_Facility();
         }
         if (hooks_.onVariable) hooks_.onVariable(variablesStarted_, gatherer.TotalVariable(), "");
@@ -143,6 +89,50 @@ bool ImportRun::StartImport(VarGathererBase& gatherer, bool testMode) {
         Activity(std::string("StartImport Error: 51 - ") + e.what(), 0);
         return false;
     }
+}
+
+bool ImportRun::ImportFacility(VarGathererBase& gatherer, CommonLastRun& lastRun, long shift) {
+    const std::string f = gatherer.Current_Facility();
+    const std::string name = gatherer.FacilID2FacilNameHash.item(f);
+    const DateTime e = lastRun.enddate(f);
+    Activity("Processing facility '" + name + "' (" + f + ")", 0);
+    if (lastRun.ViolatesLockDate(f)) {
+        Activity("Unable to import into '" + name + "' because selected date range violates Lock Date of " +
+                     TextForms::SystemDateTime(lastRun.LockDate(f)),
+                 0);
+        return true;
+    }
+    DateTime s = lastRun.StartDate(f);
+    const DateTime end = lastRun.enddate(f);
+    if (shift != 0) s = s.addMinutes(shift);
+    pw_.customSource->PrepareForNextFacility(gatherer.CollectorTimeZoneOffset, gatherer.CollectorTimeZoneOffset,
+                                             gatherer.InterfaceTimezoneOffset);
+    Activity("Date Range for import into " + f + " is set to " + TextForms::DisplayDate(s) + " to " +
+                 TextForms::DisplayDate(end),
+             0);
+    writer_ = CreateWriter();
+    writer_->facilID = f;
+    writer_->LockDate = lastRun.LockDate(f);
+    writer_->TestMode = testMode_;
+    while (!gatherer.EOF_Variable()) {
+        const CommonTypeVarRecPtr record = LookupRecord(f, gatherer.CurrentVariableItem());
+        if (record) {
+            if (hooks_.onVariable) {
+                hooks_.onVariable(variablesStarted_, gatherer.TotalVariable(),
+                                  f + "~" + (record->gName().empty() ? record->gScadaTag() : record->gName()));
+            }
+            ++variablesStarted_;
+            if (!ProcessVariable(record, s, end)) {
+                LogSessionStatistics();
+                writer_.reset();
+                return false;
+            }
+        }
+        gatherer.MoveNext_Variable();
+    }
+    if (!pw_.customSource->HoldLastRunDate() && storeLastRun_) PersistLastRun(gatherer, f, e);
+    writer_.reset();
+    return true;
 }
 
 bool ImportRun::ProcessVariable(const CommonTypeVarRecPtr& recPtr, DateTime s, DateTime end) {
@@ -196,7 +186,7 @@ bool ImportRun::ProcessVariable(const CommonTypeVarRecPtr& recPtr, DateTime s, D
 
     Log("Out of Cache Read, loop to get data", 9);
     const bool indirect = IndirectTypeOn(pw_.gConfiguration);
-    const bool throttle = BooleanKey("OPTIONS\\PERFORMANCE\\THROTTLE");
+    const bool throttle = settings_.BooleanOrThrow("OPTIONS\\PERFORMANCE\\THROTTLE");
     const bool text = VarTypeFunctions::IsTextParameter(rec.gVarType());
     while (!slots.Eof()) {
         const DateTime slotStart = slots.SlotStart();
@@ -229,9 +219,9 @@ bool ImportRun::ProcessVariable(const CommonTypeVarRecPtr& recPtr, DateTime s, D
 }
 
 bool ImportRun::ShouldFillCache(std::int32_t n, std::int64_t d) {
-    if (!ExactlyTrue("SOURCE\\CACHE\\ENABLED")) return false;
-    if (ExactlyTrue("SOURCE\\CACHE\\LIMIT_BY_DATAPOINTS")) {
-        const long sp = WholeNumberKey("SOURCE\\CACHE\\LIMIT_BY_DATAPOINTS_SETPOINT");
+    if (!settings_.IsExactlyTrue("SOURCE\\CACHE\\ENABLED")) return false;
+    if (settings_.IsExactlyTrue("SOURCE\\CACHE\\LIMIT_BY_DATAPOINTS")) {
+        const long sp = settings_.WholeNumberOrThrow("SOURCE\\CACHE\\LIMIT_BY_DATAPOINTS_SETPOINT");
         if (n < sp) {
             Activity("Source Cache Fill Requested due to number of datapoints (" + std::to_string(n) +
                          ") being less than " + std::to_string(sp),
@@ -239,8 +229,8 @@ bool ImportRun::ShouldFillCache(std::int32_t n, std::int64_t d) {
             return true;
         }
     }
-    if (ExactlyTrue("SOURCE\\CACHE\\LIMIT_BY_DAYS")) {
-        const long sp = WholeNumberKey("SOURCE\\CACHE\\LIMIT_BY_DAYS_SETPOINT");
+    if (settings_.IsExactlyTrue("SOURCE\\CACHE\\LIMIT_BY_DAYS")) {
+        const long sp = settings_.WholeNumberOrThrow("SOURCE\\CACHE\\LIMIT_BY_DAYS_SETPOINT");
         if (d < sp) {
             Activity("Source Cache Fill Requested due to number of days (" + std::to_string(d) + ") being less than " +
                          std::to_string(sp),
@@ -248,8 +238,8 @@ bool ImportRun::ShouldFillCache(std::int32_t n, std::int64_t d) {
             return true;
         }
     }
-    if (ExactlyTrue("SOURCE\\CACHE\\LIMIT_BY_BYTES")) {
-        const long sp = WholeNumberKey("SOURCE\\CACHE\\LIMIT_BY_BYTES_SETPOINT");
+    if (settings_.IsExactlyTrue("SOURCE\\CACHE\\LIMIT_BY_BYTES")) {
+        const long sp = settings_.WholeNumberOrThrow("SOURCE\\CACHE\\LIMIT_BY_BYTES_SETPOINT");
         const std::int64_t bytes = static_cast<std::int64_t>(n) * 8;
         if (bytes < sp) {
             Activity("Source Cache Fill Requested due to number of Bytes (" + std::to_string(bytes) +
@@ -262,9 +252,9 @@ bool ImportRun::ShouldFillCache(std::int32_t n, std::int64_t d) {
 }
 
 std::optional<LooseValue> ImportRun::ReadWithRetry(ReadKind kind, bool& noData) {
-    const long attempts = WholeNumberKey("SOURCE\\RECOVERY\\ATTEMPTS");
-    const long wait = WholeNumberKey("SOURCE\\RECOVERY\\SECONDS");
-    const bool keepSource = BooleanKey("SOURCE\\STATICCOMMONIMPORT");
+    const long attempts = settings_.WholeNumberOrThrow("SOURCE\\RECOVERY\\ATTEMPTS");
+    const long wait = settings_.WholeNumberOrThrow("SOURCE\\RECOVERY\\SECONDS");
+    const bool keepSource = settings_.BooleanOrThrow("SOURCE\\STATICCOMMONIMPORT");
     IImportSource& src = *pw_.customSource;
     noData = false;
     for (long i = 1;; ++i) {
@@ -310,8 +300,8 @@ bool ImportRun::WriteResult(const LooseValue& value, const CommonTypeVarRec& rec
             9);
         return true;
     }
-    const long attempts = WholeNumberKey("TARGET\\RECOVERY\\ATTEMPTS");
-    const long wait = WholeNumberKey("TARGET\\RECOVERY\\SECONDS");
+    const long attempts = settings_.WholeNumberOrThrow("TARGET\\RECOVERY\\ATTEMPTS");
+    const long wait = settings_.WholeNumberOrThrow("TARGET\\RECOVERY\\SECONDS");
     double number = 1;
     std::string text;
     if (VarTypeFunctions::IsTextParameter(rec.gVarType())) {
@@ -367,8 +357,7 @@ void ImportRun::LogWriteOutcome(const CommonTypeVarRec& rec, const std::string& 
 }
 
 void ImportRun::ThrottlePerformance() {
-    const std::string p = pw_.gConfiguration.item("OPTIONS\\PERFORMANCE\\POLL_WAIT");
-    const auto v = TextForms::ParseNumber(p);
+    const auto v = settings_.Number("OPTIONS\\PERFORMANCE\\POLL_WAIT");
     const std::string prefix = "Error in ThrottlePerformance : Artificial Wait between Source Polling ";
     if (!v) {
         Activity(prefix + "needs to be a whole number between 1 and 9999. Artificial Wait between Source Polling is: 0", 0);
@@ -388,7 +377,7 @@ void ImportRun::ThrottlePerformance() {
         return;
     }
     Log("Throttle = True. System will sleep " + shown + " milliseconds between queries.", 9);
-    if (BooleanKey("OPTIONS\\PERFORMANCE\\MSG_BEFORE")) {
+    if (settings_.BooleanOrThrow("OPTIONS\\PERFORMANCE\\MSG_BEFORE")) {
         Log("Processing DoEvents before putting the system to sleep. MsgBefore = True", 9);
         DoEvents();
     } else {
@@ -396,7 +385,7 @@ void ImportRun::ThrottlePerformance() {
     }
     Log("Program will sleep for " + shown + " milliseconds.", 9);
     Sleep(static_cast<long>(*v));
-    if (BooleanKey("OPTIONS\\PERFORMANCE\\MSG_AFTER")) {
+    if (settings_.BooleanOrThrow("OPTIONS\\PERFORMANCE\\MSG_AFTER")) {
         Log("Processing DoEvents after putting the system to sleep. MsgAfter = True", 9);
         DoEvents();
     } else {

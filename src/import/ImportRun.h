@@ -9,6 +9,7 @@
 
 #include "base/DateTime.h"
 #include "base/LooseValue.h"
+#include "foundation/SettingsReader.h"
 #include "import/CommonTypeVarRec.h"
 
 struct ProcessWide;
@@ -16,6 +17,7 @@ class VarGathererBase;
 class IImportSource;
 class IFacilityWriter;
 class CommonTypeDateManager;
+class CommonLastRun;
 
 // How an import run waits and lets the front end breathe; tests replace the
 // sleep, front ends hook in progress and cancellation.
@@ -66,6 +68,9 @@ protected:
     ProcessWide& pw_;
 
 private:
+    // One facility of the gatherer's current position: its lock-date check,
+    // date range and variables; false when a variable ended the run.
+    bool ImportFacility(VarGathererBase& gatherer, CommonLastRun& lastRun, long startShiftMinutes);
     bool ProcessVariable(const CommonTypeVarRecPtr& record, DateTime start, DateTime end);
     bool ShouldFillCache(std::int32_t slots, std::int64_t days);
     enum class ReadKind { Cache, Text, Double };
@@ -79,12 +84,10 @@ private:
     void Activity(const std::string& text, int level);
     void Log(const std::string& text, int level);
     bool Logs(int level) const;
-    long WholeNumberKey(const char* key) const;
-    bool BooleanKey(const char* key) const;
-    bool ExactlyTrue(const char* key) const;
     void Sleep(long milliseconds);
     void DoEvents();
 
+    SettingsReader settings_;
     ImportRunHooks hooks_;
     Counters counters_;
     VarGathererBase* gatherer_ = nullptr;

@@ -11,102 +11,90 @@ bool InClass(std::string_view letters, std::string_view code) {
     return !code.empty() && letters.find(code) != std::string_view::npos;
 }
 
-enum class Frequency { Day, FourHours, Hour, Min30, Min15, Min5, Minute, Second };
+// One row per frequency: the code letters of the class, and what the class
+// decides. No letter is in two rows, so a code (even a longer one, found as a
+// substring) is in at most one; a code in none is treated as daily.
+struct FrequencyRow {
+    std::string_view letters;
+    const char* name;
+    const char* table;
+    std::int32_t slotsPerDay;
+};
 
-// Frequency for the stamp arithmetic, tested in the order the stamp needs.
-// The classes are disjoint for single letters, but a longer code may fall in
-// several; each function keeps its own test order so that such a code is
-// classified the same way wherever it was before.
-Frequency StampFrequency(std::string_view code) {
-    if (Is4Hourly(code)) return Frequency::FourHours;
-    if (IsDaily(code)) return Frequency::Day;
-    if (IsHourly(code)) return Frequency::Hour;
-    if (Is30Minute(code)) return Frequency::Min30;
-    if (Is15Minute(code)) return Frequency::Min15;
-    if (Is5Minute(code)) return Frequency::Min5;
-    if (IsMinute(code)) return Frequency::Minute;
-    if (IsSecond(code)) return Frequency::Second;
-    return Frequency::Day;
+enum FrequencyIndex { Day, FourHours, Hour, Min30, Min15, Min5, Minute, Second };
+
+constexpr FrequencyRow kFrequencies[] = {
+    {"PCT", "Day", "DATATBL", 1},
+    {"4GE", "4 Hours", "DATADD4", 6},
+    {"HNB", "Hour", "DATADDH", 24},
+    {"3WQ", "30 Minutes", "DATADD3", 48},
+    {"FVX", "15 Minutes", "DATADDF", 96},
+    {"5YR", "5 Minutes", "DATADD5", 288},
+    {"1SA", "Minute", "DATADD1", 1440},
+    {"908", "Second", "DATADDX", 86400},
+};
+
+// Kinds, likewise disjoint; a code in none is a parameter.
+struct KindRow {
+    std::string_view letters;
+    const char* name;
+};
+
+enum KindIndex { Parameter, Calculated, TextParameter };
+
+constexpr KindRow kKinds[] = {
+    {"P4H3F519", "Parameter"},
+    {"CGNWVYS0", "Calculated"},
+    {"TEBQXRA8", "Text Parameter"},
+};
+
+const FrequencyRow& FrequencyOf(std::string_view code) {
+    for (const FrequencyRow& row : kFrequencies) {
+        if (InClass(row.letters, code)) return row;
+    }
+    return kFrequencies[Day];
+}
+
+const KindRow& KindOf(std::string_view code) {
+    for (const KindRow& row : kKinds) {
+        if (InClass(row.letters, code)) return row;
+    }
+    return kKinds[Parameter];
 }
 }  // namespace
 
-bool IsDaily(std::string_view code) { return InClass("PCT", code); }
-bool Is4Hourly(std::string_view code) { return InClass("4GE", code); }
-bool IsHourly(std::string_view code) { return InClass("HNB", code); }
-bool Is30Minute(std::string_view code) { return InClass("3WQ", code); }
-bool Is15Minute(std::string_view code) { return InClass("FVX", code); }
-bool Is5Minute(std::string_view code) { return InClass("5YR", code); }
-bool IsMinute(std::string_view code) { return InClass("1SA", code); }
-bool IsSecond(std::string_view code) { return InClass("908", code); }
+bool IsDaily(std::string_view code) { return InClass(kFrequencies[Day].letters, code); }
+bool Is4Hourly(std::string_view code) { return InClass(kFrequencies[FourHours].letters, code); }
+bool IsHourly(std::string_view code) { return InClass(kFrequencies[Hour].letters, code); }
+bool Is30Minute(std::string_view code) { return InClass(kFrequencies[Min30].letters, code); }
+bool Is15Minute(std::string_view code) { return InClass(kFrequencies[Min15].letters, code); }
+bool Is5Minute(std::string_view code) { return InClass(kFrequencies[Min5].letters, code); }
+bool IsMinute(std::string_view code) { return InClass(kFrequencies[Minute].letters, code); }
+bool IsSecond(std::string_view code) { return InClass(kFrequencies[Second].letters, code); }
 
-bool IsParameter(std::string_view code) { return InClass("P4H3F519", code); }
-bool IsCalculated(std::string_view code) { return InClass("CGNWVYS0", code); }
-bool IsTextParameter(std::string_view code) { return InClass("TEBQXRA8", code); }
+bool IsParameter(std::string_view code) { return InClass(kKinds[Parameter].letters, code); }
+bool IsCalculated(std::string_view code) { return InClass(kKinds[Calculated].letters, code); }
+bool IsTextParameter(std::string_view code) { return InClass(kKinds[TextParameter].letters, code); }
 
-std::string FrequencyName(std::string_view code) {
-    if (IsDaily(code)) return "Day";
-    if (Is4Hourly(code)) return "4 Hours";
-    if (IsHourly(code)) return "Hour";
-    if (Is30Minute(code)) return "30 Minutes";
-    if (Is15Minute(code)) return "15 Minutes";
-    if (Is5Minute(code)) return "5 Minutes";
-    if (IsMinute(code)) return "Minute";
-    if (IsSecond(code)) return "Second";
-    return "Day";
-}
-
-std::string VarKindName(std::string_view code) {
-    if (IsParameter(code)) return "Parameter";
-    if (IsTextParameter(code)) return "Text Parameter";
-    if (IsCalculated(code)) return "Calculated";
-    return "Parameter";
-}
-
-std::string DataTableName(std::string_view code) {
-    if (IsHourly(code)) return "DATADDH";
-    if (Is15Minute(code)) return "DATADDF";
-    if (IsMinute(code)) return "DATADD1";
-    if (Is5Minute(code)) return "DATADD5";
-    if (Is30Minute(code)) return "DATADD3";
-    if (Is4Hourly(code)) return "DATADD4";
-    if (IsDaily(code)) return "DATATBL";
-    if (IsSecond(code)) return "DATADDX";
-    return "DATATBL";
-}
-
-std::int32_t SlotsPerDay(std::string_view code) {
-    if (IsHourly(code)) return 24;
-    if (Is15Minute(code)) return 96;
-    if (IsMinute(code)) return 1440;
-    if (Is5Minute(code)) return 288;
-    if (Is30Minute(code)) return 48;
-    if (Is4Hourly(code)) return 6;
-    if (IsDaily(code)) return 1;
-    if (IsSecond(code)) return 86400;
-    return 1;
-}
+std::string FrequencyName(std::string_view code) { return FrequencyOf(code).name; }
+std::string VarKindName(std::string_view code) { return KindOf(code).name; }
+std::string DataTableName(std::string_view code) { return FrequencyOf(code).table; }
+std::int32_t SlotsPerDay(std::string_view code) { return FrequencyOf(code).slotsPerDay; }
 
 std::int32_t MinutesPerSlot(std::string_view code) {
     return static_cast<std::int32_t>(std::nearbyint(1440.0 / SlotsPerDay(code)));
 }
 
 DateTime SlotDateStamp(DateTime d, std::string_view code) {
-    const DateTime day = d.date();
-    switch (StampFrequency(code)) {
-        case Frequency::FourHours: return day.addMinutes((d.hour() / 4) * 240);
-        case Frequency::Day: return day;
-        case Frequency::Hour: return day.addMinutes(d.hour() * 60);
-        case Frequency::Min30: return day.addMinutes(d.hour() * 60 + (d.minute() / 30) * 30);
-        case Frequency::Min15: return day.addMinutes(d.hour() * 60 + (d.minute() / 15) * 15);
-        case Frequency::Min5: return day.addMinutes(d.hour() * 60 + (d.minute() / 5) * 5);
-        case Frequency::Minute: return day.addMinutes(d.hour() * 60 + d.minute());
-        case Frequency::Second: return d;  // whole seconds already
-    }
-    return day;
+    const std::int32_t slotsPerDay = SlotsPerDay(code);
+    if (slotsPerDay > 1440) return d;  // second slots: whole seconds already
+    const std::int32_t slotMinutes = 1440 / slotsPerDay;
+    const std::int32_t minuteOfDay = d.hour() * 60 + d.minute();
+    return d.date().addMinutes((minuteOfDay / slotMinutes) * slotMinutes);
 }
 
 DateTime SlotDateStampIndirect(DateTime d, std::string_view code, double offsetMinutes) {
-    if (StampFrequency(code) != Frequency::Day) return SlotDateStamp(d, code);
+    if (SlotsPerDay(code) > 1) return SlotDateStamp(d, code);
     // An offset beyond a year is no time-zone offset; refuse it rather than
     // lay slots at a meaningless place.
     if (!std::isfinite(offsetMinutes) || std::fabs(offsetMinutes) > 527040.0)

@@ -6,6 +6,7 @@
 #include "platform/DbConnection.h"
 #include "foundation/CommonGlobals.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingsReader.h"
 #include "targetdb/CommonFacilityWriter.h"
 #include "targetdb/CommonLastRunStore.h"
 #include "targetdb/CommonVarGatherer.h"
@@ -20,7 +21,7 @@ std::int32_t ItemId(const std::string& item) {
 
 CommonImport::CommonImport(ProcessWide& pw, ImportRunHooks hooks, DbConnectionFactory factory)
     : ImportRun(pw, std::move(hooks)), records_(pw), factory_(DefaultConnectionFactory(std::move(factory))) {
-    dontOverwrite_ = pw.gConfiguration.item("OPTIONS\\DONT_OVERWRITE_VELM") == "YES";
+    dontOverwrite_ = SettingsReader(pw.gConfiguration).IsYes("OPTIONS\\DONT_OVERWRITE_VELM");
     if (dontOverwrite_) LogActivity(pw, "Configuration set to 'Not' overwrite Velm data", 0);
 }
 

@@ -22,7 +22,9 @@ CommonTypeVarRecPtr CommonImportCSV::LookupRecord(const std::string& facility, c
 }
 
 std::unique_ptr<IFacilityWriter> CommonImportCSV::CreateWriter() {
-    return std::make_unique<CommonFacilityWriterCSV>(pw_, output_);
+    auto writer = std::make_unique<CommonFacilityWriterCSV>(pw_, output_);
+    outputFile_ = writer->FileName();
+    return writer;
 }
 
 void CommonImportCSV::PersistLastRun(VarGathererBase& gatherer, const std::string& facility, DateTime end) {

@@ -14,6 +14,9 @@ public:
     CommonImportCSV(ProcessWide& pw, ImportRunHooks hooks = {});
 
     bool StartImport(CommonVarGatherer& gatherer, bool testMode);
+    // The output file of the last facility written (the upload sends it);
+    // empty when no facility was written.
+    const std::string& OutputFile() const { return outputFile_; }
 
 protected:
     const char* RecordsName() const override { return "ReadKorvanVelm"; }
@@ -26,4 +29,5 @@ private:
     CommonVarGatherer* dbGatherer_ = nullptr;
     CommonTypeVarVelm records_;
     CsvOutputRun output_;
+    std::string outputFile_;
 };

@@ -20,7 +20,9 @@ CommonTypeVarRecPtr CommonImportCSVFromCSV::LookupRecord(const std::string& faci
 }
 
 std::unique_ptr<IFacilityWriter> CommonImportCSVFromCSV::CreateWriter() {
-    return std::make_unique<CommonFacilityWriterCSV>(pw_, output_);
+    auto writer = std::make_unique<CommonFacilityWriterCSV>(pw_, output_);
+    outputFile_ = writer->FileName();
+    return writer;
 }
 
 void CommonImportCSVFromCSV::PersistLastRun(VarGathererBase&, const std::string&, DateTime end) {

@@ -14,6 +14,9 @@ public:
     CommonImportCSVFromCSV(ProcessWide& pw, ImportRunHooks hooks = {});
 
     bool StartImport(CommonVarGathererCSV& gatherer, bool testMode);
+    // The output file of the last facility written (the upload sends it);
+    // empty when no facility was written.
+    const std::string& OutputFile() const { return outputFile_; }
 
 protected:
     const char* RecordsName() const override { return "ReadKorvanVelmCSV"; }
@@ -26,4 +29,5 @@ private:
     CommonVarGathererCSV* csvGatherer_ = nullptr;
     CommonTypeVarCSV records_;
     CsvOutputRun output_;
+    std::string outputFile_;
 };

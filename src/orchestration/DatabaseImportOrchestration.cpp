@@ -8,10 +8,10 @@
 #include "import/TimeUtils.h"
 #include "platform/Clock.h"
 #include "platform/DbConnection.h"
-#include "platform/TimeZone.h"
 #include "foundation/CommonGlobals.h"
 #include "targetdb/ConnectionSetup.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingsReader.h"
 #include "foundation/ProgramIdentity.h"
 #include "targetdb/CommonLastRunStore.h"
 #include "targetdb/CommonVarGatherer.h"
@@ -83,7 +83,7 @@ std::unique_ptr<CommonVarGatherer> ScanCollectorVariables(ProcessWide& pw, const
     auto cnn = OpenRoot(pw);
     if (!cnn) return nullptr;
     if (!pw.gNTServiceMode) {
-        if (pw.gConfiguration.item("OPTIONS\\PASSWORD_PROTECT_INTERACTIVE_IMPORT") == "YES") {
+        if (SettingsReader(pw.gConfiguration).IsYes("OPTIONS\\PASSWORD_PROTECT_INTERACTIVE_IMPORT")) {
             Report(pw, "Waiting for user to provide Korvan Velm Super User credentials ...");
             // No login dialog in this front end: nobody can answer it.
             Report(pw, "Import cancelled by user.");
@@ -151,36 +151,33 @@ std::unique_ptr<CommonVarGatherer> ScanCollectorVariables(ProcessWide& pw, const
 }
 
 bool SelectDateRange(ProcessWide& pw, CommonVarGatherer& g, const ImportRequest& r) {
-    return SelectDateRangeFor(pw, g, r, TimeUtils(SystemTimeZone::instance(), pw.clock).ToUTC());
+    return SelectDateRangeFor(pw, g, r, TimeUtils(pw.timeZone, pw.clock).ToUTC());
 }
 
 bool SelectDateRangeUtc(ProcessWide& pw, CommonVarGatherer& g, const ImportRequest& r) {
-    return SelectDateRangeUtcFor(pw, g, r, TimeUtils(SystemTimeZone::instance(), pw.clock).ToUTC());
+    return SelectDateRangeUtcFor(pw, g, r, TimeUtils(pw.timeZone, pw.clock).ToUTC());
 }
 
 ImportOutcome RunImport(ProcessWide& pw, CommonVarGatherer& g, const ImportRequest& r) {
-    Report(pw, "Import started.");
-    CommonImport run(pw, r.hooks);
-    run.StoreLastRun(ServiceRange(pw, r));
-    if (run.StartImport(g, r.testMode)) {
-        Report(pw, "Import was successful.");
-        return ImportOutcome::Succeeded;
-    }
-    Report(pw, "Import terminated with error(s).");
-    return ImportOutcome::Failed;
+    return ReportImportRun(pw, "Import started.", [&] {
+        CommonImport run(pw, r.hooks);
+        run.StoreLastRun(ServiceRange(pw, r));
+        return run.StartImport(g, r.testMode);
+    });
 }
 
 ImportOutcome RunImportToCsv(ProcessWide& pw, CommonVarGatherer& g, const ImportRequest& r) {
-    Report(pw, "Import started. Output to CSV.");
-    CommonImportCSV run(pw, r.hooks);
-    run.StoreLastRun(ServiceRange(pw, r));
-    if (run.StartImport(g, r.testMode)) {
-        Report(pw, "Import was successful.");
-        UploadAfterCsvImport(pw);
-        return ImportOutcome::Succeeded;
-    }
-    Report(pw, "Import terminated with error(s).");
-    return ImportOutcome::Failed;
+    std::string outputFile;
+    return ReportImportRun(
+        pw, "Import started. Output to CSV.",
+        [&] {
+            CommonImportCSV run(pw, r.hooks);
+            run.StoreLastRun(ServiceRange(pw, r));
+            const bool ok = run.StartImport(g, r.testMode);
+            outputFile = run.OutputFile();
+            return ok;
+        },
+        [&] { UploadAfterCsvImport(pw, outputFile); });
 }
 
 ImportOutcome ImportAll(ProcessWide& pw, const ImportRequest& r) {

@@ -11,27 +11,23 @@
 #include "platform/Clock.h"
 #include "foundation/CommonGlobals.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingsReader.h"
 #include "import/VarGathererBase.h"
 
 namespace {
 // Service mode, or the batch front end asking for the service's range.
 bool ServiceRange(const ProcessWide& pw, const ImportRequest& r) { return pw.gNTServiceMode || r.unattendedRange; }
 
-DateTime ConfigDateKey(const ProcessWide& pw, const char* key) {
-    const auto d = TextForms::ParseDate(pw.gConfiguration.item(key));
-    if (!d) throw ZepError(13, std::string("Type mismatch: the setting ") + key + " is not a date");
-    return *d;
-}
-
 // The fixed range of an interactive import: the caller's, or the configured one.
 std::pair<DateTime, DateTime> FixedRange(const ProcessWide& pw, const ImportRequest& r) {
     if (r.fixedRange) return *r.fixedRange;
-    return {ConfigDateKey(pw, "OPTIONS\\NOIU\\ASKFORDATES\\FIX_STARTDATE"),
-            ConfigDateKey(pw, "OPTIONS\\NOIU\\ASKFORDATES\\FIX_ENDDATE")};
+    const SettingsReader settings(pw.gConfiguration);
+    return {settings.DateOrThrow("OPTIONS\\NOIU\\ASKFORDATES\\FIX_STARTDATE"),
+            settings.DateOrThrow("OPTIONS\\NOIU\\ASKFORDATES\\FIX_ENDDATE")};
 }
 
 bool HideUi(const ProcessWide& pw, const ImportRequest& r) {
-    return r.fixedRange || pw.gConfiguration.item("OPTIONS\\NOIU\\ASKFORDATES\\HIDE_UI") == "TRUE";
+    return r.fixedRange || SettingsReader(pw.gConfiguration).IsExactlyTrue("OPTIONS\\NOIU\\ASKFORDATES\\HIDE_UI");
 }
 }  // namespace
 
@@ -78,14 +74,16 @@ bool InteractiveRange(ProcessWide& pw, VarGathererBase& g, const ImportRequest& 
 bool SelectDateRangeFor(ProcessWide& pw, VarGathererBase& g, const ImportRequest& r, DateTime utcNow) {
     if (IndirectTypeOn(pw.gConfiguration)) return SelectDateRangeUtcFor(pw, g, r, utcNow);
     if (!ServiceRange(pw, r)) return InteractiveRange(pw, g, r);
-    g.LookupLastRun->DefaultStart(ConfigDateKey(pw, "OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN"));
+    g.LookupLastRun->DefaultStart(
+        SettingsReader(pw.gConfiguration).DateOrThrow("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN"));
     g.LookupLastRun->DefaultEnd(pw.clock.Now());
     return true;
 }
 
 bool SelectDateRangeUtcFor(ProcessWide& pw, VarGathererBase& g, const ImportRequest& r, DateTime now) {
     if (!ServiceRange(pw, r)) return InteractiveRange(pw, g, r);
-    const DateTime start = ConfigDateKey(pw, "OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN")
+    const DateTime start = SettingsReader(pw.gConfiguration)
+                               .DateOrThrow("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN")
                                .addSeconds(-std::llround(g.CollectorTimeZoneOffset * 60));
     const DateTime end =
         now.date().addSeconds(now.hour() * 3600).addSeconds(-std::llround(g.InterfaceTimezoneOffset * 60));
@@ -106,17 +104,30 @@ bool SelectDateRangeUtcCsv(ProcessWide& pw, CommonVarGathererCSV& g, const Impor
     return SelectDateRangeUtcFor(pw, g, r, pw.clock.Now());
 }
 
-ImportOutcome RunImportCsvToCsv(ProcessWide& pw, CommonVarGathererCSV& g, const ImportRequest& r) {
-    LogActivity(pw, "Import started. Output to CSV.", 0);
-    CommonImportCSVFromCSV run(pw, r.hooks);
-    run.StoreLastRun(ServiceRange(pw, r));
-    if (run.StartImport(g, r.testMode)) {
+ImportOutcome ReportImportRun(ProcessWide& pw, const std::string& started, const std::function<bool()>& run,
+                              const std::function<void()>& afterSuccess) {
+    LogActivity(pw, started, 0);
+    if (run()) {
         LogActivity(pw, "Import was successful.", 0);
-        UploadAfterCsvImport(pw);
+        if (afterSuccess) afterSuccess();
         return ImportOutcome::Succeeded;
     }
     LogActivity(pw, "Import terminated with error(s).", 0);
     return ImportOutcome::Failed;
+}
+
+ImportOutcome RunImportCsvToCsv(ProcessWide& pw, CommonVarGathererCSV& g, const ImportRequest& r) {
+    std::string outputFile;
+    return ReportImportRun(
+        pw, "Import started. Output to CSV.",
+        [&] {
+            CommonImportCSVFromCSV run(pw, r.hooks);
+            run.StoreLastRun(ServiceRange(pw, r));
+            const bool ok = run.StartImport(g, r.testMode);
+            outputFile = run.OutputFile();
+            return ok;
+        },
+        [&] { UploadAfterCsvImport(pw, outputFile); });
 }
 
 ImportOutcome ImportAllFromCsv(ProcessWide& pw, const ImportRequest& r) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "base/DateTime.h"
@@ -40,3 +42,10 @@ bool SelectDateRangeUtcCsv(ProcessWide& pw, CommonVarGathererCSV& gatherer, cons
 bool SelectDateRangeFor(ProcessWide& pw, VarGathererBase& gatherer, const ImportRequest& request, DateTime now);
 bool SelectDateRangeUtcFor(ProcessWide& pw, VarGathererBase& gatherer, const ImportRequest& request, DateTime now);
 ImportOutcome RunImportCsvToCsv(ProcessWide& pw, CommonVarGathererCSV& gatherer, const ImportRequest& request);
+
+// What every run procedure reports around its run: the `started` line, then
+// `run` (true when it succeeded), then "Import was successful." followed by
+// `afterSuccess` (the upload of a CSV output), or "Import terminated with
+// error(s).".
+ImportOutcome ReportImportRun(ProcessWide& pw, const std::string& started, const std::function<bool()>& run,
+                              const std::function<void()>& afterSuccess = {});

@@ -8,6 +8,7 @@
 #include "platform/FileSystem.h"
 #include "foundation/ConfigurationKeys.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingsReader.h"
 #include "foundation/ProgramIdentity.h"
 
 bool IsServiceCommandLine(const std::string& commandLine) { return TextForms::Upper(commandLine) == "NTSERVICE"; }
@@ -25,22 +26,22 @@ int RepairKeepLogsFor(const std::string& text) {
 }
 
 void ApplyCsvSettings(ProcessWide& pw) {
-    const ZEPConfiguration& c = pw.gConfiguration;
-    pw.gCsvOutput = c.item("CSV\\CSV_OUTPUT") == "YES";
-    pw.gCsvInput = c.item("CSV\\CSV_INPUT") == "YES";
-    pw.gCsvOutPath = c.item("CSV\\CSV_OUT_PATH");
-    pw.gCsvOutFilename = c.item("CSV\\CSV_OUT_FILENAME");
-    pw.gCsvOutOverwrite = c.item("CSV\\CSV_OUT_OVERWRITE") == "YES";
-    pw.gCsvOutScadaStat = c.item("CSV\\CSV_OUT_SCADA_STAT") == "YES";
-    pw.gCsvInPath = c.item("CSV\\CSV_IN_PATH");
-    pw.gCsvInFilename = c.item("CSV\\CSV_IN_FILENAME");
-    pw.gCsvExport = c.item("CSV\\CSV_EXPORT") == "YES";
-    pw.gCsvExpUrl = c.item("CSV\\CSV_EXP_URL");
-    pw.gCsvExpUser = c.item("CSV\\CSV_EXP_USER");
-    pw.gCsvExpPwd = UnscramblePassword(c.item("CSV\\CSV_EXP_PWD"));
-    pw.gCsvExpProxy = c.item("CSV\\CSV_EXP_PROXY");
-    pw.gCsvExpPlant = c.item("CSV\\CSV_EXP_PLANT");
-    pw.gCsvExpPlantId = c.item("CSV\\CSV_EXP_PLANT_ID");
+    const SettingsReader c(pw.gConfiguration);
+    pw.gCsvOutput = c.IsYes("CSV\\CSV_OUTPUT");
+    pw.gCsvInput = c.IsYes("CSV\\CSV_INPUT");
+    pw.gCsvOutPath = c.Text("CSV\\CSV_OUT_PATH");
+    pw.gCsvOutFilename = c.Text("CSV\\CSV_OUT_FILENAME");
+    pw.gCsvOutOverwrite = c.IsYes("CSV\\CSV_OUT_OVERWRITE");
+    pw.gCsvOutScadaStat = c.IsYes("CSV\\CSV_OUT_SCADA_STAT");
+    pw.gCsvInPath = c.Text("CSV\\CSV_IN_PATH");
+    pw.gCsvInFilename = c.Text("CSV\\CSV_IN_FILENAME");
+    pw.gCsvExport = c.IsYes("CSV\\CSV_EXPORT");
+    pw.gCsvExpUrl = c.Text("CSV\\CSV_EXP_URL");
+    pw.gCsvExpUser = c.Text("CSV\\CSV_EXP_USER");
+    pw.gCsvExpPwd = UnscramblePassword(c.Text("CSV\\CSV_EXP_PWD"));
+    pw.gCsvExpProxy = c.Text("CSV\\CSV_EXP_PROXY");
+    pw.gCsvExpPlant = c.Text("CSV\\CSV_EXP_PLANT");
+    pw.gCsvExpPlantId = c.Text("CSV\\CSV_EXP_PLANT_ID");
 }
 
 bool RunStartup(ProcessWide& pw, const StartupContext& ctx) {

@@ -9,6 +9,7 @@
 #include "orchestration/ImportOrchestration.h"
 #include "foundation/ProcessWide.h"
 #include "foundation/RunLock.h"
+#include "foundation/SettingsReader.h"
 #include "orchestration/ProgramEntryPoint.h"
 
 CommonNTSERVICE::CommonNTSERVICE(ProcessWide& pw, std::function<void()> runImport)
@@ -17,18 +18,18 @@ CommonNTSERVICE::CommonNTSERVICE(ProcessWide& pw, std::function<void()> runImpor
 }
 
 double CommonNTSERVICE::NumberKey(const char* key) const {
-    return TextForms::ParseNumber(pw_.gConfiguration.item(key)).value_or(0.0);
+    return SettingsReader(pw_.gConfiguration).Number(key).value_or(0.0);
 }
 
 void CommonNTSERVICE::ComputeNextWake(bool firstCall) {
     const DateTime now = pw_.clock.Now();
     const DateTime today = now.date();
     auto minutes = [](double m) { return static_cast<std::int64_t>(std::llround(m * 60)); };  // in seconds
-    const ZEPConfiguration& c = pw_.gConfiguration;
-    if (c.item("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\HOURLY") == "YES") {
+    const SettingsReader c(pw_.gConfiguration);
+    if (c.IsYes("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\HOURLY")) {
         nextWake_ = today.addSeconds(minutes(now.hour() * 60.0 + NumberKey("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\HOURLY_MINUTE")));
         if (!firstCall) nextWake_ = nextWake_.addSeconds(3600);
-    } else if (c.item("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\MINUTELY") == "YES") {
+    } else if (c.IsYes("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\MINUTELY")) {
         nextWake_ = now;
         if (!firstCall) nextWake_ = nextWake_.addSeconds(minutes(NumberKey("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\MINUTELY_MINUTE")));
     } else {
@@ -61,7 +62,7 @@ void CommonNTSERVICE::MyMinuteTimer_Timer() {
     try {
         if (IsTimeToRun() && pw_.gConfiguration.ReadConfig()) {
             // Non-numeric verbosity gives 0, as at start-up.
-            const auto v = TextForms::ParseNumber(pw_.gConfiguration.item("OPTIONS\\LOG_VERBOSITY"));
+            const auto v = SettingsReader(pw_.gConfiguration).Number("OPTIONS\\LOG_VERBOSITY");
             pw_.gLog.Verbosity(v ? static_cast<int>(TextForms::RoundHalfEvenClamped(*v, -32768, 32767)) : 0);
             pw_.gLog.AssertVerbosity();
             RunUnderLock();

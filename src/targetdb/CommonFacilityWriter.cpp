@@ -145,54 +145,58 @@ bool CommonFacilityWriter::WriteToKorvanVelm(const std::string& typeCode, std::i
 
 bool CommonFacilityWriter::WriteDailyValue(std::int32_t id, DateTime day, double value, const std::string& text,
                                            std::int32_t approval) {
-    if (LockedOut(day)) return true;
-    try {
-        DatatblInt& table = DailyTable();
-        double storedValue = 0;
-        std::string storedText, auditUser;
-        DateTime auditTime;
-        std::int32_t forced = 0, status = 0;
-        table.SeekDateVarId(day, id, storedValue, storedText, &auditUser, &auditTime, &forced, &status);
-        if (!table.NoMatch() && approval < status) {
-            // What is stored has a higher approval level than this value.
-            ApprovalLevelDisabledWrite = true;
-            PerfromedWriteDateStamp = day;
-            return true;
-        }
-        if (!TestMode) {
-            table.WriteData(day, id, value, text, approval);
-            PerfromedPhysicalWrite = true;
-        }
-        PerfromedWriteDateStamp = day;
-        PerfromedLogicalWrite = true;
-        return true;
-    } catch (const std::exception& e) {
-        pw_.gLog.WriteLog(ErrorText(e), 0);
-        return false;
-    }
+    return WriteValue(
+        day, approval,
+        [&]() -> std::optional<std::int32_t> {
+            DatatblInt& table = DailyTable();
+            double storedValue = 0;
+            std::string storedText, auditUser;
+            DateTime auditTime;
+            std::int32_t forced = 0, status = 0;
+            table.SeekDateVarId(day, id, storedValue, storedText, &auditUser, &auditTime, &forced, &status);
+            if (table.NoMatch()) return std::nullopt;
+            return status;
+        },
+        [&] { DailyTable().WriteData(day, id, value, text, approval); });
 }
 
 bool CommonFacilityWriter::WriteIntervalValue(std::int32_t slotsPerDay, std::int32_t id, DateTime slot, double value,
                                               const std::string& text, std::int32_t approval) {
-    if (LockedOut(slot)) return true;
+    return WriteValue(
+        slot, approval,
+        [&]() -> std::optional<std::int32_t> {
+            DataDDInt& table = IntervalTable(slotsPerDay);
+            DateTime storedStamp, auditTime;
+            double storedValue = 0;
+            std::string storedText, auditUser;
+            std::int32_t status = 0, forced = 0;
+            table.SeekData(slot, id, storedStamp, storedValue, storedText, &auditUser, &auditTime, &status, &forced);
+            if (table.NoMatch()) return std::nullopt;
+            return status;
+        },
+        [&] {
+            pw_.gLog.WriteLog("Writing DD Value to database.", 9);
+            IntervalTable(slotsPerDay).WriteData(slot, slot, id, value, text, approval);
+        });
+}
+
+bool CommonFacilityWriter::WriteValue(DateTime stamp, std::int32_t approval,
+                                      const std::function<std::optional<std::int32_t>()>& storedApproval,
+                                      const std::function<void()>& write) {
+    if (LockedOut(stamp)) return true;
     try {
-        DataDDInt& table = IntervalTable(slotsPerDay);
-        DateTime storedStamp, auditTime;
-        double storedValue = 0;
-        std::string storedText, auditUser;
-        std::int32_t status = 0, forced = 0;
-        table.SeekData(slot, id, storedStamp, storedValue, storedText, &auditUser, &auditTime, &status, &forced);
-        if (!table.NoMatch() && approval < status) {
+        const std::optional<std::int32_t> stored = storedApproval();
+        if (stored && approval < *stored) {
+            // What is stored has a higher approval level than this value.
             ApprovalLevelDisabledWrite = true;
-            PerfromedWriteDateStamp = slot;
+            PerfromedWriteDateStamp = stamp;
             return true;
         }
         if (!TestMode) {
-            pw_.gLog.WriteLog("Writing DD Value to database.", 9);
-            table.WriteData(slot, slot, id, value, text, approval);
+            write();
             PerfromedPhysicalWrite = true;
         }
-        PerfromedWriteDateStamp = slot;
+        PerfromedWriteDateStamp = stamp;
         PerfromedLogicalWrite = true;
         return true;
     } catch (const std::exception& e) {

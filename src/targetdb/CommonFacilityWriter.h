@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/DateTime.h"
@@ -68,6 +69,13 @@ private:
     bool WriteDailyValue(std::int32_t id, DateTime day, double value, const std::string& text, std::int32_t approval);
     bool WriteIntervalValue(std::int32_t slotsPerDay, std::int32_t id, DateTime slot, double value,
                             const std::string& text, std::int32_t approval);
+    // The decision for one value, daily or interval alike: skipped before the
+    // lock date; blocked when the stored row (`storedApproval`: its level,
+    // none without a row) has a higher approval level; otherwise written,
+    // except in test mode. False only when the database failed (logged).
+    bool WriteValue(DateTime stamp, std::int32_t approval,
+                    const std::function<std::optional<std::int32_t>()>& storedApproval,
+                    const std::function<void()>& write);
     bool WriteDailyComment(std::int32_t id, DateTime day, const std::string& comment);
     bool WriteIntervalComment(std::int32_t slotsPerDay, std::int32_t id, DateTime slot, const std::string& comment);
     bool LogbookExists(std::int32_t id);

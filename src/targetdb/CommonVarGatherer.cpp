@@ -98,7 +98,7 @@ bool CommonVarGatherer::ReadAboutCollector(std::int32_t interfaceId, DbConnectio
 double CommonVarGatherer::ReadCollectorTimeZoneOffset(std::int32_t zoneId, DbConnection& root) {
     try {
         const DateTime now = pw_.clock.Now();
-        InterfaceTimezoneOffset = LocalTimeZoneOffset();
+        InterfaceTimezoneOffset = LocalTimeZoneOffset(pw_.timeZone);
         const DbRows rows = root.Query(
             "select bias_standard, bias_daylight , start_standard, start_daylight from zeptimezone_bias where "
             "zeptimezoneid = " +
@@ -116,8 +116,8 @@ double CommonVarGatherer::ReadCollectorTimeZoneOffset(std::int32_t zoneId, DbCon
     }
 }
 
-std::int32_t CommonVarGatherer::LocalTimeZoneOffset() {
-    const TimeZoneFacts tz = SystemTimeZone::instance().Facts();
+std::int32_t CommonVarGatherer::LocalTimeZoneOffset(const ITimeZone& zone) {
+    const TimeZoneFacts tz = zone.Facts();
     std::int32_t offset = -tz.bias;
     if (tz.daylightInForce && tz.daylightStartMonth != 0) offset -= tz.daylightBias;
     return offset;

@@ -8,6 +8,7 @@
 
 struct ProcessWide;
 class DbConnection;
+class ITimeZone;
 
 // The variables this collector fills, read from the Velm database: every
 // facility of the facility table, and in each facility's Vardesc the
@@ -32,8 +33,8 @@ public:
     // The collector's offset (minutes to add to UTC) from a zeptimezone_bias
     // row at local time `now`; also sets InterfaceTimezoneOffset.
     double ReadCollectorTimeZoneOffset(std::int32_t zoneId, DbConnection& root);
-    // This machine's offset from UTC now, in minutes.
-    static std::int32_t LocalTimeZoneOffset();
+    // The offset from UTC now of the zone given (the machine's), in minutes.
+    static std::int32_t LocalTimeZoneOffset(const ITimeZone& zone);
 
     const DbConnectionFactory& connectionFactory() const { return factory_; }
 

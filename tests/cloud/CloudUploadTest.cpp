@@ -148,13 +148,13 @@ TEST_F(Upload, NothingIsSentWithoutFileOrApiAddress) {
 }
 
 TEST_F(Upload, OutputFileAfterLoginAndTheImportVerdict) {
-    pw.lastCsvOutputFile = Csv("out.csv", "h\r\nv\r\n");
+    const std::string output = Csv("out.csv", "h\r\nv\r\n");
     pw.gCsvExport = true;
 
     // A refused login still tries the upload, without a token.
     http.Answer(400, R"({"error":"invalid_grant"})");
     http.Answer(401, "expired");
-    UploadAfterCsvImport(pw);
+    UploadAfterCsvImport(pw, output);
     ASSERT_EQ(http.requests.size(), 2u);
     EXPECT_EQ(http.requests[1].headers[1].second, "Bearer ");
     EXPECT_EQ(activity.lines.back(), "File upload failed.");
@@ -164,7 +164,7 @@ TEST_F(Upload, OutputFileAfterLoginAndTheImportVerdict) {
     activity.lines.clear();
     http.Answer(200, R"({"access_token":"T0K"})");
     http.Answer(201, "{}");
-    UploadAfterCsvImport(pw);
+    UploadAfterCsvImport(pw, output);
     ASSERT_EQ(http.requests.size(), 2u);
     EXPECT_EQ(http.requests[1].url, "https://api-test.localhost/operations/spreadsheet/v1/7f1c/importfile");
     EXPECT_EQ(http.requests[1].headers[1].second, "Bearer T0K");
@@ -174,7 +174,7 @@ TEST_F(Upload, OutputFileAfterLoginAndTheImportVerdict) {
     http.requests.clear();
     activity.lines.clear();
     pw.gCsvExport = false;
-    UploadAfterCsvImport(pw);
+    UploadAfterCsvImport(pw, output);
     EXPECT_TRUE(http.requests.empty());
     EXPECT_TRUE(activity.lines.empty());
 }

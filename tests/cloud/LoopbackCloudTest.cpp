@@ -175,8 +175,8 @@ TEST_F(Loopback, UploadOnTheWireAndTheSummary) {
     const std::string content = "\"StartTime\",\"StopTime\",\"Tag\",\"Value\"\r\n\"2024/3/5 0:00\",\"2024/3/5 0:59\","
                                 "\"FT101\",\"0.06\"\r\n\"2024/3/5 1:00\",\"2024/3/5 1:59\",\"FT101\",\"1.5\"\r\n";
     WriteText(files.file("out.csv"), content);
-    pw.lastCsvOutputFile = files.file("out.csv");
-    ASSERT_TRUE(UploadOutputFile(pw)) << ::testing::PrintToString(boxes.Prompts());
+    const std::string output = files.file("out.csv");
+    ASSERT_TRUE(UploadOutputFile(pw, output)) << ::testing::PrintToString(boxes.Prompts());
 
     const auto requests = server->Requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -196,9 +196,9 @@ TEST_F(Loopback, UploadOnTheWireAndTheSummary) {
 
     // The compressed answer was read.
     const std::string summary = "ImportedRecords=3\r\nMatchedTags=2\r\n";
-    EXPECT_EQ(activity.lines, (std::vector<std::string>{"File Uploaded " + pw.lastCsvOutputFile, "Rows in file 2", summary}));
+    EXPECT_EQ(activity.lines, (std::vector<std::string>{"File Uploaded " + output, "Rows in file 2", summary}));
     EXPECT_EQ(boxes.Prompts(),
-              std::vector<std::string>{"File successfully uploaded\r\n" + pw.lastCsvOutputFile + "\r\n\r\n" + summary});
+              std::vector<std::string>{"File successfully uploaded\r\n" + output + "\r\n\r\n" + summary});
 }
 
 TEST_F(Loopback, UploadRefused) {
@@ -221,9 +221,8 @@ TEST_F(Loopback, NobodyListening) {
     boxes.boxes.clear();
     pw.gMsgBoxHandler.SilentOperation(true);
     WriteText(files.file("out.csv"), "h\r\n");
-    pw.lastCsvOutputFile = files.file("out.csv");
     pw.gCsvExport = true;
-    UploadAfterCsvImport(pw);
+    UploadAfterCsvImport(pw, files.file("out.csv"));
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_NE(Log().find("PROMPT= Error 7 occured!\r\n"), std::string::npos);
     EXPECT_NE(Log().find("PROMPT= File upload failed!  Response = ''"), std::string::npos);

@@ -165,7 +165,7 @@ TEST_F(CsvFiles, WriterLinesHeaderAndAppend) {
               "\"2024/3/5 7:00\",\"2024/3/5 7:29\",\"VALVE\",\"OPEN\"\r\n"
               "\"2024/3/5 7:00\",\"2024/3/6 6:59\",\"FT\",\"0.3\"\r\n"
               "\"2024/3/5 8:00\",\"2024/3/5 8:59\",\"FI101:AVERAGE\",\"3\"\r\n");
-    EXPECT_EQ(pw.lastCsvOutputFile, dir.file("out.csv"));
+    EXPECT_EQ(w.FileName(), dir.file("out.csv"));
 }
 
 TEST_F(CsvFiles, OverwriteStartsTheFileOncePerRun) {

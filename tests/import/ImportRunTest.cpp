@@ -3,8 +3,11 @@
 #include <deque>
 #include <functional>
 
+#include "cloud/CloudTestSupport.h"
+#include "cloud/CloudUpload.h"
 #include "csvfiles/CommonVarGathererCSV.h"
 #include "orchestration/CommonImportCSVFromCSV.h"
+#include "import/CommonLastRun.h"
 #include "import/ImportSource.h"
 #include "foundation/ConfigurationKeys.h"
 #include "orchestration/ImportOrchestration.h"
@@ -89,11 +92,12 @@ struct ImportRunFixture : ::testing::Test {
     }
     void Set(const char* key, const std::string& value) { pw.gConfiguration.setItem(key, value); }
     void Variables(const std::string& lines) { WriteText(dir.file("vars.csv"), "Tag,Start,Stop,Type,Stat,Scale,Dec,Code\r\n" + lines); }
-    bool Run(DateTime from, DateTime to) {
+    bool Run(DateTime from, DateTime to, const std::function<void(CommonLastRun&)>& prepare = {}) {
         CommonVarGathererCSV g(pw);
         if (!g.ReadKorvanVelm()) return false;
         g.LookupLastRun->DefaultStart(from);
         g.LookupLastRun->DefaultEnd(to);
+        if (prepare) prepare(*g.LookupLastRun);
         CommonImportCSVFromCSV run(pw, hooks);
         const bool ok = run.StartImport(g, false);
         counters = run.counters();
@@ -271,3 +275,77 @@ TEST_F(ImportRunFixture, OrchestrationOutcomes) {
     // Fixed dates never store a last run.
     EXPECT_FALSE(pw.gConfiguration.item("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN") == "03-05-2024 02:00:00");
 }
+
+TEST_F(ImportRunFixture, AFacilityWhoseRangeViolatesItsLockDateIsPassedOver) {
+    Variables("FT1,00:00,01:00,SAME,AVERAGE,1,2,H\r\n");
+    const bool ok = Run(D(2024, 3, 5), D(2024, 3, 5, 2),
+                        [](CommonLastRun& l) { l.SetLockDate("CSVSCADA", D(2024, 3, 6)); });
+    EXPECT_TRUE(ok);
+    EXPECT_NE(LogText().find(" : Unable to import into 'CSVSCADA' because selected date range violates Lock Date of "),
+              std::string::npos);
+    EXPECT_TRUE(source->windows.empty());
+    EXPECT_EQ(counters.attemptedVariables, 0);
+    EXPECT_FALSE(Logged("Date Range for import into CSVSCADA is set to 03/05/2024 00:00:00 to 03/05/2024 02:00:00"));
+    EXPECT_TRUE(Logged("Session Statistics :"));
+}
+
+TEST_F(ImportRunFixture, TheStartShiftMovesEveryFacilityStart) {
+    Variables("FT1,00:00,01:00,SAME,AVERAGE,1,2,H\r\n");
+    Set("OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE", "-60");
+    ASSERT_TRUE(Run(D(2024, 3, 5, 1), D(2024, 3, 5, 3)));
+    EXPECT_TRUE(Logged("Date Range for import into CSVSCADA is set to 03/05/2024 00:00:00 to 03/05/2024 03:00:00"));
+    ASSERT_EQ(source->windows.size(), 3u);
+    EXPECT_EQ(source->windows.front().first, D(2024, 3, 5, 0));
+}
+
+// A setting the run cannot read ends it with the error that names the setting.
+TEST_F(ImportRunFixture, ABrokenSettingEndsTheRunWithItsTypeMismatch) {
+    Variables("FT1,00:00,01:00,SAME,AVERAGE,1,2,H\r\n");
+    struct Case {
+        const char* key;
+        const char* text;
+        const char* problem;
+    } cases[] = {
+        {"SOURCE\\STATICCOMMONIMPORT", "YES", "is neither TRUE nor FALSE"},
+        {"OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE", "soon", "is not a number"},
+        {"SOURCE\\RECOVERY\\ATTEMPTS", "", "is not a number"},
+        {"OPTIONS\\PERFORMANCE\\THROTTLE", "ON", "is neither TRUE nor FALSE"},
+        {"TARGET\\RECOVERY\\SECONDS", "2s", "is not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const std::string kept = pw.gConfiguration.item(c.key);
+        Set(c.key, c.text);
+        EXPECT_FALSE(Run(D(2024, 3, 5), D(2024, 3, 5, 2)));
+        EXPECT_TRUE(Logged(std::string("StartImport Error: 13 - Type mismatch: the setting ") + c.key + " " + c.problem))
+            << LogText();
+        Set(c.key, kept);
+    }
+}
+
+// The upload sends the file this run wrote, named by the date tokens of the
+// moment it was opened.
+TEST_F(ImportRunFixture, ASuccessfulImportUploadsTheFileItWrote) {
+    Variables("FT1,00:00,01:00,SAME,AVERAGE,1,2,H\r\n");
+    pw.gCsvOutFilename = "plant_{yyyy}{mm}{dd}.csv";
+    pw.gCsvExport = true;
+    pw.gCsvExpUrl = "https://portal-test.localhost";
+    pw.gCsvExpUser = "op.one@plant.example";
+    pw.gCsvExpPwd = "s3cret";
+    pw.gCsvExpPlantId = "7f1c";
+    FakeHttpClient http;
+    pw.httpClient = &http;
+    http.Answer(200, R"({"access_token":"T0K"})");
+    http.Answer(201, "{}");
+    ImportRequest request;
+    request.fixedRange = {D(2024, 3, 5), D(2024, 3, 5, 2)};
+    request.hooks = hooks;
+    EXPECT_EQ(ImportAllFromCsv(pw, request), ImportOutcome::Succeeded);
+
+    const std::string output = dir.file("plant_20240306.csv");
+    ASSERT_EQ(http.requests.size(), 2u);
+    EXPECT_EQ(http.requests[1].body, CRequestUploadFileCSV::MultipartBody("plant_20240306.csv", ReadText(output)));
+    EXPECT_TRUE(Logged("File Uploaded " + output));
+    EXPECT_TRUE(Logged("File upload succeeded."));
+}
+

@@ -11,13 +11,6 @@
 namespace {
 DateTime D(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) { return DateTime::fromParts(y, mo, d, h, mi, s); }
 
-class FakeTimeZone : public ITimeZone {
-public:
-    explicit FakeTimeZone(TimeZoneFacts f) : facts(std::move(f)) {}
-    TimeZoneFacts Facts() const override { return facts; }
-    TimeZoneFacts facts;
-};
-
 TimeZoneFacts Sydney(bool daylightNow = false) {
     return {-600, std::string("AUS Eastern Standard Time\0\0\0", 28), -60, 10, daylightNow};
 }
@@ -111,7 +104,7 @@ TEST(TimeUtils, UtcOffsetAtADateFollowsTheZonesSeason) {
     FakeClock clock;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const FakeTimeZone zone(c.zone);
+        const FixedTimeZone zone(c.zone);
         const TimeUtils tu(zone, clock);
         EXPECT_EQ(tu.UtcOffsetSeconds(c.date), c.offset);
         EXPECT_EQ(tu.ToUTC(c.date), c.date.addSeconds(-c.offset));
@@ -132,7 +125,7 @@ TEST(TimeUtils, UtcOffsetNowUsesTheZonesOwnDaylightFlag) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const FakeTimeZone zone(c.zone);
+        const FixedTimeZone zone(c.zone);
         const TimeUtils tu(zone, clock);
         EXPECT_EQ(tu.UtcOffsetSeconds(), c.offset);
         EXPECT_EQ(tu.ToUTC(), clock.Now().addSeconds(-c.offset));

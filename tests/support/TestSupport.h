@@ -1,10 +1,12 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/DateTime.h"
 #include "platform/Clock.h"
+#include "platform/TimeZone.h"
 
 // A clock the test sets and moves.
 class FakeClock : public IClock {
@@ -16,6 +18,14 @@ public:
 
 private:
     DateTime now_;
+};
+
+// A time zone of given facts, in place of the machine's.
+class FixedTimeZone : public ITimeZone {
+public:
+    explicit FixedTimeZone(TimeZoneFacts f) : facts(std::move(f)) {}
+    TimeZoneFacts Facts() const override { return facts; }
+    TimeZoneFacts facts;
 };
 
 // A fresh folder under the system temporary folder, removed with the object.

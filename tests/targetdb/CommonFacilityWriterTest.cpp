@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "targetdb/CommonFacilityWriter.h"
 #include "targetdb/FakeDbConnection.h"
@@ -102,6 +104,73 @@ TEST_F(CommonFacilityWriterTest, ADatabaseErrorIsLoggedWithItsNumberAndGivesFals
     EXPECT_FALSE(writer.WriteToKorvanVelm("H", 1, when, 1, "1", 1));
     EXPECT_TRUE(Logged("7 - value too long for type")) << LogText();
     EXPECT_FALSE(writer.PerfromedLogicalWrite);
+}
+
+// Daily and interval values go through one decision: the lock date first
+// (without touching the table), then the approval level of the stored row,
+// then test mode.
+TEST_F(CommonFacilityWriterTest, DailyAndIntervalValuesAreDecidedAlike) {
+    std::optional<std::int32_t> storedStatus;  // none: no stored row
+    script = [&storedStatus](FakeDbConnection& c) {
+        auto seek = [&storedStatus](FakeDbCommand& command) {
+            if (!storedStatus) return;
+            command.at("varid_5") = DbValue(std::int32_t{5});
+            command.at("status") = DbValue(*storedStatus);
+        };
+        c.procedures["SEEKDDATEVARID"] = seek;
+        c.procedures["SEEKFDDH"] = seek;
+    };
+    const DateTime unlocked = DateTime::fromParts(2024, 1, 1);
+    const DateTime locked = when.addDays(1);
+    struct Case {
+        const char* what;
+        std::optional<std::int32_t> stored;
+        std::int32_t approval;
+        bool testMode;
+        DateTime lockDate;
+        bool physical, logical, disabled, seeks;
+    } cases[] = {
+        {"no stored row", std::nullopt, 1, false, unlocked, true, true, false, true},
+        {"a lower approval stored", 1, 2, false, unlocked, true, true, false, true},
+        {"the same approval stored", 2, 2, false, unlocked, true, true, false, true},
+        {"a higher approval stored", 3, 2, false, unlocked, false, false, true, true},
+        {"test mode", std::nullopt, 1, true, unlocked, false, true, false, true},
+        {"test mode, a higher approval stored", 3, 1, true, unlocked, false, false, true, true},
+        {"before the lock date", std::nullopt, 1, false, locked, false, false, true, false},
+        {"before the lock date, in test mode", 1, 2, true, locked, false, false, true, false},
+    };
+    struct Kind {
+        const char* code;
+        const char* seek;
+        const char* write;
+        DateTime stamp;
+        bool logsTheWrite;
+    } kinds[] = {
+        {"P", "seekddatevarid", "writedtbl", when.date(), false},
+        {"H", "SEEKFDDH", "WRITEDDH", DateTime::fromParts(2024, 3, 5, 14, 0, 0), true},
+    };
+    for (const Kind& k : kinds) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(k.code) + ": " + c.what);
+            storedStatus = c.stored;
+            writer.TestMode = c.testMode;
+            writer.LockDate = c.lockDate;
+            const std::size_t seeks = last ? last->CallsOf(k.seek).size() : 0;
+            const std::size_t writes = last ? last->CallsOf(k.write).size() : 0;
+            const std::string logBefore = LogText();
+            ASSERT_TRUE(writer.WriteToKorvanVelm(k.code, 5, when, 7.5, "7.5", c.approval));
+            EXPECT_EQ(writer.PerfromedPhysicalWrite, c.physical);
+            EXPECT_EQ(writer.PerfromedLogicalWrite, c.logical);
+            EXPECT_EQ(writer.ApprovalLevelDisabledWrite, c.disabled);
+            EXPECT_EQ(writer.PerfromedWriteDateStamp, k.stamp);
+            EXPECT_EQ(last->CallsOf(k.seek).size(), seeks + (c.seeks ? 1 : 0));
+            EXPECT_EQ(last->CallsOf(k.write).size(), writes + (c.physical ? 1 : 0));
+            const bool logged = LogText().substr(logBefore.size()).find("Writing DD Value to database.") !=
+                                std::string::npos;
+            EXPECT_EQ(logged, c.physical && k.logsTheWrite);
+        }
+    }
+    EXPECT_EQ(made, 1);
 }
 
 TEST_F(CommonFacilityWriterTest, CommentsAreCutTo2000CharactersAndErrorsAreQuiet) {

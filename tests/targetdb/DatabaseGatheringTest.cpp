@@ -76,7 +76,29 @@ TEST_F(DatabaseGatheringTest, CollectorOffsetFollowsTheBiasRowOfTheYear) {
         EXPECT_EQ(root.queries.back(),
                   "select bias_standard, bias_daylight , start_standard, start_daylight from zeptimezone_bias where "
                   "zeptimezoneid = 2 and yearid=2024");
-        EXPECT_EQ(g.InterfaceTimezoneOffset, CommonVarGatherer::LocalTimeZoneOffset());
+        EXPECT_EQ(g.InterfaceTimezoneOffset, 600) << "the fixture's zone, Sydney in standard time";
+    }
+}
+
+TEST_F(DatabaseGatheringTest, InterfaceOffsetIsThatOfTheZoneHandedIn) {
+    struct Case {
+        const char* what;
+        TimeZoneFacts facts;
+        std::int32_t expected;
+    } cases[] = {
+        {"standard time east of UTC", {-600, "AUS Eastern Standard Time", -60, 10, false}, 600},
+        {"daylight time east of UTC", {-600, "AUS Eastern Standard Time", -60, 10, true}, 660},
+        {"half-hour zone", {-570, "Cen. Australia Standard Time", -60, 10, false}, 570},
+        {"daylight time west of UTC", {480, "Pacific Standard Time", -60, 3, true}, -420},
+        {"daylight flagged in a zone without a season", {0, "UTC", -60, 0, true}, 0},
+    };
+    for (const auto& c : cases) {
+        zone.facts = c.facts;
+        FakeDbConnection root;
+        CommonVarGatherer g(pw);
+        g.ReadCollectorTimeZoneOffset(2, root);
+        EXPECT_EQ(g.InterfaceTimezoneOffset, c.expected) << c.what;
+        EXPECT_EQ(CommonVarGatherer::LocalTimeZoneOffset(zone), c.expected) << c.what;
     }
 }
 

@@ -17,9 +17,10 @@ public:
 
 // The process-wide objects of one test: a program folder of its own (a
 // sub-folder of a temporary folder, so that its parent is private too), a
-// session log at full verbosity and every configuration key defined.
+// session log at full verbosity, every configuration key defined, and the
+// time zone of Sydney (standard time now) rather than the machine's.
 struct TargetDbFixture {
-    TargetDbFixture() : pw(clock) {
+    TargetDbFixture() : pw(clock, zone) {
         pw.programFolder = root.file("program");
         FileSystem::CreateFolder(pw.programFolder);
         pw.gLog.LogPath(root.file("log"));
@@ -40,6 +41,7 @@ struct TargetDbFixture {
 
     TempDir root;
     FakeClock clock{DateTime::fromParts(2024, 3, 6, 9, 30, 0)};
+    FixedTimeZone zone{{-600, "AUS Eastern Standard Time", -60, 10, false}};
     ProcessWide pw;
     RecordingActivitySink activity;
 };

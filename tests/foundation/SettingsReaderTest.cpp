@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "base/ZepError.h"
+#include "foundation/SettingsReader.h"
+#include "foundation/ZEPConfiguration.h"
+
+// The typed reads every part of the program shares: what each text gives, and
+// the exact errors a broken setting raises (they reach the session log as they
+// are).
+namespace {
+
+const char* const kKey = "OPTIONS\\SOME_SETTING";
+
+struct SettingsReaderTest : ::testing::Test {
+    SettingsReaderTest() { config.DefineTree(kKey, ""); }
+    const SettingsReader& With(const std::string& text) {
+        config.setItem(kKey, text);
+        return reader;
+    }
+    ZEPConfiguration config;
+    SettingsReader reader{config};
+};
+
+TEST(SettingsText, BooleanTexts) {
+    struct Case {
+        const char* text;
+        std::optional<bool> expected;
+    } cases[] = {
+        {"TRUE", true},  {"true", true},    {" True ", true}, {"FALSE", false}, {"fAlSe", false},
+        {"-1", true},    {"1", true},       {"2.5", true},    {"0", false},     {"0.0", false},
+        {"YES", {}},     {"NO", {}},        {"", {}},         {"T", {}},        {"TRUE!", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SettingsText::Boolean(c.text), c.expected) << "'" << c.text << "'";
+}
+
+TEST(SettingsText, WholeNumbersRoundHalvesToEvenAndKeepToTheirRange) {
+    struct Case {
+        const char* text;
+        long lo, hi;
+        std::optional<long> expected;
+    } cases[] = {
+        {"42", -100, 100, 42},
+        {"2.5", -100, 100, 2},
+        {"3.5", -100, 100, 4},
+        {"-2.5", -100, 100, -2},
+        {"2.6", -100, 100, 3},
+        {"100.4", -100, 100, 100},
+        {"100.5", -100, 100, 100},  // the half goes to the even 100, inside the range
+        {"99.5", -100, 100, 100},
+        {"101.5", -100, 100, std::nullopt},
+        {"-100.5", -100, 100, -100},
+        {"-101", -100, 100, std::nullopt},
+        {"0", 1, 10, std::nullopt},
+        {"abc", -100, 100, std::nullopt},
+        {"", -100, 100, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SettingsText::WholeNumber(c.text, c.lo, c.hi), c.expected)
+            << "'" << c.text << "' in [" << c.lo << ", " << c.hi << "]";
+    }
+    // Without bounds: the 32-bit range.
+    EXPECT_EQ(SettingsText::WholeNumber("-2147483648"), -2147483648L);
+    EXPECT_EQ(SettingsText::WholeNumber("2147483647"), 2147483647L);
+    EXPECT_EQ(SettingsText::WholeNumber("2147483648"), std::nullopt);
+}
+
+TEST_F(SettingsReaderTest, YesAndTrueAreCapitalsOnly) {
+    struct Case {
+        const char* text;
+        bool yes, exactlyTrue;
+    } cases[] = {
+        {"YES", true, false}, {"yes", false, false}, {" YES", false, false}, {"Y", false, false},
+        {"TRUE", false, true}, {"True", false, false}, {"1", false, false},  {"", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(With(c.text).IsYes(kKey), c.yes) << "'" << c.text << "'";
+        EXPECT_EQ(With(c.text).IsExactlyTrue(kKey), c.exactlyTrue) << "'" << c.text << "'";
+    }
+}
+
+TEST_F(SettingsReaderTest, TypedReadsOfAKey) {
+    EXPECT_EQ(With(" text kept as is ").Text(kKey), " text kept as is ");
+    EXPECT_EQ(With("false").Boolean(kKey), false);
+    EXPECT_EQ(With("12.75").Number(kKey), 12.75);
+    EXPECT_EQ(With("twelve").Number(kKey), std::nullopt);
+    EXPECT_EQ(With("03-05-2024 14:30:00").Date(kKey), DateTime::fromParts(2024, 3, 5, 14, 30, 0));
+    EXPECT_EQ(With("not a date").Date(kKey), std::nullopt);
+
+    EXPECT_TRUE(With("TRUE").BooleanOrThrow(kKey));
+    EXPECT_FALSE(With("0").BooleanOrThrow(kKey));
+    EXPECT_EQ(With("2.5").WholeNumberOrThrow(kKey), 2);
+    EXPECT_EQ(With("-7.5").WholeNumberOrThrow(kKey), -8);
+    // Beyond the 32-bit range the number is held at its edge, not refused.
+    EXPECT_EQ(With("1e12").WholeNumberOrThrow(kKey), 2147483647L);
+    EXPECT_EQ(With("-1e12").WholeNumberOrThrow(kKey), -2147483647L);
+    EXPECT_EQ(With("03-05-2024 00:00:00").DateOrThrow(kKey), DateTime::fromParts(2024, 3, 5, 0, 0, 0));
+}
+
+TEST_F(SettingsReaderTest, ABrokenSettingRaisesTypeMismatchNamingTheKey) {
+    const std::string setting = std::string("Type mismatch: the setting ") + kKey;
+    struct Case {
+        const char* text;
+        void (*read)(const SettingsReader&);
+        std::string description;
+    } cases[] = {
+        {"YES", [](const SettingsReader& r) { r.BooleanOrThrow(kKey); }, setting + " is neither TRUE nor FALSE"},
+        {"", [](const SettingsReader& r) { r.BooleanOrThrow(kKey); }, setting + " is neither TRUE nor FALSE"},
+        {"ten", [](const SettingsReader& r) { r.WholeNumberOrThrow(kKey); }, setting + " is not a number"},
+        {"", [](const SettingsReader& r) { r.WholeNumberOrThrow(kKey); }, setting + " is not a number"},
+        {"yesterday", [](const SettingsReader& r) { r.DateOrThrow(kKey); }, setting + " is not a date"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.text + "'");
+        try {
+            c.read(With(c.text));
+            ADD_FAILURE() << "no error";
+        } catch (const ZepError& e) {
+            EXPECT_EQ(e.number(), 13);
+            EXPECT_EQ(e.description(), c.description);
+        }
+    }
+}
+
+}  // namespace
