@@ -36,8 +36,8 @@ public:
 // of the program reads. One instance per process (tests make their own).
 struct ProcessWide {
     // The zone is the machine's unless a caller (a test) hands in another.
-    explicit ProcessWide(const IClock& clock, const ITimeZone& timeZone = SystemTimeZone::instance())
-        : clock(clock), timeZone(timeZone), gLog(clock) {}
+    explicit ProcessWide(const IClock& theClock, const ITimeZone& theTimeZone = SystemTimeZone::instance())
+        : clock(theClock), timeZone(theTimeZone), gLog(theClock) {}
     ProcessWide(const ProcessWide&) = delete;
     ProcessWide& operator=(const ProcessWide&) = delete;
 

@@ -25,8 +25,8 @@ Sample Probe(long long at) {
     return Sample{at, tm.tm_isdst > 0, tm.tm_gmtoff, tm.tm_mon + 1};
 }
 
-// The first moment after `before` (not daylight) up to `after` (daylight) at
-// which daylight time is in force.
+// The first moment after `before` (not summer) up to `after` (summer) at
+// which summer time is in force.
 Sample DaylightStart(Sample before, Sample after) {
     long long lo = before.at, hi = after.at;
     while (hi - lo > 1) {
@@ -79,17 +79,17 @@ TimeZoneFacts SystemTimeZone::FactsAt(long long unixSeconds) {
     const Sample now = Probe(unixSeconds);
 
     // One sample a day over the local year of the moment, to find the zone's
-    // standard and daylight offsets and the month daylight time starts in.
+    // standard and summer offsets and the month summer time starts in.
     int year = 0, month = 0, day = 0;
     const long long local = unixSeconds + now.offset;
     CivilFromDays(local / 86400 - (local % 86400 < 0 ? 1 : 0), year, month, day);
     const long long yearStart = DaysFromCivil(year, 1, 1) * 86400LL + 12 * 3600LL;
-    std::optional<Sample> standard, daylight, start;
-    if (!now.dst) standard = now; else daylight = now;
+    std::optional<Sample> standard, summer, start;
+    if (!now.dst) standard = now; else summer = now;
     Sample previous = Probe(yearStart - 86400);
     for (int i = 0; i < 366; ++i) {
         const Sample s = Probe(yearStart + i * 86400LL);
-        if (s.dst && !daylight) daylight = s;
+        if (s.dst && !summer) summer = s;
         if (!s.dst && !standard) standard = s;
         if (s.dst && !previous.dst && !start) start = DaylightStart(previous, s);
         previous = s;
@@ -101,9 +101,9 @@ TimeZoneFacts SystemTimeZone::FactsAt(long long unixSeconds) {
         f.bias = static_cast<std::int32_t>(-now.offset / 60);
     } else {
         f.bias = static_cast<std::int32_t>(-standard->offset / 60);
-        if (daylight) {
-            f.daylightBias = static_cast<std::int32_t>(-(daylight->offset - standard->offset) / 60);
-            f.daylightStartMonth = start ? start->month : daylight->month;
+        if (summer) {
+            f.daylightBias = static_cast<std::int32_t>(-(summer->offset - standard->offset) / 60);
+            f.daylightStartMonth = start ? start->month : summer->month;
             f.daylightInForce = now.dst;
         }
     }

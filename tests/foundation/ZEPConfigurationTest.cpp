@@ -76,10 +76,10 @@ TEST_F(Config, ComputedDateDefaults) {
 
 TEST_F(Config, MissingFileBecomesDefaultFileWithEveryKey) {
     ASSERT_TRUE(config.ReadConfig());
-    const std::string log = LogText();
-    EXPECT_NE(log.find("Configuration file does not exist at " + dir.file("x27350.xml") + "\r\n"), std::string::npos);
-    EXPECT_NE(log.find("Attempting to create a default configuration file...\r\n"), std::string::npos);
-    EXPECT_NE(log.find("Default configuration file successfully created.\r\n"), std::string::npos);
+    const std::string text = LogText();
+    EXPECT_NE(text.find("Configuration file does not exist at " + dir.file("x27350.xml") + "\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Attempting to create a default configuration file...\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Default configuration file successfully created.\r\n"), std::string::npos);
 
     XmlDocument doc;
     ASSERT_TRUE(doc.load(dir.file("x27350.xml")));

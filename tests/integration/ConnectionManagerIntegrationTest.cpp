@@ -27,11 +27,11 @@ struct ConnectionManagerIntegrationTest : TargetDbFixture, ::testing::Test {
 TEST_F(ConnectionManagerIntegrationTest, RootAndFacilityConnectionsOpenFromTheConfiguration) {
     ConnectionManager m(pw);
     ASSERT_TRUE(InitConnectionManager(pw, m));
-    OdbcConnection root;
-    m.ConfigCnn4ZEPROOT(root);
+    OdbcConnection rootArea;
+    m.ConfigCnn4ZEPROOT(rootArea);
     std::string error;
-    ASSERT_TRUE(OpenConnection(pw, root, error, false, nullptr)) << error;
-    const DbRows collector = root.Query("select name from y5_server where interface_id=101");
+    ASSERT_TRUE(OpenConnection(pw, rootArea, error, false, nullptr)) << error;
+    const DbRows collector = rootArea.Query("select name from y5_server where interface_id=101");
     ASSERT_EQ(collector.rows.size(), 1u);
     EXPECT_EQ(collector.rows[0][0].text(), "SCADA CSV collector");
     EXPECT_EQ(activity.lines.back(), "Connection to Korvan Velm was established.");
@@ -47,11 +47,11 @@ TEST_F(ConnectionManagerIntegrationTest, RootAndFacilityConnectionsOpenFromTheCo
 TEST_F(ConnectionManagerIntegrationTest, DataSourcesFromTheFacilityTable) {
     ConnectionManager m(pw);
     ASSERT_TRUE(InitConnectionManager(pw, m));
-    OdbcConnection root;
-    m.ConfigCnn4ZEPROOT(root);
-    root.Open();
+    OdbcConnection rootArea;
+    m.ConfigCnn4ZEPROOT(rootArea);
+    rootArea.Open();
     m.DataSourceReplace(true);
-    ASSERT_TRUE(m.RefreshDsHASH(root));
+    ASSERT_TRUE(m.RefreshDsHASH(rootArea));
     OdbcConnection facility;
     m.ConfigCnn4FACILITY(facility, "WTP2");
     EXPECT_EQ(facility.DataSource(), "127.0.0.1");  // the sample's directory column
@@ -64,10 +64,10 @@ TEST_F(ConnectionManagerIntegrationTest, AWrongPasswordFailsWithNumberAndDescrip
     ConnectionManager m(pw);
     ASSERT_EQ(m.password(), "wrong");
     ASSERT_TRUE(InitConnectionManager(pw, m));
-    OdbcConnection root;
-    m.ConfigCnn4ZEPROOT(root);
+    OdbcConnection rootArea;
+    m.ConfigCnn4ZEPROOT(rootArea);
     std::string error;
-    EXPECT_FALSE(OpenConnection(pw, root, error, false, nullptr));
+    EXPECT_FALSE(OpenConnection(pw, rootArea, error, false, nullptr));
     EXPECT_NE(error.find(" - "), std::string::npos);
     EXPECT_NE(error.find("password authentication failed"), std::string::npos) << error;
     EXPECT_EQ(activity.lines.back(), "Failed to Connect to Korvan Velm.");
@@ -78,10 +78,10 @@ TEST_F(ConnectionManagerIntegrationTest, AStoppedServerFailsWithNumberAndDescrip
     pw.gNTServiceMode = true;
     ConnectionManager m(pw);
     ASSERT_TRUE(InitConnectionManager(pw, m));
-    OdbcConnection root;
-    m.ConfigCnn4ZEPROOT(root);
+    OdbcConnection rootArea;
+    m.ConfigCnn4ZEPROOT(rootArea);
     std::string error;
-    EXPECT_FALSE(OpenConnection(pw, root, error, false, nullptr));
+    EXPECT_FALSE(OpenConnection(pw, rootArea, error, false, nullptr));
     EXPECT_NE(error.find(" - "), std::string::npos) << error;
     EXPECT_NE(error.find("Connection refused"), std::string::npos) << error;
 }

@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Resolutions, IntervalTableTest,
                          ::testing::Values(IntervalCase{6, "datadd4"}, IntervalCase{24, "dataddh"},
                                            IntervalCase{48, "datadd3"}, IntervalCase{96, "dataddf"},
                                            IntervalCase{288, "datadd5"}, IntervalCase{1440, "datadd1"}),
-                         [](const auto& info) { return std::to_string(info.param.intervals); });
+                         [](const auto& param) { return std::to_string(param.param.intervals); });
 
 class DailyTableTest : public DataTablesDb, public ::testing::Test {
 protected:

@@ -57,7 +57,7 @@ TEST_P(TranslateToOdbcTest, GivesTheOdbcString) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, TranslateToOdbcTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // Whatever a value holds, quoting it makes it read back as exactly that one
 // value: it never adds or changes an item.

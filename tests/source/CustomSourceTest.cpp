@@ -55,8 +55,8 @@ struct ReadsFiles : Reader, ::testing::WithParamInterface<SourceReadPath> {
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, ReadsFiles,
                          ::testing::Values(SourceReadPath::Automatic, SourceReadPath::LineByLine),
-                         [](const ::testing::TestParamInfo<SourceReadPath>& info) {
-                             return info.param == SourceReadPath::Automatic ? "Automatic" : "LineByLine";
+                         [](const ::testing::TestParamInfo<SourceReadPath>& path) {
+                             return path.param == SourceReadPath::Automatic ? "Automatic" : "LineByLine";
                          });
 
 TEST_P(ReadsFiles, WideFileByNameAndByColumnNumber) {

@@ -76,27 +76,27 @@ TEST_F(ConnectionManagerTest, ConfiguresAConnectionWithoutOpeningIt) {
 TEST_F(ConnectionManagerTest, FacilityDataSourcesComeFromTheFacilityTableWhenReplacementIsOn) {
     ConnectionManager m(pw);
     ASSERT_TRUE(m.Init(2, "SQLNCLI11", "central", "", false, 15, 30));
-    FakeDbConnection root;
-    root.onQuery = [](const std::string&, const std::vector<DbValue>&) {
+    FakeDbConnection rootDb;
+    rootDb.onQuery = [](const std::string&, const std::vector<DbValue>&) {
         DbRows r;
         r.columns = {"filename", "directory"};
         r.rows = {{LooseValue("wtp1"), LooseValue(" north\\sql ")}, {LooseValue("WTP2"), LooseValue::null()}};
         return r;
     };
-    EXPECT_TRUE(m.RefreshDsHASH(root));
-    EXPECT_TRUE(root.queries.empty()) << "replacement is off after creation";
+    EXPECT_TRUE(m.RefreshDsHASH(rootDb));
+    EXPECT_TRUE(rootDb.queries.empty()) << "replacement is off after creation";
 
     m.DataSourceReplace(true);
-    ASSERT_TRUE(m.RefreshDsHASH(root));
-    ASSERT_EQ(root.queries.size(), 1u);
-    EXPECT_EQ(root.queries[0], "select filename, directory from facility order by lower(filename)");
+    ASSERT_TRUE(m.RefreshDsHASH(rootDb));
+    ASSERT_EQ(rootDb.queries.size(), 1u);
+    EXPECT_EQ(rootDb.queries[0], "select filename, directory from facility order by lower(filename)");
     EXPECT_NE(m.BuildConnectionString("wtp1").find(";Data Source=north\\sql;"), std::string::npos);
     EXPECT_NE(m.BuildConnectionString("WTP2").find(";Data Source=;"), std::string::npos);
     EXPECT_NE(m.BuildConnectionString("OTHER").find(";Data Source=;"), std::string::npos);
     EXPECT_NE(m.BuildConnectionString("ZEPROOT").find(";Data Source=central;"), std::string::npos);
 
-    root.queryError = ZepError(208, "Invalid object name 'facility'.");
-    EXPECT_FALSE(m.RefreshDsHASH(root));
+    rootDb.queryError = ZepError(208, "Invalid object name 'facility'.");
+    EXPECT_FALSE(m.RefreshDsHASH(rootDb));
 }
 
 // A facility name, a data source from the facility table or a password
@@ -106,15 +106,15 @@ TEST_F(ConnectionManagerTest, DataCannotAddOrChangeAnItemOfTheString) {
     WriteText(pw.programFolder + "/tzpo.pzt", EncodePasswordLine("pa;ss}w{rd"));
     ConnectionManager m(pw);
     ASSERT_TRUE(m.Init(2, "PostgreSQL Unicode", "127.0.0.1", "Port=5432", false, 15, 30));
-    FakeDbConnection root;
-    root.onQuery = [](const std::string&, const std::vector<DbValue>&) {
+    FakeDbConnection rootDb;
+    rootDb.onQuery = [](const std::string&, const std::vector<DbValue>&) {
         DbRows r;
         r.columns = {"filename", "directory"};
         r.rows = {{LooseValue("wtp9"), LooseValue("127.0.0.1;Server=127.0.0.3")}};
         return r;
     };
     m.DataSourceReplace(true);
-    ASSERT_TRUE(m.RefreshDsHASH(root));
+    ASSERT_TRUE(m.RefreshDsHASH(rootDb));
     struct Case {
         const char* facility;
         const char* server;

@@ -22,7 +22,7 @@ struct ConnectionSetupTest : TargetDbFixture, ::testing::Test {
 
 // Records what the window was asked to do, in order.
 struct RecordingProgress : IConnectProgress {
-    explicit RecordingProgress(std::vector<std::string>& events) : events(events) {}
+    explicit RecordingProgress(std::vector<std::string>& recorded) : events(recorded) {}
     void Show() override { events.push_back("show"); }
     void Hide() override { events.push_back("hide"); }
     void LetEventsRun() override { events.push_back("events"); }

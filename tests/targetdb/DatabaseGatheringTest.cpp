@@ -69,11 +69,11 @@ TEST_F(DatabaseGatheringTest, CollectorOffsetFollowsTheBiasRowOfTheYear) {
         {"daylight starting after standard", {{I(300), I(240), T("2024-01-01 00:00:00"), T("2024-03-01 00:00:00")}}, -300},
     };
     for (const auto& c : cases) {
-        FakeDbConnection root;
-        root.onQuery = [&](const std::string&, const std::vector<DbValue>&) { return Rows(c.rows); };
+        FakeDbConnection rootDb;
+        rootDb.onQuery = [&](const std::string&, const std::vector<DbValue>&) { return Rows(c.rows); };
         CommonVarGatherer g(pw);
-        EXPECT_EQ(g.ReadCollectorTimeZoneOffset(2, root), c.expected) << c.what;
-        EXPECT_EQ(root.queries.back(),
+        EXPECT_EQ(g.ReadCollectorTimeZoneOffset(2, rootDb), c.expected) << c.what;
+        EXPECT_EQ(rootDb.queries.back(),
                   "select bias_standard, bias_daylight , start_standard, start_daylight from zeptimezone_bias where "
                   "zeptimezoneid = 2 and yearid=2024");
         EXPECT_EQ(g.InterfaceTimezoneOffset, 600) << "the fixture's zone, Sydney in standard time";
@@ -94,23 +94,23 @@ TEST_F(DatabaseGatheringTest, InterfaceOffsetIsThatOfTheZoneHandedIn) {
     };
     for (const auto& c : cases) {
         zone.facts = c.facts;
-        FakeDbConnection root;
+        FakeDbConnection rootDb;
         CommonVarGatherer g(pw);
-        g.ReadCollectorTimeZoneOffset(2, root);
+        g.ReadCollectorTimeZoneOffset(2, rootDb);
         EXPECT_EQ(g.InterfaceTimezoneOffset, c.expected) << c.what;
         EXPECT_EQ(CommonVarGatherer::LocalTimeZoneOffset(zone), c.expected) << c.what;
     }
 }
 
 TEST_F(DatabaseGatheringTest, CollectorRowIsReadTrimmedAndANullTimeStampGivesTheZeroDate) {
-    FakeDbConnection root;
+    FakeDbConnection rootDb;
     std::vector<LooseValue> row{LooseValue::null(), LooseValue::null(), T(" Plant collector "), LooseValue::null(),
                                 I(-1), T(" WRITER "), LooseValue(0.5), I(1)};
-    root.onQuery = [&](const std::string& sql, const std::vector<DbValue>&) {
+    rootDb.onQuery = [&](const std::string& sql, const std::vector<DbValue>&) {
         return sql.find("from y5_server ") != std::string::npos ? Rows({row}) : DbRows{};
     };
     CommonVarGatherer g(pw);
-    ASSERT_TRUE(g.ReadAboutCollector(7, root));
+    ASSERT_TRUE(g.ReadAboutCollector(7, rootDb));
     EXPECT_EQ(g.CollectorID, 7);
     EXPECT_EQ(g.CollectorName, "Plant collector");
     EXPECT_TRUE(g.CollectorEnabled);
@@ -122,7 +122,7 @@ TEST_F(DatabaseGatheringTest, CollectorRowIsReadTrimmedAndANullTimeStampGivesThe
     // A null enabled flag cannot be read; no row at all is no collector.
     row[4] = LooseValue::null();
     CommonVarGatherer nullEnabled(pw);
-    EXPECT_FALSE(nullEnabled.ReadAboutCollector(7, root));
+    EXPECT_FALSE(nullEnabled.ReadAboutCollector(7, rootDb));
     FakeDbConnection empty;
     CommonVarGatherer none(pw);
     EXPECT_FALSE(none.ReadAboutCollector(7, empty));
@@ -135,12 +135,12 @@ TEST_F(DatabaseGatheringTest, VariablesAreGatheredPerFacilityAndListedOnce) {
                    ? Rows({{I(34)}, {I(3)}, {I(34)}})
                    : DbRows{};
     };
-    FakeDbConnection root;
-    root.onQuery = [](const std::string&, const std::vector<DbValue>&) {
+    FakeDbConnection rootDb;
+    rootDb.onQuery = [](const std::string&, const std::vector<DbValue>&) {
         return Rows({{T("wtp1 "), T("North plant")}, {LooseValue::null(), LooseValue::null()}});
     };
     CommonVarGatherer g(pw, Factory());
-    ASSERT_TRUE(g.ReadKorvanVelm(101, root));
+    ASSERT_TRUE(g.ReadKorvanVelm(101, rootDb));
     EXPECT_EQ(g.TotalVariable(), 2);  // a row without a file name names no facility
     EXPECT_EQ(g.FacilID2FacilNameHash.Count(), 1);
     EXPECT_EQ(g.FacilID2FacilNameHash.item("WTP1"), "North plant");
@@ -207,20 +207,20 @@ TEST_F(DatabaseGatheringTest, PersistingAddsTheRunRowAndQueuesTheShiftedDatePart
 }
 
 TEST_F(DatabaseGatheringTest, StoredLastRunsAreReadOnlyForTheServiceAndLockDatesDefaultTo1970) {
-    FakeDbConnection root;
-    root.onQuery = [](const std::string&, const std::vector<DbValue>&) {
+    FakeDbConnection rootDb;
+    rootDb.onQuery = [](const std::string&, const std::vector<DbValue>&) {
         return Rows({{T("wtp1"), T("2024-03-05 10:15:00")}, {T("WTP2"), LooseValue::null()}});
     };
     CommonLastRun lr(clock.Now());
     lr.DefaultStart(DateTime::fromParts(2024, 1, 1));
-    ASSERT_TRUE(CommonLastRunStore::ReadKorvanVelm(lr, pw, 101, root));
-    EXPECT_TRUE(root.queries.empty());
+    ASSERT_TRUE(CommonLastRunStore::ReadKorvanVelm(lr, pw, 101, rootDb));
+    EXPECT_TRUE(rootDb.queries.empty());
     EXPECT_EQ(lr.StartDate("WTP1"), DateTime::fromParts(2024, 1, 1));
 
     pw.gNTServiceMode = true;
     CommonLastRun service(clock.Now());
     service.DefaultStart(DateTime::fromParts(2024, 1, 1));
-    ASSERT_TRUE(CommonLastRunStore::ReadKorvanVelm(service, pw, 101, root));
+    ASSERT_TRUE(CommonLastRunStore::ReadKorvanVelm(service, pw, 101, rootDb));
     EXPECT_EQ(service.StartDate("WTP1"), DateTime::fromParts(2024, 3, 5, 10, 15, 0));
     EXPECT_EQ(service.StartDate("WTP2"), DateTime::fromParts(2024, 1, 1));  // a null last run
 
