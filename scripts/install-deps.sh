@@ -5,7 +5,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git clang-tidy
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libpugixml-dev libssl-dev libfmt-dev libcli11-dev
   libcurl4-openssl-dev nlohmann-json3-dev ca-certificates

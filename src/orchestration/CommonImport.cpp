@@ -41,7 +41,7 @@ std::unique_ptr<IFacilityWriter> CommonImport::CreateWriter() {
 }
 
 bool CommonImport::IsDataWritten(const CommonTypeVarRec& record, DateTime& stamp) {
-    const std::string code = record.gVarType();
+    const std::string& code = record.gVarType();
     stamp = VarTypeFunctions::IsDaily(code) ? stamp.date() : VarTypeFunctions::SlotDateStamp(stamp, code);
     VelmOpenFailure why;
     std::string error;

@@ -87,7 +87,7 @@ std::optional<std::string> DecryptText(const std::string& sealed, const std::str
         EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()) + len, &fin) != 1) {
         return std::nullopt;
     }
-    plain.resize(static_cast<size_t>(len + fin));
+    plain.resize(static_cast<size_t>(len) + static_cast<size_t>(fin));
     return plain;
 }
 

@@ -136,7 +136,7 @@ std::optional<std::string> WriteFileAtomic(const std::string& path, const std::s
     if (fd < 0) return std::string("cannot create a temporary file in ") + folder + ": " + std::strerror(errno);
     const std::string tmp(name.data());
     auto fail = [&](const char* what) {
-        const std::string msg = std::string(what) + " " + tmp + ": " + std::strerror(errno);
+        std::string msg = std::string(what) + " " + tmp + ": " + std::strerror(errno);
         ::close(fd);
         ::unlink(tmp.c_str());
         return msg;

@@ -68,7 +68,7 @@ std::string SystemTimeZone::ZoneName() {
     std::error_code ec;
     const std::filesystem::path link = std::filesystem::read_symlink("/etc/localtime", ec);
     if (!ec) {
-        const std::string name = NameFromZonePath(link.string());
+        std::string name = NameFromZonePath(link.string());
         if (!name.empty()) return name;
     }
     return FirstLine("/etc/timezone");

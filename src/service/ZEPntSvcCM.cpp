@@ -24,6 +24,7 @@ int RunProgram(const std::vector<std::string>& args, std::string& output) {
         ::close(fds[0]);
         ::close(fds[1]);
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         ::execvp(argv[0], argv.data());

@@ -321,9 +321,11 @@ std::size_t DecodedDataFile::MemoryBytes() const {
                         keptSpans_.capacity() * sizeof(keptSpans_[0]) + cells_.capacity() * sizeof(double) +
                         textSpans_.capacity() * sizeof(textSpans_[0]) + textPool_.capacity() +
                         minutes_.capacity() * sizeof(std::int64_t);
-    for (const std::string& h : headers_) bytes += sizeof(h) + h.capacity();
+    // The string objects themselves and the text they hold.
+    for (const std::string& h : headers_) bytes += sizeof(h) + h.capacity();  // NOLINT(bugprone-sizeof-container)
     for (const auto& [tag, series] : series_) {
-        bytes += sizeof(tag) + tag.capacity() + sizeof(series) + series.entries.capacity() * sizeof(TagEntry);
+        bytes += sizeof(tag) + tag.capacity() + sizeof(series) +  // NOLINT(bugprone-sizeof-container)
+                 series.entries.capacity() * sizeof(TagEntry);
     }
     return bytes;
 }
