@@ -410,8 +410,8 @@ std::vector<const Combination*> BrokenCombinations(const std::function<std::stri
 }
 
 std::string Describe(const Combination& c, std::string_view value) {
-    return "With " + std::string(c.key) + "=" + std::string(value) + ", " + std::string(c.otherKey) + " " +
-           std::string(c.requirement);
+    return std::string(c.otherKey) + " " + std::string(c.requirement) + " when " + std::string(c.key) + " is " +
+           std::string(value);
 }
 
 }  // namespace SettingRules

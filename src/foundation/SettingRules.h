@@ -116,7 +116,7 @@ std::span<const Combination> Combinations();
 // `changed`; `valueOf` gives the value a key has (or would have).
 std::vector<const Combination*> BrokenCombinations(const std::function<std::string(std::string_view)>& valueOf,
                                                    const std::set<std::string>& changed);
-// "With KEY=VALUE, OTHER_KEY must be ...".
+// "OTHER_KEY must be ... when KEY is VALUE".
 std::string Describe(const Combination& combination, std::string_view value);
 
 }  // namespace SettingRules

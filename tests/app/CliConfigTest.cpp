@@ -254,8 +254,8 @@ TEST_F(CliConfig, RefusedValuesSaveNothing) {
         {{"OPTIONS\\PASSWORD_PROTECT_CONFIG=NO"}, {"OPTIONS\\PASSWORD_PROTECT_CONFIG is not set with config: use `x27350-cli protect on`"}},
         {{"OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD=ab"}, {"x27350-cli protect on"}},
         {{"CSV\\CSV_EXP_PWD=x"}, {"use `x27350-cli cloud set-password`"}},
-        {{"CSV\\CSV_EXPORT=YES"}, {"Refused: With CSV\\CSV_EXPORT=YES, CSV\\CSV_OUTPUT must be YES."}},
-        {{"X27350\\ARCHIVE_DATA_PATH=  "}, {"Refused: With X27350\\ARCHIVE=TRUE, X27350\\ARCHIVE_DATA_PATH must not be blank."}},
+        {{"CSV\\CSV_EXPORT=YES"}, {"Refused: CSV\\CSV_OUTPUT must be YES when CSV\\CSV_EXPORT is YES."}},
+        {{"X27350\\ARCHIVE_DATA_PATH=  "}, {"Refused: X27350\\ARCHIVE_DATA_PATH must not be blank when X27350\\ARCHIVE is TRUE."}},
         {{"OPTIONS\\NO_SUCH_KEY=1"}, {"Unknown configuration key: OPTIONS\\NO_SUCH_KEY"}},
         {{"OPTIONS\\LOG_VERBOSITY"}, {"Not a KEY=VALUE assignment: OPTIONS\\LOG_VERBOSITY"}},
         // Every refusal is told, not only the first.

@@ -249,7 +249,7 @@ TEST(SettingRules, CombinationsAreCheckedWhenOneOfTheirKeysChanges) {
         EXPECT_EQ(broken, c.broken) << *c.changed.begin();
     }
     EXPECT_EQ(SettingRules::Describe(SettingRules::Combinations()[1], "YES"),
-              "With CSV\\CSV_INPUT=YES, CSV\\CSV_OUTPUT must be YES");
+              "CSV\\CSV_OUTPUT must be YES when CSV\\CSV_INPUT is YES");
 }
 
 TEST(ConfigProtection, PasswordsAreComparedExactlyAndCheckedInOrder) {
