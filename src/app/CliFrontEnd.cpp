@@ -5,6 +5,8 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstdlib>
+#include <set>
 #include <fstream>
 #include <iostream>
 
@@ -21,6 +23,8 @@
 #include "orchestration/ProgramEntryPoint.h"
 #include "foundation/ProgramIdentity.h"
 #include "foundation/CommonGlobals.h"
+#include "foundation/ConfigProtection.h"
+#include "foundation/SettingRules.h"
 #include "orchestration/DatabaseImportOrchestration.h"
 #include "source/CustomSource.h"
 
@@ -49,61 +53,83 @@ private:
     std::ostream& out_;
 };
 
-// The configuration password from a file (first line) or typed on the
-// terminal without echo.
+// One line typed on the terminal without echo, after `prompt`; false when
+// there is no terminal to ask (a service, a pipeline without one).
+bool ReadSecretFromTerminal(const char* prompt, std::string& typed) {
+    FILE* tty = std::fopen("/dev/tty", "r+");
+    if (!tty) return false;
+    const int fd = fileno(tty);
+    termios old{};
+    if (tcgetattr(fd, &old) != 0) {
+        std::fclose(tty);
+        return false;
+    }
+    // Echo off before the prompt shows, so that nothing typed after it is echoed.
+    termios quiet = old;
+    quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+    tcsetattr(fd, TCSAFLUSH, &quiet);
+    std::fputs(prompt, tty);
+    std::fflush(tty);
+    char* line = nullptr;
+    size_t capacity = 0;
+    const ssize_t n = ::getline(&line, &capacity, tty);
+    tcsetattr(fd, TCSAFLUSH, &old);
+    std::fputs("\n", tty);
+    std::fclose(tty);
+    if (n >= 0) typed.assign(line, static_cast<size_t>(n));
+    std::free(line);
+    if (n < 0) return false;
+    if (!typed.empty() && typed.back() == '\n') typed.pop_back();
+    if (!typed.empty() && typed.back() == '\r') typed.pop_back();
+    return true;
+}
+
+// The first line of a file without its line end; false when the file cannot
+// be read.
+bool ReadFirstLine(const std::string& file, std::string& line) {
+    std::ifstream in(file);
+    if (!in) return false;
+    std::getline(in, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+// The current configuration password from a file (first line) or typed on
+// the terminal without echo.
+bool ReadConfigPassword(const std::string& file, const char* prompt, std::string& typed, std::ostream& err) {
+    if (!file.empty()) {
+        if (ReadFirstLine(file, typed)) return true;
+        err << "Cannot read the configuration password file " << file << "\n";
+        return false;
+    }
+    if (ReadSecretFromTerminal(prompt, typed)) return true;
+    err << "The configuration is password protected: give the current password on a terminal or with "
+           "--config-password-file.\n";
+    return false;
+}
+
 class CliPasswordAsker : public IConfigPasswordAsker {
 public:
     CliPasswordAsker(std::string file, std::ostream& err) : file_(std::move(file)), err_(err) {}
     bool AskForConfigPassword(const std::string& stored) override {
         std::string typed;
-        if (!file_.empty()) {
-            std::ifstream in(file_);
-            if (!in) {
-                err_ << "Cannot read the configuration password file " << file_ << "\n";
-                return false;
-            }
-            std::getline(in, typed);
-        } else if (!ReadFromTerminal(typed)) {
-            err_ << "The configuration is password protected: give the password on a terminal or with "
-                    "--config-password-file.\n";
-            return false;
-        }
-        if (!typed.empty() && typed.back() == '\r') typed.pop_back();
+        if (!ReadConfigPassword(file_, "Configuration password: ", typed, err_)) return false;
         if (typed != stored) {
-            err_ << "Provided Current Password is invalid\n";
+            err_ << ConfigProtection::kInvalidPassword << "\n";
             return false;
         }
         return true;
     }
 
 private:
-    bool ReadFromTerminal(std::string& typed) {
-        FILE* tty = std::fopen("/dev/tty", "r+");
-        if (!tty) return false;
-        const int fd = fileno(tty);
-        termios old{};
-        if (tcgetattr(fd, &old) != 0) {
-            std::fclose(tty);
-            return false;
-        }
-        std::fputs("Configuration password: ", tty);
-        std::fflush(tty);
-        termios quiet = old;
-        quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-        tcsetattr(fd, TCSAFLUSH, &quiet);
-        char buf[256];
-        const bool ok = std::fgets(buf, sizeof buf, tty) != nullptr;
-        tcsetattr(fd, TCSAFLUSH, &old);
-        std::fputs("\n", tty);
-        std::fclose(tty);
-        if (!ok) return false;
-        typed = buf;
-        if (!typed.empty() && typed.back() == '\n') typed.pop_back();
-        return true;
-    }
-
     std::string file_;
     std::ostream& err_;
+};
+
+// For a save whose passwords the command has asked for and checked already.
+class PasswordAlreadyChecked : public IConfigPasswordAsker {
+public:
+    bool AskForConfigPassword(const std::string&) override { return true; }
 };
 
 // The front end's process: start-up with the batch hooks installed.
@@ -127,42 +153,196 @@ struct CliProcess {
     StdoutActivity activity;
 };
 
+std::string ListedValue(const std::string& key, const std::string& value) {
+    return ZEPConfiguration::IsSecretKey(key) ? ZEPConfiguration::MaskedValue() : value;
+}
+
+// A value as an error message shows it: control characters escaped, so that
+// blanks, CR and tabs can be told apart.
+std::string Visible(std::string_view value) {
+    std::string out;
+    for (const char c : value) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (u < 0x20 || u == 0x7F) {
+            static const char digits[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += digits[u >> 4];
+            out += digits[u & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The keys that have a command of their own, which asks for what they need.
+const char* OwnCommand(const std::string& key) {
+    if (key == ConfigProtection::kFlagKey || key == ConfigProtection::kPasswordKey) {
+        return "`x27350-cli protect on` or `x27350-cli protect off`, which ask for the passwords";
+    }
+    if (key == "CSV\\CSV_EXP_PWD") return "`x27350-cli cloud set-password`, which stores it scrambled";
+    return nullptr;
+}
+
+// `config KEY`: the value alone (masked for passwords); for a section, its
+// keys and values as the listing shows them.
+int ShowKey(const ZEPConfiguration& config, const std::string& argument, std::ostream& out, std::ostream& err) {
+    const std::string key = TextForms::Upper(TextForms::Trim(argument));
+    const std::vector<std::string> under = config.KeysUnder(key);
+    if (!under.empty()) {
+        for (const std::string& k : under) out << k << " : " << ListedValue(k, config.item(k)) << "\n";
+        return 0;
+    }
+    if (!config.ItemExists(key)) {
+        err << "Unknown configuration key: " << key << "\n";
+        return 2;
+    }
+    out << ListedValue(key, config.item(key)) << "\n";
+    return 0;
+}
+
+// Why `config` does not take an assignment; nothing when it does.
+std::optional<std::string> AssignmentRefusal(const ZEPConfiguration& config, const std::string& key,
+                                             const std::string& value) {
+    if (const char* command = OwnCommand(key)) return key + " is not set with config: use " + command + ".";
+    const std::vector<std::string> under = config.KeysUnder(key);
+    if (!under.empty()) {
+        return key + " is a section: it holds other keys (such as " + under.front() +
+               ") and has no value of its own. Set the keys under it.";
+    }
+    if (!config.ItemExists(key)) return "Unknown configuration key: " + key;
+    if (const SettingRules::Rule* rule = SettingRules::Find(key)) {
+        if (auto why = SettingRules::Refusal(*rule, value)) return "Refused " + key + "='" + Visible(value) + "': " + *why;
+    }
+    return std::nullopt;
+}
+
 int RunConfig(CliProcess& proc, const std::vector<std::string>& assignments, const std::string& passwordFile,
               std::ostream& out, std::ostream& err) {
     ZEPConfiguration& config = proc.pw.gConfiguration;
     if (assignments.empty()) {
-        config.forEachItem([&](const std::string& key, const std::string& value) {
-            out << key << " : " << (ZEPConfiguration::IsSecretKey(key) ? ZEPConfiguration::MaskedValue() : value)
-                << "\n";
-        });
+        config.forEachItem(
+            [&](const std::string& key, const std::string& value) { out << key << " : " << ListedValue(key, value) << "\n"; });
         return 0;
     }
-    // Check every assignment before changing anything.
+    if (assignments.size() == 1 && assignments.front().find('=') == std::string::npos) {
+        return ShowKey(config, assignments.front(), out, err);
+    }
+    // Check every assignment before changing anything: one refused value
+    // saves none of the others.
     std::vector<std::pair<std::string, std::string>> pairs;
+    std::set<std::string> changed;
+    bool refused = false;
     for (const std::string& a : assignments) {
         const size_t eq = a.find('=');
         if (eq == std::string::npos || eq == 0) {
             err << "Not a KEY=VALUE assignment: " << a << "\n";
-            return 2;
+            refused = true;
+            continue;
         }
         std::string key = TextForms::Upper(TextForms::Trim(a.substr(0, eq)));
-        if (!config.ItemExists(key)) {
-            err << "Unknown configuration key: " << key << "\n";
-            return 2;
+        std::string value = a.substr(eq + 1);
+        if (auto why = AssignmentRefusal(config, key, value)) {
+            err << *why << "\n";
+            refused = true;
+            continue;
         }
-        pairs.emplace_back(std::move(key), a.substr(eq + 1));
+        changed.insert(key);
+        pairs.emplace_back(std::move(key), std::move(value));
+    }
+    if (!refused) {
+        // The values the configuration would hold after this command.
+        auto valueOf = [&](std::string_view key) {
+            for (auto it = pairs.rbegin(); it != pairs.rend(); ++it) {
+                if (it->first == key) return it->second;
+            }
+            return config.item(std::string(key));
+        };
+        for (const SettingRules::Combination* c : SettingRules::BrokenCombinations(valueOf, changed)) {
+            err << "Refused: " << SettingRules::Describe(*c, Visible(valueOf(c->key))) << ".\n";
+            refused = true;
+        }
+    }
+    if (refused) {
+        err << "Nothing was saved.\n";
+        return 2;
     }
     for (const auto& [key, value] : pairs) config.setItem(key, value);
     config.ChangeWasMade(true);
     CliPasswordAsker asker(passwordFile, err);
     proc.pw.passwordAsker = &asker;
-    const bool protectedSave = SettingsReader(config).IsYes("OPTIONS\\PASSWORD_PROTECT_CONFIG");
+    const bool protectedSave = ConfigProtection::IsOn(config);
     const bool saved = SaveConfiguration(proc.pw);
     proc.pw.passwordAsker = nullptr;
     if (!saved) {
         err << "Configuration not saved to " << config.path() << "\n";
         return protectedSave ? 2 : 1;
     }
+    return 0;
+}
+
+struct ProtectArgs {
+    std::string state;  // "on" or "off"
+    std::string newPasswordFile;
+    std::string configPasswordFile;
+};
+
+// `protect on`: a new configuration password (typed twice, or the first line
+// of a file), and the current one first when protection is on already, so
+// that only who knows it can change it. `protect off`: the current password.
+// Nothing is saved unless every password given is right.
+int RunProtect(CliProcess& proc, const ProtectArgs& args, std::ostream& out, std::ostream& err) {
+    ZEPConfiguration& config = proc.pw.gConfiguration;
+    const bool on = args.state == "on";
+    const bool wasOn = ConfigProtection::IsOn(config);
+    if (!on && !wasOn) {
+        out << "Configuration protection is off already.\n";
+        return 0;
+    }
+    if (wasOn) {
+        std::string current;
+        if (!ReadConfigPassword(args.configPasswordFile, "Current configuration password: ", current, err)) return 2;
+        if (!ConfigProtection::IsCurrentPassword(config, current)) {
+            err << ConfigProtection::kInvalidPassword << "\n";
+            return 2;
+        }
+    }
+    if (on) {
+        std::string typed, repeated;
+        if (!args.newPasswordFile.empty()) {
+            if (!ReadFirstLine(args.newPasswordFile, typed)) {
+                err << "Cannot read the new password file " << args.newPasswordFile << "\n";
+                return 2;
+            }
+            repeated = typed;
+        } else if (!ReadSecretFromTerminal("New configuration password: ", typed) ||
+                   !ReadSecretFromTerminal("Repeat the new configuration password: ", repeated)) {
+            err << "Give the new configuration password on a terminal or with --new-password-file.\n";
+            return 2;
+        }
+        if (auto why = ConfigProtection::NewPasswordRefusal(typed, repeated)) {
+            err << *why << "\n";
+            return 2;
+        }
+        ConfigProtection::SwitchOn(config, typed);
+    } else {
+        ConfigProtection::SwitchOff(config);
+    }
+    PasswordAlreadyChecked checked;
+    proc.pw.passwordAsker = &checked;
+    const bool saved = SaveConfiguration(proc.pw);
+    proc.pw.passwordAsker = nullptr;
+    if (!saved) {
+        err << "Configuration not saved to " << config.path() << "\n";
+        return 1;
+    }
+    out << (on ? "Configuration protection is on.\n" : "Configuration protection is off.\n");
     return 0;
 }
 
@@ -180,6 +360,10 @@ int RunSetCloudPassword(CliProcess& proc, const std::string& passwordFile, const
         std::getline(std::cin, password);
     }
     if (!password.empty() && password.back() == '\r') password.pop_back();
+    if (password.empty()) {
+        err << "The cloud password is empty: nothing was stored.\n";
+        return 2;
+    }
     std::string stored;
     try {
         stored = ScramblePassword(password);
@@ -211,7 +395,8 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     CLI::App* config = app.add_subcommand("config", "Show the configuration, or set keys and save it");
     std::vector<std::string> assignments;
     std::string passwordFile;
-    config->add_option("assignments", assignments, "KEY=VALUE pairs to set and save");
+    config->add_option("assignments", assignments,
+                       "KEY=VALUE pairs to check, set and save; or one KEY to show its value");
     config->add_option("--config-password-file", passwordFile,
                        "File whose first line is the configuration password (when protection is on)");
 
@@ -238,6 +423,16 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
                             "File whose first line is the configuration password (when protection is on)");
     setPassword->callback([&cloudArgs] { cloudArgs.action = "set-password"; });
 
+    CLI::App* protect = app.add_subcommand("protect", "Switch the configuration password protection on or off");
+    ProtectArgs protectArgs;
+    protect->add_option("state", protectArgs.state, "on: ask for a new configuration password; off: ask for the current one")
+        ->required()
+        ->check(CLI::IsMember({"on", "off"}));
+    protect->add_option("--new-password-file", protectArgs.newPasswordFile,
+                        "File whose first line is the new configuration password (default: typed twice on the terminal)");
+    protect->add_option("--config-password-file", protectArgs.configPasswordFile,
+                        "File whose first line is the current configuration password (when protection is on)");
+
     CLI::App* status = app.add_subcommand("status", "State of the service and the tail of its session log");
     long statusBytes = 0;
     status->add_option("--bytes", statusBytes, "How much of the end of the log to show (default OPTIONS\\REFRESH_LOGSIZE)");
@@ -256,6 +451,7 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     if (!proc.Start(home, JoinCommandLine(argc, argv))) return 2;
     try {
         if (config->parsed()) return RunConfig(proc, assignments, passwordFile, out, err);
+        if (protect->parsed()) return RunProtect(proc, protectArgs, out, err);
         if (readSource->parsed()) return RunReadSource(proc.pw, readSourceArgs, out, err);
         if (status->parsed()) return RunStatusCommand(proc.pw, statusBytes, out);
         if (cloudArgs.action == "set-password") {

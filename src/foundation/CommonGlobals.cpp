@@ -1,6 +1,7 @@
 #include "foundation/CommonGlobals.h"
 
 #include "base/TextForms.h"
+#include "foundation/ConfigProtection.h"
 #include "foundation/ProcessWide.h"
 #include "foundation/SettingsReader.h"
 #include "foundation/ProgramIdentity.h"
@@ -22,13 +23,13 @@ bool SaveConfiguration(ProcessWide& pw) {
     ZEPConfiguration& config = pw.gConfiguration;
     if (!config.ChangeWasMade()) return false;
     config.EncryptData(TextForms::Upper(config.item("OPTIONS\\ENCRYPT_PROTECT_CONFIG")) == "YES");
-    if (SettingsReader(config).IsYes("OPTIONS\\PASSWORD_PROTECT_CONFIG")) {
+    if (ConfigProtection::IsOn(config)) {
         if (pw.gNTServiceMode || !pw.passwordAsker) {
             // Nobody can answer the password question here; the save must not wait for one.
             pw.gLog.WriteLog("The protected configuration was saved unattended, without asking for the "
                              "configuration password.",
                              0);
-        } else if (!pw.passwordAsker->AskForConfigPassword(config.item("OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD"))) {
+        } else if (!pw.passwordAsker->AskForConfigPassword(config.item(ConfigProtection::kPasswordKey))) {
             return false;
         }
     }

@@ -60,6 +60,16 @@ void ZEPConfiguration::forEachItem(const std::function<void(const std::string&, 
     tree_.forEach(f);
 }
 
+std::vector<std::string> ZEPConfiguration::KeysUnder(const std::string& section) const {
+    std::vector<std::string> keys;
+    if (section.empty()) return keys;
+    const std::string prefix = section + "\\";
+    tree_.forEach([&](const std::string& key, const std::string&) {
+        if (key.starts_with(prefix)) keys.push_back(key);
+    });
+    return keys;
+}
+
 bool ZEPConfiguration::IsSecretKey(const std::string& key) {
     return key == "OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD" || key == "CSV\\CSV_EXP_PWD";
 }

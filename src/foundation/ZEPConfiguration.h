@@ -45,6 +45,10 @@ public:
     void DefineTree(const std::string& treePath, const std::string& defaultValue);
     void dumpConfiguration();
 
+    // The keys under a section (a key whose path is the prefix of other
+    // keys, defined itself or not), in enumeration order; none for a key
+    // that holds no others.
+    std::vector<std::string> KeysUnder(const std::string& section) const;
     // Every key and value in enumeration order.
     void forEachItem(const std::function<void(const std::string&, const std::string&)>& f) const;
     // Keys whose values are never written out in clear (log, listings).

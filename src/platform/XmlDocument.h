@@ -15,8 +15,15 @@ public:
     bool valid() const { return n_ != nullptr; }
     std::string tag() const;
     // Text content of the element (its first text child); "" when none.
+    // Any byte string reads back exactly as set: a text that XML 1.0 cannot
+    // hold as characters (bytes that are not UTF-8, control characters) is
+    // stored base64-encoded and marked so by the attribute
+    // encoding="base64"; every other text is stored as it is.
     std::string text() const;
     void setText(const std::string& value);
+    // True when XML 1.0 can hold `value` as character data: valid UTF-8 of
+    // characters that XML allows (tab, LF, CR and the printable range).
+    static bool IsXmlText(const std::string& value);
     std::optional<std::string> attribute(const std::string& name) const;
     void setAttribute(const std::string& name, const std::string& value);
     int countChildren(const std::string& tag) const;
@@ -42,9 +49,12 @@ public:
 
     XmlNode createRoot(const std::string& tag);
     XmlNode root() const;
-    // Loads a file; on failure lastError() tells why.
+    // Loads a file; on failure lastError() tells why. A text child of blanks
+    // alone is kept (it is a value); blanks between elements are not.
     bool load(const std::string& path);
     bool loadText(const std::string& text);
+    // The document as UTF-8 XML 1.0 that any conforming parser reads; a CR
+    // in a text is written as &#13; so that parsers do not turn it into LF.
     std::string toString() const;
     const std::string& lastError() const { return lastError_; }
 

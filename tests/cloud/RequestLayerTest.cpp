@@ -184,11 +184,9 @@ TEST(CloudPassword, StoredFormSurvivesTheConfigurationFile) {
                 again.path(dir.file("x27350.xml"));
                 DefineAllKeys(again, clock.Now());
                 ASSERT_TRUE(again.ReadConfig());
-                // (A filler CR comes back as LF: the file's line ends are
-                // normalised. Fillers carry nothing.)
+                // Byte for byte, fillers (CR among them) included.
                 const std::string read = again.item("CSV\\CSV_EXP_PWD");
-                ASSERT_EQ(read.size(), stored.size()) << "encrypted " << encrypted << ", password " << p;
-                EXPECT_EQ(read.substr(4, p.size()), stored.substr(4, p.size()));
+                EXPECT_EQ(read, stored) << "encrypted " << encrypted << ", password " << p;
                 EXPECT_EQ(UnscramblePassword(read), p);
             }
         }

@@ -6,6 +6,7 @@
 #include "foundation/ZEPLoggerTXT.h"
 #include "platform/XmlDocument.h"
 #include "foundation/ConfigurationKeys.h"
+#include "support/StrictXml.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -285,4 +286,83 @@ TEST_F(Config, DumpMasksPasswords) {
     const size_t size = LogText().size();
     config.dumpConfiguration();
     EXPECT_EQ(LogText().size(), size);
+}
+
+// Any value reads back exactly as it was saved, and the file stays XML that
+// strict parsers and other tools read.
+TEST_F(Config, AwkwardValuesReadBackExactlyFromAStrictFile) {
+    std::string highBytes;  // none of them UTF-8 on its own
+    for (int c = 0x80; c <= 0xFF; ++c) highBytes += static_cast<char>(c);
+    std::string controls;
+    for (int c = 1; c < 0x20; ++c) controls += static_cast<char>(c);
+    const std::pair<const char*, std::string> values[] = {
+        {"blanks only", "   "},
+        {"a tab only", "\t"},
+        {"LF only", "\n"},
+        {"blanks around", "  a b  "},
+        {"CR", "a\rb"},
+        {"CR LF", "line 1\r\nline 2\r\n"},
+        {"CR at the end", "x\r"},
+        {"tab inside", "a\tb"},
+        {"control characters", controls},
+        {"bytes 0x80 to 0xFF", highBytes},
+        {"a lone continuation byte", "pass\x80word"},
+        {"an overlong form", "\xC0\xAF"},
+        {"a surrogate", "\xED\xA0\x80"},
+        {"U+FFFE", "\xEF\xBF\xBE"},
+        {"NUL inside", std::string("a\0b", 3)},
+        {"DEL", "a\x7F"},
+        {"UTF-8 text", "Gr\xC3\xBC\xC3\x9F" "e, \xE6\x97\xA5\xE6\x9C\xAC, \xF0\x9D\x84\x9E"},
+        {"markup characters", "<&>\"' ]]> &amp;"},
+    };
+    for (const bool encrypted : {false, true}) {
+        for (const auto& [name, value] : values) {
+            config.EncryptData(encrypted);
+            config.setItem("CSV\\CSV_EXP_USER", value);
+            config.setItem("X27350\\SOURCE_FILE_MASK", value + "*");
+            ASSERT_TRUE(config.SaveConfig()) << name;
+            const std::string xml = ReadText(dir.file("x27350.xml"));
+            EXPECT_EQ(StrictXmlProblem(xml, dir.file("x27350.xml")), std::nullopt) << name;
+
+            ZEPConfiguration again;
+            again.path(dir.file("x27350.xml"));
+            DefineAllKeys(again, clock.Now());
+            ASSERT_TRUE(again.ReadConfig()) << name;
+            EXPECT_EQ(again.item("CSV\\CSV_EXP_USER"), value) << name << (encrypted ? ", encrypted" : "");
+            EXPECT_EQ(again.item("X27350\\SOURCE_FILE_MASK"), value + "*") << name;
+            EXPECT_EQ(again.item("X27350\\DATA\\TAG_COL"), "2") << name;
+            EXPECT_EQ(again.item("X27350\\DATA"), "") << name << ": the layout between elements is no value";
+        }
+    }
+}
+
+// Plain values are written as they always were, and a file written before
+// values could be encoded (raw control characters, bytes that are not
+// UTF-8) still reads; its next save is strict XML.
+TEST_F(Config, PlainValuesKeepTheirFormAndOlderFilesStillRead) {
+    WriteConfigFile("<data><CSV><CSV_EXP_USER>a&#01;b</CSV_EXP_USER><CSV_EXP_PWD>|~\x80\x05xyz</CSV_EXP_PWD>"
+                    "<CSV_OUT_PATH>  </CSV_OUT_PATH></CSV></data>");
+    ASSERT_TRUE(config.ReadConfig());
+    EXPECT_EQ(config.item("CSV\\CSV_EXP_USER"), "a\x01" "b");
+    EXPECT_EQ(config.item("CSV\\CSV_EXP_PWD"), "|~\x80\x05xyz");
+    EXPECT_EQ(config.item("CSV\\CSV_OUT_PATH"), "  ");
+
+    config.setItem("CSV\\CSV_EXP_PLANT", "Plant 7 & Co");
+    ASSERT_TRUE(config.SaveConfig());
+    const std::string xml = ReadText(dir.file("x27350.xml"));
+    EXPECT_EQ(StrictXmlProblem(xml, dir.file("x27350.xml")), std::nullopt);
+    EXPECT_NE(xml.find("<CSV_EXP_PLANT>Plant 7 &amp; Co</CSV_EXP_PLANT>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<CSV_OUT_PATH>  </CSV_OUT_PATH>"), std::string::npos);
+    EXPECT_NE(xml.find("<TAG_COL>2</TAG_COL>"), std::string::npos);
+    EXPECT_NE(xml.find("<CSV_EXP_USER encoding=\"base64\">"), std::string::npos);
+    ZEPConfiguration again;
+    again.path(dir.file("x27350.xml"));
+    DefineAllKeys(again, clock.Now());
+    ASSERT_TRUE(again.ReadConfig());
+    EXPECT_EQ(again.item("CSV\\CSV_EXP_PWD"), "|~\x80\x05xyz");
+
+    // A value that is plain again loses its mark.
+    again.setItem("CSV\\CSV_EXP_USER", "ops");
+    ASSERT_TRUE(again.SaveConfig());
+    EXPECT_NE(ReadText(dir.file("x27350.xml")).find("<CSV_EXP_USER>ops</CSV_EXP_USER>"), std::string::npos);
 }

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The rules that setting values follow, in one table for every front end:
+// what the readers of each key can use, and what a settings dialog stores
+// when the operator types something else into the key's box. The batch
+// front end refuses a value that breaks a rule (a wrong value would make
+// every scheduled run fail, or be read silently as something else); the
+// dialogs clamp or keep the stored value as their own rules say. Keys
+// without a rule take any text.
+namespace SettingRules {
+
+enum class Kind {
+    YesNo,        // "YES" / "NO"
+    TrueFalse,    // "TRUE" / "FALSE"
+    WholeNumber,  // from lo to hi
+    Date,         // a date and time the readers can read
+    Choice,       // one of a few fixed texts
+    Text,         // text with a length rule
+};
+
+// How the readers of a flag compare it.
+enum class Letters {
+    Exact,            // upper case only: any other text counts as NO / FALSE
+    AnyCase,          // compared upper-cased
+    AnyCaseOrNumber,  // TRUE/FALSE in any case (blanks around ignored) or a number, 0 being FALSE
+};
+
+// What a settings dialog does with the text typed into the key's box.
+enum class Box {
+    None,        // no box: the dialog stores one of the allowed values itself (options, lists, pickers)
+    Clamped,     // a number is rounded (halves to even) and clamped; other text keeps the stored value
+    PollWait,    // as Clamped, telling the operator about each change
+    Days,        // the source dialog's day boxes: clamped with a message; 30 for text that is not a number
+    Column,      // the source dialog's column boxes: checked, never clamped; a failed check stops the apply
+    HeaderRows,  // the number, or 1 for text that is not a number
+    Folder,      // must not be blank; a failed check stops the apply
+};
+
+struct Choice {
+    std::string_view text;
+    std::string_view shown;                     // how the requirement names it
+    std::array<std::string_view, 2> aliases;   // upper-case texts typed for it by mistake ("TAB")
+};
+
+struct Rule {
+    std::string_view key;
+    Kind kind = Kind::Text;
+    Letters letters = Letters::Exact;
+    long lo = 0, hi = 0;                 // WholeNumber
+    std::string_view unit;               // WholeNumber: "days", "seconds" ...; may be empty
+    std::string_view shownRange;         // WholeNumber: replaces "from lo to hi" when set
+    std::span<const Choice> choices;     // Choice
+    bool notBlank = false;               // Text
+    std::size_t minChars = 0, maxChars = 0;  // Text, in characters; maxChars 0: no limit
+    Box box = Box::None;
+    int boxBits = 32;                    // Clamped, PollWait: a number beyond this integer size stops the apply
+    long boxBelow = 0;                   // Clamped: stored for a number below lo
+    std::string_view boxName;            // Column: the column's name; Days: the words before the day count
+    bool boxChecksLow = false;           // Column: refuses numbers below lo
+};
+
+// Every rule, in the order of the configuration file.
+std::span<const Rule> All();
+// The rule of a key (upper case), or null when it takes any text.
+const Rule* Find(std::string_view key);
+
+// Characters of a UTF-8 text (a byte that is not UTF-8 counts as one), as
+// the length rules count them.
+std::size_t CharacterCount(std::string_view text);
+
+// What the rule allows, as "must be ...".
+std::string Requirement(const Rule& rule);
+// Nothing when `value` follows the rule; else the requirement, with a hint
+// when the value looks like an allowed one ("...; did you mean YES?").
+std::optional<std::string> Refusal(const Rule& rule, std::string_view value);
+
+// What a settings dialog applies for the text typed into a key's box.
+struct DialogMessage {
+    std::string text;
+    std::string title;  // "" for none
+};
+struct DialogValue {
+    enum class Action {
+        Store,       // store `value`
+        KeepStored,  // leave the key as it is and show its stored value again
+        StopApply,   // the apply ends here; what it stored before stays stored
+    };
+    Action action = Action::Store;
+    std::string value;
+    std::vector<DialogMessage> messages;  // shown in this order
+};
+// For a rule whose box is None the typed text is stored unchanged.
+DialogValue ApplyTyped(const Rule& rule, std::string_view typed);
+
+// A rule between two keys: when `key` holds a value for which `holds` is
+// true, `otherKey` must hold one for which `needs` is true.
+struct Combination {
+    std::string_view key;
+    bool (*holds)(std::string_view value);
+    std::string_view otherKey;
+    bool (*needs)(std::string_view value);
+    std::string_view requirement;    // what `otherKey` must be, as "must be ..."
+    std::string_view dialogMessage;  // what the settings dialog says, refusing to apply
+};
+std::span<const Combination> Combinations();
+// The combinations that the values break, among those that involve a key of
+// `changed`; `valueOf` gives the value a key has (or would have).
+std::vector<const Combination*> BrokenCombinations(const std::function<std::string(std::string_view)>& valueOf,
+                                                   const std::set<std::string>& changed);
+// "OTHER_KEY must be ... when KEY is VALUE".
+std::string Describe(const Combination& combination, std::string_view value);
+
+}  // namespace SettingRules
