@@ -2,17 +2,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
 
 #include "base/TextForms.h"
 #include "base/ZepError.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingsReader.h"
 #include "source/NarrowLineReader.h"
 #include "source/SourceOldFileStep.h"
 #include "source/WideLineReader.h"
 
 namespace {
-
-constexpr long kInputPastEndOfFile = 62;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -28,6 +28,21 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 const char* const kStatistics[] = {"AVERAGE", "TOTAL",   "MINIMUM", "MAXIMUM", "MINTIME", "MAXTIME",
                                    "RANGE",   "DIFF",    "FIRST",   "LAST",    "COUNT",   "INVENTORY"};
+
+// What the exception in flight says; to be called in a handler only.
+std::string FailureText() {
+    try {
+        throw;
+    } catch (const ZepError& e) {
+        return e.text();
+    } catch (const std::bad_alloc&) {
+        return "out of memory";
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "an unknown error";
+    }
+}
 
 }  // namespace
 
@@ -84,34 +99,60 @@ void CustomSource::PrepareForNextFacility(double, double, double) {
     array_.Clear();
     lastDataDate_ = DateTime();
     hold_ = true;
+    prepareFailed_ = false;
+    // A source renewed for every import starts with nothing reported; a kept
+    // one has no other point at which a new import shows.
+    bool kept = true;
+    try {
+        kept = SettingsText::Boolean(pw_.gConfiguration.item("SOURCE\\STATICCOMMONIMPORT")).value_or(true);
+    } catch (...) {
+    }
+    if (kept) reports_.Clear();
 }
 
 bool CustomSource::Validate() {
-    validationMessage_.clear();
-    const std::string& statistic = query_.sourceStatistic;
-    const bool known = std::any_of(std::begin(kStatistics), std::end(kStatistics),
-                                   [&](const char* s) { return statistic == s; });
-    const std::string prefix = statistic.substr(0, 6);
-    if (!known && prefix != "TIMEGT" && prefix != "TIMELT" && prefix != "TIMEEQ") {
-        validationMessage_ = "Validation Error : Unsupported Statistic '" + statistic + "'";
-    } else if (query_.sourceTag.empty()) {
-        validationMessage_ = "Validation Error : Must provide a non-empty Scada Tag";
+    prepareFailed_ = false;
+    try {
+        validationMessage_.clear();
+        const std::string& statistic = query_.sourceStatistic;
+        const bool known = std::any_of(std::begin(kStatistics), std::end(kStatistics),
+                                       [&](const char* s) { return statistic == s; });
+        const std::string prefix = statistic.substr(0, 6);
+        if (!known && prefix != "TIMEGT" && prefix != "TIMELT" && prefix != "TIMEEQ") {
+            validationMessage_ = "Validation Error : Unsupported Statistic '" + statistic + "'";
+        } else if (query_.sourceTag.empty()) {
+            validationMessage_ = "Validation Error : Must provide a non-empty Scada Tag";
+        }
+        if (!validationMessage_.empty()) {
+            log_.Activity(validationMessage_, 1);
+            return false;
+        }
+        handOver_.Create(&pw_.gLog);
+        return true;
+    } catch (...) {
+        // No verdict on the query: the requests try again and, failing,
+        // answer with an execution error rather than no value.
+        ReportFailure("preparing the source query");
+        handOver_.Reset();
+        prepareFailed_ = true;
+        return true;
     }
-    if (!validationMessage_.empty()) {
-        log_.Activity(validationMessage_, 1);
-        return false;
-    }
-    handOver_.Create(&pw_.gLog);
-    return true;
 }
 
 bool CustomSource::CacheFill(bool& executionErrorOccured) {
     executionErrorOccured = false;
     cacheFilled_ = true;
-    // The fill looks at the folder afresh; the value requests that follow go on from it.
-    walk_.Start(WalkNow());
-    arrayBuilt_ = BuildDataArray(executionErrorOccured, BuildFor::CacheFill);
-    return arrayBuilt_;
+    arrayBuilt_ = false;
+    try {
+        // The fill looks at the folder afresh; the value requests that follow go on from it.
+        walk_.Start(WalkNow());
+        arrayBuilt_ = BuildDataArray(executionErrorOccured, BuildFor::CacheFill);
+    } catch (...) {
+        ReportFailure("reading source data");
+        walk_.Stop();
+        executionErrorOccured = true;
+    }
+    return arrayBuilt_ || executionErrorOccured;
 }
 
 bool CustomSource::HoldLastRunDate() {
@@ -167,7 +208,8 @@ long CustomSource::ColumnOf(const std::string& tag, std::string_view header, std
             answer = Need(WholeSetting(tag));
         } else {
             if (log_.Logs(7)) {
-                log_.Log("Wide format: find this: " + TextForms::Upper(tag) + " in the string: " + std::string(header), 7);
+                log_.Log("Wide format: find this: " + TextForms::Upper(tag) + " in the string: " + LogExcerpt(header),
+                         7);
             }
             for (std::size_t i = 0; i < fields.size(); ++i) {
                 if (EqualsIgnoringCase(FieldText(header, fields[i]), tag)) {
@@ -223,17 +265,17 @@ void CustomSource::BeginRequest() {
 
 bool CustomSource::BuildDataArray(bool& executionError, BuildFor purpose) {
     executionError = false;
-    if (log_.Logs(5)) log_.Log("ArrayBuilt started", 5);
-    array_.Clear();
-    if (!walk_.Active()) walk_.Start(WalkNow());
-    const ReadSettings& st = settings_.Current();
-    if (log_.Logs(4)) log_.Log("Get path: " + sourceFolder_ + ", and filename: " + st.mask, 4);
-
-    const ReadWindow window{query_.startDate, query_.endDate, purpose == BuildFor::Request && !cacheFilled_};
-    WideLineReader wideReader(log_, array_, window);
-    NarrowLineReader narrowReader(log_, array_, window, query_.sourceTag, query_.filterTag);
-    DataLineReader& reader = wide_ ? static_cast<DataLineReader&>(wideReader) : narrowReader;
     try {
+        if (log_.Logs(5)) log_.Log("ArrayBuilt started", 5);
+        array_.Clear();
+        if (!walk_.Active()) walk_.Start(WalkNow());
+        const ReadSettings& st = settings_.Current();
+        if (log_.Logs(4)) log_.Log("Get path: " + sourceFolder_ + ", and filename: " + st.mask, 4);
+
+        const ReadWindow window{query_.startDate, query_.endDate, purpose == BuildFor::Request && !cacheFilled_};
+        WideLineReader wideReader(log_, array_, window, &reports_);
+        NarrowLineReader narrowReader(log_, array_, window, query_.sourceTag, query_.filterTag, &reports_);
+        DataLineReader& reader = wide_ ? static_cast<DataLineReader&>(wideReader) : narrowReader;
         std::vector<WalkFile>& files = walk_.Files(sourceFolder_, st.mask);
         LineLayout layout = st.layout;
         const bool everyLine = EveryLine();
@@ -242,6 +284,7 @@ bool CustomSource::BuildDataArray(bool& executionError, BuildFor purpose) {
             // Everything but the window's lines was done for this file earlier in the walk.
             if (quiet && wf.silent && reader.WindowMisses(*wf.decoded, wf.tags)) continue;
             const std::string& name = wf.name;
+            const DataFileName file{name, wf.path};
             if (log_.Logs(7)) log_.Log("File in progress: " + name, 7);
             const bool headerExists = Need(st.headerRowExists);
             const long headerRows = headerExists ? Need(st.numberHeaderRows) : 0;
@@ -253,18 +296,20 @@ bool CustomSource::BuildDataArray(bool& executionError, BuildFor purpose) {
                 continue;
             }
             const std::size_t lineCount = wf.text ? wf.text->LineCount() : wf.decoded->LineCount();
+            if (lineCount <= layout.headerRows) {
+                // Empty, or still being written (a header, or part of one):
+                // nothing to read yet, and nothing that could name the columns.
+                log_.Log((lineCount == 0 ? "File is empty, skipped: " : "File has no data lines, skipped: ") + name, 4);
+                continue;
+            }
             auto headerText = [&](std::size_t i) { return wf.text ? wf.text->LineText(i) : wf.decoded->HeaderText(i); };
 
             std::string_view header;
-            if (headerRows > 0) {
-                const std::size_t available = std::min<std::size_t>(lineCount, static_cast<std::size_t>(headerRows));
+            if (layout.headerRows > 0) {
                 if (log_.Logs(7)) {
-                    for (std::size_t i = 0; i < available; ++i) {
-                        log_.Log("Header line " + std::to_string(i + 1) + " = " + std::string(headerText(i)), 7);
+                    for (std::size_t i = 0; i < layout.headerRows; ++i) {
+                        log_.Log("Header line " + std::to_string(i + 1) + " = " + LogExcerpt(headerText(i)), 7);
                     }
-                }
-                if (available < static_cast<std::size_t>(headerRows)) {
-                    throw ZepError(kInputPastEndOfFile, "Input past end of file: " + name);
                 }
                 header = headerText(0);
             }
@@ -287,7 +332,7 @@ bool CustomSource::BuildDataArray(bool& executionError, BuildFor purpose) {
             const long secondColumn = wf.secondColumn;
             if (sourceColumn < 0) {
                 log_.Activity("Error in file " + name + ": could not find source tag " + query_.sourceTag + " in " +
-                                  std::string(header),
+                                  LogExcerpt(header),
                               1);
                 if (Need(st.searchAllFiles)) continue;
                 return false;
@@ -298,29 +343,35 @@ bool CustomSource::BuildDataArray(bool& executionError, BuildFor purpose) {
                          7);
             }
             if (!everyLine && wf.decoded && reader.DecodedServes(*wf.decoded, sourceColumn, secondColumn)) {
-                reader.ReadDecoded(*wf.decoded, wf.tags, name, sourceColumn, secondColumn);
+                reader.ReadDecoded(*wf.decoded, wf.tags, file, sourceColumn, secondColumn);
                 wf.silent = wf.decoded->KeptLines().empty();
             } else {
                 if (!wf.text && !walk_.LookUpText(wf, layout)) {
                     log_.Log("File no longer exists, skipped: " + name, 4);
                     continue;
                 }
-                reader.ReadFileLines(*wf.text, name, sourceColumn, secondColumn);
+                reader.ReadFileLines(*wf.text, file, sourceColumn, secondColumn);
             }
             if (log_.Logs(7)) log_.Log("Processed file: " + name, 7);
         }
         if (sorted_) array_.SortArrayDates();
         if (log_.Logs(5)) log_.Log("Array Builder finished", 5);
         return true;
-    } catch (const ZepError& e) {
-        log_.Log("Error while reading source data: " + e.text(), 1);
-    } catch (const std::exception& e) {
-        log_.Log(std::string("Error while reading source data: ") + e.what(), 1);
+    } catch (...) {
+        ReportFailure("reading source data");
     }
     // What failed is looked at afresh by the next request.
     walk_.Stop();
     executionError = true;
     return false;
+}
+
+void CustomSource::ReportFailure(const char* during) const noexcept {
+    try {
+        log_.Activity(std::string("Error while ") + during + ": " + FailureText(), 1);
+    } catch (...) {
+        // Nothing left to say it with; the caller's execution error still tells.
+    }
 }
 
 // ---- value requests ----------------------------------------------------------------
@@ -330,46 +381,66 @@ LooseValue CustomSource::GetDoubleResult(bool& executionErrorOccured) { return R
 LooseValue CustomSource::GetTextResult(bool& executionErrorOccured) { return Request(false, executionErrorOccured); }
 
 LooseValue CustomSource::Request(bool numeric, bool& executionErrorOccured) {
-    BeginRequest();
-    // The source root is looked at once per walk.
-    if (!walk_.RootReachable(settings_.Current().root)) {
-        executionErrorOccured = true;
-        return LooseValue();
-    }
     executionErrorOccured = false;
-    LooseValue v = GetValue(numeric);
-    walk_.RequestEnded(query_.endDate);
-    return v;
+    try {
+        BeginRequest();
+        // The source root is looked at once per walk.
+        if (!walk_.RootReachable(settings_.Current().root)) {
+            executionErrorOccured = true;
+            return LooseValue();
+        }
+        // A Validate that failed for no fault of the query is tried again.
+        if (prepareFailed_ && !Validate()) return LooseValue::null();
+        if (prepareFailed_) {
+            executionErrorOccured = true;
+            return LooseValue();
+        }
+        LooseValue v = GetValue(numeric, executionErrorOccured);
+        if (executionErrorOccured) return LooseValue();
+        walk_.RequestEnded(query_.endDate);
+        return v;
+    } catch (...) {
+        ReportFailure("reading source data");
+    }
+    walk_.Stop();
+    executionErrorOccured = true;
+    return LooseValue();
 }
 
-LooseValue CustomSource::GetValue(bool numeric) {
+LooseValue CustomSource::GetValue(bool numeric, bool& executionError) {
+    if (log_.Logs(7)) {
+        log_.Log((numeric ? "Get Numeric value for " : "Get Text value for ") + query_.sourceStatistic, 7);
+    }
+    if (!cacheFilled_ || !arrayBuilt_) {
+        arrayBuilt_ = BuildDataArray(executionError, BuildFor::Request);
+        if (executionError) {
+            log_.Activity("Execution Error occured reading source data - \r\nEnsure tag (" + query_.sourceTag +
+                              ") is valid and there are data files for this tag",
+                          1);
+            return LooseValue();
+        }
+    }
+    if (!arrayBuilt_) {
+        log_.Activity("Unable to build data array - see log", 1);
+        return LooseValue::null();
+    }
+    if (!handOver_.Engine()) return LooseValue::null();  // not validated: there is nothing to compute with
     LooseValue result = LooseValue::null();
     try {
-        if (log_.Logs(7)) {
-            log_.Log((numeric ? "Get Numeric value for " : "Get Text value for ") + query_.sourceStatistic, 7);
-        }
-        if (!cacheFilled_ || !arrayBuilt_) {
-            bool buildError = false;
-            arrayBuilt_ = BuildDataArray(buildError, BuildFor::Request);
-            if (buildError) {
-                log_.Activity("Execution Error occured reading source data - \r\nEnsure tag (" + query_.sourceTag +
-                                  ") is valid and there are data files for this tag",
-                              1);
-                return result;
-            }
-        }
-        if (!arrayBuilt_) {
-            log_.Activity("Unable to build data array - see log", 1);
-            return result;
-        }
-        if (!handOver_.Engine()) return result;  // not validated: there is nothing to compute with
         result = handOver_.GetValue(numeric, query_, array_, sorted_);
-        if (numeric && !result.isNull() && !result.isEmpty()) {
-            hold_ = false;
-            if (query_.endDate > lastDataDate_) lastDataDate_ = query_.endDate;
-        }
-    } catch (const std::exception&) {
-        result = LooseValue::null();
+    } catch (const ZepError& e) {
+        // The statistic has no value for this window (a range limit or filter
+        // value that is no number, a meter roll-over it cannot follow, an
+        // overflow); the data were read.
+        log_.Log("No value of " + query_.sourceStatistic + " for " + query_.sourceTag + " from " +
+                     TextForms::DisplayDate(query_.startDate) + " to " + TextForms::DisplayDate(query_.endDate) + ": " +
+                     e.text(),
+                 1);
+        return LooseValue::null();
+    }
+    if (numeric && !result.isNull() && !result.isEmpty()) {
+        hold_ = false;
+        if (query_.endDate > lastDataDate_) lastDataDate_ = query_.endDate;
     }
     return result;
 }

@@ -10,6 +10,7 @@
 #include "base/LooseValue.h"
 #include "import/ImportSource.h"
 #include "import/TagFilterRow.h"
+#include "source/BrokenLineReports.h"
 #include "source/CsvLineParsing.h"
 #include "source/EngineHandOver.h"
 #include "source/ParsedFileCache.h"
@@ -49,6 +50,13 @@ enum class SourceReadPath {
 // line readers of the two formats (WideLineReader, NarrowLineReader), the data
 // array (SourceDataArray), the statistics engine (EngineHandOver) and the
 // old-file step (ArchiveAndRemoveOldFiles).
+//
+// Bad input costs only itself: a broken data line is reported once per import
+// (BrokenLineReports) and the rest of its file is read; a file without data
+// lines (empty, or still being written) is passed over. A failure of the read
+// itself (a file that cannot be read, a setting that cannot be used, memory
+// running out) is never answered as "no value": the import's calls answer it
+// as an execution error, which the run retries and, if it lasts, ends with.
 class CustomSource : public IImportSource {
 public:
     explicit CustomSource(ProcessWide& pw, std::shared_ptr<ParsedFileCache> cache = nullptr);
@@ -83,14 +91,23 @@ public:
 
     // ---- the import's calls -------------------------------------------------
     void PrepareForNextVariable() override;
-    // The offsets are not used.
+    // The offsets are not used. A source kept from one import to the next
+    // (SOURCE\STATICCOMMONIMPORT) sees no other start of an import: there the
+    // broken lines are reported afresh from each facility on.
     void PrepareForNextFacility(double collectorOffset, double dispatcherOffset, double interfaceOffset) override;
+    // False (with its message) for a query the source cannot answer. A
+    // failure that is no fault of the query leaves the answer true: the value
+    // requests then report it as an execution error.
     bool Validate() override;
     // Reads the data files for the current window once; value requests then
-    // use the in-memory array. False when the array could not be built.
+    // use the in-memory array. False when the array could not be built (a
+    // file lacks the source tag and not every file is searched). A read that
+    // failed is no lack of data: true with `executionErrorOccured`, so that
+    // the run retries it instead of passing the variable over.
     bool CacheFill(bool& executionErrorOccured) override;
     // Number (or 32-bit count) or Null; empty (neither) with
-    // `executionErrorOccured` when the source folder cannot be reached.
+    // `executionErrorOccured` when the source folder cannot be reached or the
+    // read failed.
     LooseValue GetDoubleResult(bool& executionErrorOccured) override;
     // Text or Null; empty with `executionErrorOccured` as above.
     LooseValue GetTextResult(bool& executionErrorOccured) override;
@@ -140,7 +157,10 @@ private:
     long ColumnOf(const std::string& tag, std::string_view header, std::span<const FieldSpan> fields);
     bool BuildDataArray(bool& executionError, BuildFor purpose);
     LooseValue Request(bool numeric, bool& executionErrorOccured);
-    LooseValue GetValue(bool numeric);
+    LooseValue GetValue(bool numeric, bool& executionError);
+    // Writes what failed, for the exception in flight, as the cause of an
+    // execution error.
+    void ReportFailure(const char* during) const noexcept;
 
     ProcessWide& pw_;
     const SourceLog log_;
@@ -157,6 +177,9 @@ private:
     const bool sorted_;
     SourceReadPath readPath_ = SourceReadPath::Automatic;
     std::string validationMessage_;
+    // Validate failed for a reason other than the query.
+    bool prepareFailed_ = false;
+    BrokenLineReports reports_;
 
     SourceDataArray array_;
     EngineHandOver handOver_;

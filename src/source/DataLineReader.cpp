@@ -2,20 +2,35 @@
 
 #include <vector>
 
+#include "source/BrokenLineReports.h"
 #include "source/ParsedDataFile.h"
 #include "source/SourceLog.h"
 
-void DataLineReader::ReadFileLines(const ParsedDataFile& file, const std::string& name, long firstColumn,
+std::string LineFaultText(const LineView& line, const LineFault& fault) {
+    if (line.text.empty()) return "empty line";
+    switch (fault.kind) {
+        case LineFault::Kind::None: break;
+        case LineFault::Kind::Date: return DateFaultText(line.text, line.fields, line.layout, line.date);
+        case LineFault::Kind::MissingField:
+            return "no column " + std::to_string(fault.column) + " for the " + fault.role + ", " +
+                   FieldCountText(line.fields.size());
+        case LineFault::Kind::NotNumber:
+            return "value in column " + std::to_string(fault.column) + " is not a number";
+    }
+    return std::string();
+}
+
+void DataLineReader::ReadFileLines(const ParsedDataFile& file, const DataFileName& name, long firstColumn,
                                    long secondColumn) {
     const LineLayout& layout = file.Layout();
     for (std::size_t i = layout.headerRows; i < file.LineCount(); ++i) {
         const std::string_view text = file.LineText(i);
-        if (log_.Logs(9)) log_.Log("Data line: " + std::string(text), 9);
+        if (log_.Logs(9)) log_.Log("Data line: " + LogExcerpt(text), 9);
         const LineView line{text, file.Fields(i), file.LineAt(i).date, layout};
-        bool ok = false;
         bool stop = false;
-        ApplyLine(line, firstColumn, secondColumn, stop, ok);
-        if (!ok) log_.Activity("Error in data from " + name + " on line: " + std::string(text), 1);
+        if (const LineFault fault = ApplyLine(line, firstColumn, secondColumn, stop)) {
+            Report(name, file.Stamp(), i, line, fault);
+        }
         if (stop) break;
     }
 }
@@ -25,43 +40,41 @@ void DataLineReader::ApplyText(std::string_view text, const LineLayout& layout, 
     std::vector<FieldSpan> fields;
     SplitCsvFields(text, layout.separator, fields);
     const LineDate date = ResolveLineDate(text, fields, layout);
-    ApplyLine(LineView{text, fields, date, layout}, firstColumn, secondColumn, stop, ok);
+    const LineView line{text, fields, date, layout};
+    stop = false;
+    const LineFault fault = ApplyLine(line, firstColumn, secondColumn, stop);
+    ok = !fault;
+    if (fault) log_.Activity("Error in data (" + LineFaultText(line, fault) + "): " + LogExcerpt(text), 1);
 }
 
-bool DataLineReader::ApplyKeptLine(const DecodedDataFile& f, std::size_t k, const std::string& name, long firstColumn,
+bool DataLineReader::ApplyKeptLine(const DecodedDataFile& f, std::size_t k, const DataFileName& file, long firstColumn,
                                    long secondColumn) {
     const std::string_view text = f.KeptText(k);
-    bool ok = false;
+    const LineLayout& layout = f.Spec().layout;
+    std::vector<FieldSpan> fields;
+    SplitCsvFields(text, layout.separator, fields);
+    const LineDate date = ResolveLineDate(text, fields, layout);
+    const LineView line{text, fields, date, layout};
     bool stop = false;
-    ApplyText(text, f.Spec().layout, firstColumn, secondColumn, stop, ok);
-    if (!ok) log_.Activity("Error in data from " + name + " on line: " + std::string(text), 1);
+    if (const LineFault fault = ApplyLine(line, firstColumn, secondColumn, stop)) {
+        Report(file, f.Stamp(), f.KeptLines()[k], line, fault);
+    }
     return stop;
 }
 
-void DataLineReader::RuntimeError(int number) const {
-    log_.Log(std::string(wide_ ? "ERROR: in BuildDataArrayWide(" : "ERROR: in BuildDataArrayNarrow(") +
-                 std::to_string(number) + ") " + RuntimeErrorDescription(number),
-             0);
+void DataLineReader::Report(const DataFileName& file, const DataFolder::FileStamp& stamp, std::uint64_t line,
+                            const LineView& view, const LineFault& fault) const {
+    if (reports_ && !reports_->FirstTime(file.path, stamp, line)) return;
+    log_.Activity("Error in data from " + file.name + " line " + std::to_string(line + 1) + " (" +
+                      LineFaultText(view, fault) + "): " + LogExcerpt(view.text),
+                  1);
 }
 
-bool DataLineReader::LineDateOk(const LineView& line, bool& ok) {
-    switch (line.date.kind) {
-        case LineDate::Kind::Ok:
-            if (log_.Logs(9)) log_.Log("Date/Time: " + DateTimeText(line.text, line.fields, line.layout), 9);
-            return true;
-        case LineDate::Kind::BadDateTime:
-            log_.Activity("Bad date/time from input:" + std::string(DateFieldText(line.text, line.fields, line.layout)),
-                          7);
-            break;
-        case LineDate::Kind::BadDateOrTime:
-            log_.Activity("Bad date from input: " + std::string(DateFieldText(line.text, line.fields, line.layout)) +
-                              " and/or time: " + std::string(TimeFieldText(line.text, line.fields, line.layout)),
-                          wide_ ? 7 : 5);
-            break;
-        case LineDate::Kind::RuntimeError:
-            RuntimeError(line.date.errorNumber);
-            break;
+bool DataLineReader::LineDateOk(const LineView& line, LineFault& fault) const {
+    if (line.date.kind == LineDate::Kind::Ok) {
+        if (log_.Logs(9)) log_.Log("Date/Time: " + LogExcerpt(DateTimeText(line.text, line.fields, line.layout)), 9);
+        return true;
     }
-    ok = false;
+    fault.kind = LineFault::Kind::Date;
     return false;
 }

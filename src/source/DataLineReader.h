@@ -1,15 +1,18 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "base/DateTime.h"
+#include "platform/DataFolder.h"
 #include "source/CsvLineParsing.h"
 #include "source/DecodedDataFile.h"
 #include "source/LineDating.h"
 
+class BrokenLineReports;
 class ParsedDataFile;
 class SourceDataArray;
 class SourceLog;
@@ -22,6 +25,24 @@ struct LineView {
     const LineDate& date;
     const LineLayout& layout;
 };
+
+// What makes a data line unusable, as far as the reader knows it. The text
+// of the report is made only when the line is reported.
+struct LineFault {
+    enum class Kind : std::uint8_t {
+        None,
+        Date,          // the line's date (LineView::date says how)
+        MissingField,  // no field `column` for `role`
+        NotNumber,     // the value in field `column` is not a number
+    };
+    Kind kind = Kind::None;
+    long column = 0;
+    const char* role = "";
+    explicit operator bool() const { return kind != Kind::None; }
+};
+
+// What was wrong with a line, for its report ("bad time in column 2").
+std::string LineFaultText(const LineView& line, const LineFault& fault);
 
 // The window a build of the data array reads for.
 struct ReadWindow {
@@ -39,50 +60,65 @@ struct DecodedTags {
     const DecodedDataFile::TagSeries* filter = nullptr;
 };
 
+// A data file as the reports name it, and its path, which tells it from a
+// file of the same name in another folder.
+struct DataFileName {
+    const std::string& name;
+    const std::string& path;
+};
+
 // Turns the data lines of one format into rows of the data array: from the
 // text line by line, where every line can leave a trace in the log, or from a
 // decoded file, visiting only the lines that can matter, with the same rows
 // and the same reports.
+//
+// A broken line is reported as "Error in data from NAME line N (WHAT): TEXT",
+// N counted from 1 at the file's first line, TEXT cut to a length the log can
+// take; with `reports` (else every time), once per line while the file stays
+// unchanged.
 class DataLineReader {
 public:
-    DataLineReader(const SourceLog& log, SourceDataArray& array, const ReadWindow& window, bool wide)
-        : log_(log), array_(array), window_(window), wide_(wide) {}
+    DataLineReader(const SourceLog& log, SourceDataArray& array, const ReadWindow& window, BrokenLineReports* reports)
+        : log_(log), array_(array), window_(window), reports_(reports) {}
     virtual ~DataLineReader() = default;
     DataLineReader(const DataLineReader&) = delete;
     DataLineReader& operator=(const DataLineReader&) = delete;
 
-    // One data line into the array. `ok` is false when the line is broken
-    // (its message written); `stop` is true when the line ends the file.
-    virtual void ApplyLine(const LineView& line, long firstColumn, long secondColumn, bool& stop, bool& ok) = 0;
+    // One data line into the array; what makes it unusable, if anything.
+    // `stop` is true when the line ends the file.
+    virtual LineFault ApplyLine(const LineView& line, long firstColumn, long secondColumn, bool& stop) = 0;
     // Whether the decoded file holds what a read with these columns needs; a
     // column it does not hold for every line is read from the text.
     virtual bool DecodedServes(const DecodedDataFile& f, long firstColumn, long secondColumn) const = 0;
     // Whether a decoded file has no line of the variable that the window
     // could use (what ReadDecoded finds out first).
     virtual bool WindowMisses(const DecodedDataFile& f, const DecodedTags& tags) const = 0;
-    virtual void ReadDecoded(const DecodedDataFile& f, DecodedTags& tags, const std::string& name, long firstColumn,
+    virtual void ReadDecoded(const DecodedDataFile& f, DecodedTags& tags, const DataFileName& file, long firstColumn,
                              long secondColumn) = 0;
 
-    // Every data line of a split file; each broken line is reported.
-    void ReadFileLines(const ParsedDataFile& file, const std::string& name, long firstColumn, long secondColumn);
-    // A line of text, split and dated with `layout`, into the array.
+    // Every data line of a split file; broken lines are reported.
+    void ReadFileLines(const ParsedDataFile& file, const DataFileName& name, long firstColumn, long secondColumn);
+    // A line of text, split and dated with `layout`, into the array; a broken
+    // line is reported without a file ("Error in data (WHAT): TEXT").
     void ApplyText(std::string_view text, const LineLayout& layout, long firstColumn, long secondColumn, bool& stop,
                    bool& ok);
 
 protected:
     // A kept line of a decoded file goes through ApplyLine as text, as in a
     // line-by-line read. True when it ends the file.
-    bool ApplyKeptLine(const DecodedDataFile& f, std::size_t k, const std::string& name, long firstColumn,
+    bool ApplyKeptLine(const DecodedDataFile& f, std::size_t k, const DataFileName& file, long firstColumn,
                        long secondColumn);
-    // The common first step of both formats: false (with `ok` false and the
-    // line's message written) when the line has no usable date.
-    bool LineDateOk(const LineView& line, bool& ok);
-    void RuntimeError(int number) const;
+    // The common first step of both formats: false (with `fault` set) when
+    // the line has no usable date.
+    bool LineDateOk(const LineView& line, LineFault& fault) const;
 
     const SourceLog& log_;
     SourceDataArray& array_;
     const ReadWindow window_;
 
 private:
-    const bool wide_;
+    void Report(const DataFileName& file, const DataFolder::FileStamp& stamp, std::uint64_t line, const LineView& view,
+                const LineFault& fault) const;
+
+    BrokenLineReports* const reports_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -41,12 +42,15 @@ public:
 
     // The statistic of the query over the rows of its window: a number (or
     // a 32-bit count) when `numeric`, else a text that is not blank; Null
-    // when there is none. Needs an engine.
+    // when there is none. Needs an engine. Throws ZepError where the engine
+    // finds no value (see CommonTypeArrayStat), anything else when the
+    // engine could not take every record of the window.
     LooseValue GetValue(bool numeric, const SourceQuery& query, SourceDataArray& array, bool sorted);
 
 private:
     void ConfigureEngine(const SourceQuery& query);
-    void LoadRecords(bool numeric, DateTime from, DateTime to, SourceDataArray& array, bool sorted);
+    // The number of records handed on.
+    std::size_t LoadRecords(bool numeric, DateTime from, DateTime to, SourceDataArray& array, bool sorted);
 
     std::unique_ptr<CommonTypeArrayStat> engine_;
 };

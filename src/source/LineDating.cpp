@@ -116,10 +116,39 @@ std::string DateTimeText(std::string_view line, std::span<const FieldSpan> field
     return std::string(DateFieldText(line, fields, layout)) + " " + std::string(TimeFieldText(line, fields, layout));
 }
 
-const char* RuntimeErrorDescription(int number) {
-    switch (number) {
-        case kSubscriptOutOfRange: return "Subscript out of range";
-        case kTypeMismatch: return "Type mismatch";
-        default: return "Application-defined or object-defined error";
+std::string FieldCountText(std::size_t fields) {
+    return "the line has " + std::to_string(fields) + (fields == 1 ? " field" : " fields");
+}
+
+std::string DateFaultText(std::string_view line, std::span<const FieldSpan> fields, const LineLayout& layout,
+                          const LineDate& date) {
+    const std::optional<long> d = FieldIndex(layout.dateCol);
+    const std::optional<long> t = FieldIndex(layout.timeCol);
+    const bool oneColumn = layout.dateTimeOneColumn.value_or(false);
+    auto column = [](long index) { return std::to_string(index + 1); };
+    switch (date.kind) {
+        case LineDate::Kind::Ok:
+            return std::string();
+        case LineDate::Kind::BadDateTime:
+            return "bad date/time in column " + column(*d);
+        case LineDate::Kind::BadDateOrTime: {
+            const bool badDate = !TextForms::ParseDate(FieldText(line, fields[static_cast<std::size_t>(*d)]));
+            const bool badTime = !TextForms::ParseDate(FieldText(line, fields[static_cast<std::size_t>(*t)]));
+            if (badDate && badTime) return "bad date and time in columns " + column(*d) + " and " + column(*t);
+            return badDate ? "bad date in column " + column(*d) : "bad time in column " + column(*t);
+        }
+        case LineDate::Kind::RuntimeError:
+            break;
     }
+    if (!layout.dateTimeOneColumn) return "the setting of date and time in one column is neither TRUE nor FALSE";
+    if (!d) return "the date column setting is not a number";
+    if (!oneColumn && !t) return "the time column setting is not a number";
+    if (!HasField(fields, *d)) {
+        return "no column " + column(*d) + (oneColumn ? " for the date/time, " : " for the date, ") +
+               FieldCountText(fields.size());
+    }
+    if (!oneColumn && !HasField(fields, *t)) {
+        return "no column " + column(*t) + " for the time, " + FieldCountText(fields.size());
+    }
+    return "date in column " + column(*d) + " and time in column " + column(*t) + " make no date/time";
 }

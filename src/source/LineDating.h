@@ -57,5 +57,10 @@ private:
 std::string_view DateFieldText(std::string_view line, std::span<const FieldSpan> fields, const LineLayout& layout);
 std::string_view TimeFieldText(std::string_view line, std::span<const FieldSpan> fields, const LineLayout& layout);
 std::string DateTimeText(std::string_view line, std::span<const FieldSpan> fields, const LineLayout& layout);
-const char* RuntimeErrorDescription(int number);
+// What is wrong with the date of a line that has no usable one, naming the
+// columns as configured (1-based): "bad time in column 2".
+std::string DateFaultText(std::string_view line, std::span<const FieldSpan> fields, const LineLayout& layout,
+                          const LineDate& date);
+// "the line has 1 field", "the line has 3 fields".
+std::string FieldCountText(std::size_t fields);
 

@@ -9,42 +9,29 @@
 #include "source/SourceDataArray.h"
 #include "source/SourceLog.h"
 
-namespace {
-
-constexpr int kSubscriptOutOfRange = 9;
-
-}  // namespace
-
-void NarrowLineReader::ApplyLine(const LineView& line, long tagColumn, long valueColumn, bool& stop, bool& ok) {
+LineFault NarrowLineReader::ApplyLine(const LineView& line, long tagColumn, long valueColumn, bool& stop) {
     stop = false;
-    ok = false;
-    if (!LineDateOk(line, ok)) return;
+    LineFault fault;
+    if (!LineDateOk(line, fault)) return fault;
     const DateTime t = line.date.minute;
 
     if (tagColumn < 1 || static_cast<std::size_t>(tagColumn) > line.fields.size()) {
-        RuntimeError(kSubscriptOutOfRange);
-        return;
+        return LineFault{LineFault::Kind::MissingField, tagColumn, "tag"};
     }
     const std::string_view tag = TrimSpaces(FieldText(line.text, line.fields[static_cast<std::size_t>(tagColumn - 1)]));
     if (tag.empty()) {
         if (log_.Logs(9)) log_.Log("Blank value for column " + std::to_string(tagColumn - 1), 9);
-        ok = true;
-        return;
+        return fault;
     }
-    if (log_.Logs(9)) log_.Log("Signal tag : " + std::string(tag), 9);
+    if (log_.Logs(9)) log_.Log("Signal tag : " + LogExcerpt(tag), 9);
     if (valueColumn < 1 || static_cast<std::size_t>(valueColumn) > line.fields.size()) {
-        RuntimeError(kSubscriptOutOfRange);
-        return;
+        return LineFault{LineFault::Kind::MissingField, valueColumn, "value"};
     }
     const std::string_view field = FieldText(line.text, line.fields[static_cast<std::size_t>(valueColumn - 1)]);
     const auto value = TextForms::ParseNumber(field);
-    if (!value) {
-        log_.Activity("Bad data from input, not numeric: " + std::string(field), 5);
-        return;
-    }
+    if (!value) return LineFault{LineFault::Kind::NotNumber, valueColumn};
     if (log_.Logs(9)) log_.Log("tag value: " + TextForms::NumberText(*value), 9);
-    ok = true;
-    if (t < window_.start) return;
+    if (t < window_.start) return fault;
 
     bool appendedForSource = false;
     if (tag == sourceTag_) {
@@ -60,6 +47,7 @@ void NarrowLineReader::ApplyLine(const LineView& line, long tagColumn, long valu
                      ", " + shown.FilterValue.toText(),
                  7);
     }
+    return fault;
 }
 
 bool NarrowLineReader::DecodedServes(const DecodedDataFile& f, long tagColumn, long valueColumn) const {
@@ -81,7 +69,7 @@ bool NarrowLineReader::WindowMisses(const DecodedDataFile& f, const DecodedTags&
 // from the window's start on, and the kept lines, which every reader
 // reports. A value request's own build also leaves out lines past the
 // window's end, which no slot of it could use.
-void NarrowLineReader::ReadDecoded(const DecodedDataFile& f, DecodedTags& tags, const std::string& name, long, long) {
+void NarrowLineReader::ReadDecoded(const DecodedDataFile& f, DecodedTags& tags, const DataFileName& file, long, long) {
     const bool windowOnly = window_.windowOnly;
     const std::int64_t start = window_.start.seconds();
     const std::int64_t end = window_.end.seconds();
@@ -128,7 +116,7 @@ void NarrowLineReader::ReadDecoded(const DecodedDataFile& f, DecodedTags& tags, 
         const std::uint32_t q = k < kept.size() ? kept[k] : kNone;
         if (s == kNone && g == kNone && q == kNone) return;
         if (q < s && q < g) {
-            ApplyKeptLine(f, k++, name, f.Spec().tagColumn, f.Spec().valueColumn);
+            ApplyKeptLine(f, k++, file, f.Spec().tagColumn, f.Spec().valueColumn);
         } else if (s < g) {
             const DateTime minute = DateTime::fromSeconds(f.MinuteOf(*source.at));
             if (array_.ExtendsTimeOrder(minute)) array_.AppendInOrder(minute, source.at->value, empty);

@@ -11,13 +11,13 @@
 class NarrowLineReader final : public DataLineReader {
 public:
     NarrowLineReader(const SourceLog& log, SourceDataArray& array, const ReadWindow& window,
-                     const std::string& sourceTag, const std::string& filterTag)
-        : DataLineReader(log, array, window, false), sourceTag_(sourceTag), filterTag_(filterTag) {}
+                     const std::string& sourceTag, const std::string& filterTag, BrokenLineReports* reports = nullptr)
+        : DataLineReader(log, array, window, reports), sourceTag_(sourceTag), filterTag_(filterTag) {}
 
-    void ApplyLine(const LineView& line, long tagColumn, long valueColumn, bool& stop, bool& ok) override;
+    LineFault ApplyLine(const LineView& line, long tagColumn, long valueColumn, bool& stop) override;
     bool DecodedServes(const DecodedDataFile& f, long tagColumn, long valueColumn) const override;
     bool WindowMisses(const DecodedDataFile& f, const DecodedTags& tags) const override;
-    void ReadDecoded(const DecodedDataFile& f, DecodedTags& tags, const std::string& name, long tagColumn,
+    void ReadDecoded(const DecodedDataFile& f, DecodedTags& tags, const DataFileName& file, long tagColumn,
                      long valueColumn) override;
 
 private:

@@ -66,8 +66,9 @@ ParsedFileCache::DecodedLookup ParsedFileCache::GetDecoded(const std::string& pa
 
 void ParsedFileCache::Insert(const std::string& key, Entry e) {
     e.lastUse = ++clock_;
-    bytes_ += e.bytes;
+    const std::size_t bytes = e.bytes;
     entries_.emplace(key, std::move(e));
+    bytes_ += bytes;  // counted once it is in: a failed insert leaves the count right
     Evict(key);
 }
 

@@ -16,18 +16,24 @@ struct DecodeSpec;
 // and parsed once while it stays unchanged. One instance may serve every
 // source object of an import; parsed content is dropped, least recently used
 // first, when the cache grows past its byte budget.
+//
+// The look-ups are virtual so that a test can put a failing file system (or
+// memory running out) under a reader.
 class ParsedFileCache {
 public:
     static constexpr std::size_t kDefaultByteBudget = std::size_t(2) << 30;
 
     explicit ParsedFileCache(std::size_t byteBudget = kDefaultByteBudget) : budget_(byteBudget) {}
+    virtual ~ParsedFileCache() = default;
+    ParsedFileCache(const ParsedFileCache&) = delete;
+    ParsedFileCache& operator=(const ParsedFileCache&) = delete;
 
     struct Lookup {
         DataFolder::ReadStatus status = DataFolder::ReadStatus::Failed;
         std::shared_ptr<const ParsedDataFile> file;  // set when status is Ok
         std::string error;
     };
-    Lookup Get(const std::string& path, const LineLayout& layout);
+    virtual Lookup Get(const std::string& path, const LineLayout& layout);
 
     // The file decoded (DecodedDataFile), kept apart from the split text
     // that Get gives. Status Ok with no file when the content cannot be
@@ -37,7 +43,7 @@ public:
         std::shared_ptr<const DecodedDataFile> file;
         std::string error;
     };
-    DecodedLookup GetDecoded(const std::string& path, const DecodeSpec& spec);
+    virtual DecodedLookup GetDecoded(const std::string& path, const DecodeSpec& spec);
 
     void Clear();
     std::size_t FileCount() const { return entries_.size(); }

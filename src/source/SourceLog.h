@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 struct ProcessWide;
 
@@ -20,3 +22,13 @@ public:
 private:
     ProcessWide& pw_;
 };
+
+// The most characters of a data file's text that one message shows.
+inline constexpr std::size_t kExcerptLength = 200;
+
+// Text taken from a data file as a message shows it. A file can hold a line
+// of any length, and the log and the console must not take it whole: past
+// kExcerptLength characters the text is cut and "... (N characters)" tells
+// its full length. Control characters (a tab aside) show as '?', so that
+// garbage cannot steer the terminal that shows the message.
+std::string LogExcerpt(std::string_view text);

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kSubscriptOutOfRange = 9;
-
 // The field as a number when it reads as one, else its text.
 LooseValue NumberOrText(std::string_view field) {
     if (const auto n = TextForms::ParseNumber(field)) return LooseValue(*n);
@@ -28,29 +26,26 @@ void WideLineReader::Store(DateTime t, const LooseValue& source, const LooseValu
     if (!log_.Logs(7)) return;
     log_.Log(std::string(stored == SourceDataArray::Stored::Appended ? "*** Uploaded to memory: "
                                                                      : "*** Updated memory to: ") +
-                 TextForms::SystemDateTime(t) + ", " + source.toText() + ", " + filter.toText(),
+                 TextForms::SystemDateTime(t) + ", " + LogExcerpt(source.toText()) + ", " + LogExcerpt(filter.toText()),
              7);
 }
 
-void WideLineReader::ApplyLine(const LineView& line, long sourceColumn, long filterColumn, bool& stop, bool& ok) {
+LineFault WideLineReader::ApplyLine(const LineView& line, long sourceColumn, long filterColumn, bool& stop) {
     stop = false;
-    ok = false;
-    if (!LineDateOk(line, ok)) return;
+    LineFault fault;
+    if (!LineDateOk(line, fault)) return fault;
     const DateTime t = line.date.minute;
 
     if (sourceColumn < 1 || static_cast<std::size_t>(sourceColumn) > line.fields.size()) {
-        RuntimeError(kSubscriptOutOfRange);
-        return;
+        return LineFault{LineFault::Kind::MissingField, sourceColumn, "value"};
     }
     const std::string_view field = FieldText(line.text, line.fields[static_cast<std::size_t>(sourceColumn - 1)]);
     if (TrimSpaces(field).empty()) {
         if (log_.Logs(9)) log_.Log("Blank value for column " + std::to_string(sourceColumn), 9);
-        ok = true;
-        return;
+        return fault;
     }
     if (filterColumn >= 1 && static_cast<std::size_t>(filterColumn) > line.fields.size()) {
-        RuntimeError(kSubscriptOutOfRange);
-        return;
+        return LineFault{LineFault::Kind::MissingField, filterColumn, "filter value"};
     }
     // Values outside the window are never converted: nothing of them is kept.
     const bool detail = log_.Logs(9);
@@ -59,19 +54,19 @@ void WideLineReader::ApplyLine(const LineView& line, long sourceColumn, long fil
     LooseValue filter = LooseValue::null();
     if (inWindow || detail) {
         source = NumberOrText(field);
-        if (detail) log_.Log("Source tag value: " + source.toText(), 9);
+        if (detail) log_.Log("Source tag value: " + LogExcerpt(source.toText()), 9);
         if (filterColumn >= 1) {
             filter = NumberOrText(FieldText(line.text, line.fields[static_cast<std::size_t>(filterColumn - 1)]));
-            if (detail) log_.Log("Filter tag value: " + filter.toText(), 9);
+            if (detail) log_.Log("Filter tag value: " + LogExcerpt(filter.toText()), 9);
         }
     }
-    ok = true;
-    if (t < window_.start) return;
+    if (t < window_.start) return fault;
     if (t > window_.end) {
         stop = true;
-        return;
+        return fault;
     }
     Store(t, source, filter);
+    return fault;
 }
 
 bool WideLineReader::DecodedServes(const DecodedDataFile& f, long sourceColumn, long filterColumn) const {
@@ -86,7 +81,7 @@ bool WideLineReader::WindowMisses(const DecodedDataFile& f, const DecodedTags&) 
 // The lines of the window, with the effects of a line-by-line read: lines
 // before the window and blank values pass, the first value past the window's
 // end ends the file, kept lines are read as text where they stand.
-void WideLineReader::ReadDecoded(const DecodedDataFile& f, DecodedTags&, const std::string& name, long sourceColumn,
+void WideLineReader::ReadDecoded(const DecodedDataFile& f, DecodedTags&, const DataFileName& file, long sourceColumn,
                                  long filterColumn) {
     const std::vector<std::uint32_t>& kept = f.KeptLines();
     const std::int64_t start = window_.start.seconds();
@@ -113,12 +108,12 @@ void WideLineReader::ReadDecoded(const DecodedDataFile& f, DecodedTags&, const s
     }
     std::size_t k = 0;
     for (; k < kept.size() && kept[k] < from; ++k) {
-        if (ApplyKeptLine(f, k, name, sourceColumn, filterColumn)) return;
+        if (ApplyKeptLine(f, k, file, sourceColumn, filterColumn)) return;
     }
     const bool quiet = !log_.Logs(7);
     for (std::uint32_t line = from; line < lines; ++line) {
         if (k < kept.size() && kept[k] == line) {
-            if (ApplyKeptLine(f, k++, name, sourceColumn, filterColumn)) return;
+            if (ApplyKeptLine(f, k++, file, sourceColumn, filterColumn)) return;
             continue;
         }
         if (f.CellBlank(column, line)) continue;

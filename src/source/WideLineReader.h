@@ -8,13 +8,14 @@
 // of its minute; the first value past the window's end ends the file.
 class WideLineReader final : public DataLineReader {
 public:
-    WideLineReader(const SourceLog& log, SourceDataArray& array, const ReadWindow& window)
-        : DataLineReader(log, array, window, true) {}
+    WideLineReader(const SourceLog& log, SourceDataArray& array, const ReadWindow& window,
+                   BrokenLineReports* reports = nullptr)
+        : DataLineReader(log, array, window, reports) {}
 
-    void ApplyLine(const LineView& line, long sourceColumn, long filterColumn, bool& stop, bool& ok) override;
+    LineFault ApplyLine(const LineView& line, long sourceColumn, long filterColumn, bool& stop) override;
     bool DecodedServes(const DecodedDataFile& f, long sourceColumn, long filterColumn) const override;
     bool WindowMisses(const DecodedDataFile& f, const DecodedTags& tags) const override;
-    void ReadDecoded(const DecodedDataFile& f, DecodedTags& tags, const std::string& name, long sourceColumn,
+    void ReadDecoded(const DecodedDataFile& f, DecodedTags& tags, const DataFileName& file, long sourceColumn,
                      long filterColumn) override;
 
 private:

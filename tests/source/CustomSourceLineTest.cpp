@@ -73,21 +73,70 @@ TEST_F(LineParsers, WideWindowBlankValuesAndStop) {
     EXPECT_TRUE(LogHas("Blank value for column 3"));
 }
 
-TEST_F(LineParsers, BrokenLinesAreRejectedWithTheirMessage) {
-    auto s = Make();
-    struct Case { const char* line; long col; long filter; const char* message; } cases[] = {
-        {"03/15/2024,25:00,1", 3, -1, "Bad date from input: 03/15/2024 and/or time: 25:00"},
-        {"03/15/2024,14:05", 3, -1, "ERROR: in BuildDataArrayWide(9) Subscript out of range"},
-        {"03/15/2024,14:05,1", 3, 5, "ERROR: in BuildDataArrayWide(9) Subscript out of range"},
-        {"03/15/2024,14:05,1", 0, -1, "ERROR: in BuildDataArrayWide(9) Subscript out of range"},
+// A broken line is refused with what is wrong with it, in the same words for
+// both formats.
+TEST_F(LineParsers, BrokenLinesAreRejectedWithWhatIsWrong) {
+    struct Case { bool wide; const char* line; long col; long filter; const char* message; } cases[] = {
+        {true, "03/15/2024,25:00,1", 3, -1, "Error in data (bad time in column 2): 03/15/2024,25:00,1"},
+        {true, "13/45/2024,14:05,1", 3, -1, "Error in data (bad date in column 1): 13/45/2024,14:05,1"},
+        {true, "noday,notime,1", 3, -1, "Error in data (bad date and time in columns 1 and 2): noday,notime,1"},
+        {true, "03/15/2024", 3, -1, "Error in data (no column 2 for the time, the line has 1 field): 03/15/2024"},
+        {true, "", 3, -1, "Error in data (empty line): "},
+        {true, "03/15/2024,14:05", 3, -1,
+         "Error in data (no column 3 for the value, the line has 2 fields): 03/15/2024,14:05"},
+        {true, "03/15/2024,14:05,1", 3, 5,
+         "Error in data (no column 5 for the filter value, the line has 3 fields): 03/15/2024,14:05,1"},
+        {true, "03/15/2024,14:05,1", 0, -1,
+         "Error in data (no column 0 for the value, the line has 3 fields): 03/15/2024,14:05,1"},
+        {false, "03/15/2024,25:09,LT202,1", 3, 4, "Error in data (bad time in column 2): 03/15/2024,25:09,LT202,1"},
+        {false, "03/15/2024,14:09", 3, 4,
+         "Error in data (no column 3 for the tag, the line has 2 fields): 03/15/2024,14:09"},
+        {false, "03/15/2024,14:09,LT202", 3, 4,
+         "Error in data (no column 4 for the value, the line has 3 fields): 03/15/2024,14:09,LT202"},
+        {false, "03/15/2024,14:09,LT202,OFF", 3, 4,
+         "Error in data (value in column 4 is not a number): 03/15/2024,14:09,LT202,OFF"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Wide(*s, c.line, c.col, c.filter), std::make_pair(false, false)) << c.line;
-        EXPECT_TRUE(activity.Has(c.message) || LogHas(c.message)) << c.message;
+        auto s = Make(c.wide);
+        s->SourceTag("LT202");
+        activity.lines.clear();
+        bool stop = true, ok = true;
+        if (c.wide) {
+            s->BuildDataArrayWide(c.line, c.col, c.filter, stop, ok);
+            EXPECT_FALSE(stop) << c.line;
+        } else {
+            s->BuildDataArrayNarrow(c.line, c.col, c.filter, ok);
+        }
+        EXPECT_FALSE(ok) << c.line;
+        EXPECT_EQ(activity.lines, std::vector<std::string>{c.message});
+        EXPECT_TRUE(s->DataArray().empty());
     }
     // A blank value never looks at the filter column.
+    auto s = Make();
     EXPECT_EQ(Wide(*s, "03/15/2024,14:05, ", 3, 9), std::make_pair(false, true));
     EXPECT_TRUE(s->DataArray().empty());
+}
+
+// Settings that cannot date any line are named as the fault.
+TEST_F(LineParsers, UnusableDateSettingsAreTheReason) {
+    struct Case { const char* key; const char* value; const char* reason; } cases[] = {
+        {"X27350\\DATA\\DATE_COL", "x", "the date column setting is not a number"},
+        {"X27350\\DATA\\TIME_COL", "two", "the time column setting is not a number"},
+        {"X27350\\DATA\\DATETIMEONECOLUMN", "maybe",
+         "the setting of date and time in one column is neither TRUE nor FALSE"},
+        {"X27350\\DATA\\TIME_COL", "1", "date in column 1 and time in column 1 make no date/time"},
+    };
+    for (const auto& c : cases) {
+        Set(c.key, c.value);
+        auto s = Make();
+        activity.lines.clear();
+        EXPECT_EQ(Wide(*s, "03/15/2024 14:05,x,4"), std::make_pair(false, false)) << c.value;
+        EXPECT_EQ(activity.lines,
+                  std::vector<std::string>{std::string("Error in data (") + c.reason + "): 03/15/2024 14:05,x,4"});
+        Set("X27350\\DATA\\DATE_COL", "1");
+        Set("X27350\\DATA\\TIME_COL", "2");
+        Set("X27350\\DATA\\DATETIMEONECOLUMN", "FALSE");
+    }
 }
 
 TEST_F(LineParsers, DateAndTimeInOneColumn) {
@@ -95,16 +144,9 @@ TEST_F(LineParsers, DateAndTimeInOneColumn) {
     auto s = Make();
     EXPECT_EQ(Wide(*s, "2024-03-15 14:05:59,x,4"), std::make_pair(false, true));
     EXPECT_EQ(Wide(*s, "someday,x,4"), std::make_pair(false, false));
-    EXPECT_TRUE(activity.Has("Bad date/time from input:someday"));
+    EXPECT_TRUE(activity.Has("Error in data (bad date/time in column 1): someday,x,4"));
     ASSERT_EQ(s->DataArray().size(), 1u);
     EXPECT_EQ(s->DataArray()[0].TimeStamp, At(2024, 3, 15, 14, 5));
-}
-
-TEST_F(LineParsers, DefaultColumnsRejectADateAndTimeField) {
-    Set("X27350\\DATA\\TIME_COL", "1");  // both 1, as by default
-    auto s = Make();
-    EXPECT_EQ(Wide(*s, "03/15/2024 14:05,x,4"), std::make_pair(false, false));
-    EXPECT_TRUE(LogHas("ERROR: in BuildDataArrayWide(13) Type mismatch"));
 }
 
 TEST_F(LineParsers, NarrowLinesOfTheSourceAndFilterTags) {
@@ -119,11 +161,6 @@ TEST_F(LineParsers, NarrowLinesOfTheSourceAndFilterTags) {
     EXPECT_TRUE(Narrow(*s, "03/15/2024,13:07,FT101,6"));    // before the start: nothing
     EXPECT_TRUE(Narrow(*s, "03/15/2024,14:08,   ,x"));      // blank tag: skipped
     EXPECT_FALSE(Narrow(*s, "03/15/2024,14:09,LT202,OFF"));
-    EXPECT_TRUE(activity.Has("Bad data from input, not numeric: OFF"));
-    EXPECT_FALSE(Narrow(*s, "03/15/2024,14:09,LT202"));
-    EXPECT_TRUE(LogHas("ERROR: in BuildDataArrayNarrow(9) Subscript out of range"));
-    EXPECT_FALSE(Narrow(*s, "03/15/2024,25:09,LT202,1"));
-    EXPECT_TRUE(activity.Has("Bad date from input: 03/15/2024 and/or time: 25:09"));
 
     const auto& a = s->DataArray();
     ASSERT_EQ(a.size(), 3u);

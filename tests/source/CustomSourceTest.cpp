@@ -2,8 +2,13 @@
 // value requests with and without a cache fill, and the facility end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <new>
+#include <stdexcept>
 
+#include "base/ZepError.h"
 #include "source/CustomSource.h"
 #include "source/SourceFixture.h"
 
@@ -169,7 +174,6 @@ TEST_P(ReadsFiles, MissingTagSkipsTheFileOrEndsTheBuild) {
 }
 
 TEST_P(ReadsFiles, BadLinesAreReportedAndTheRestIsKept) {
-    pw.gLog.Verbosity(7);  // a wide line's bad date is reported at level 7
     Write("a.csv",
           "Date,Time,FT101\n"
           "03/15/2024,10:00,1\n"
@@ -180,11 +184,99 @@ TEST_P(ReadsFiles, BadLinesAreReportedAndTheRestIsKept) {
     auto s = Source("FT101", "TOTAL");
     ASSERT_TRUE(Fill(*s, Day(15), Day(16)));
     EXPECT_EQ(Value(*s, Day(15), Day(16)), LooseValue(4.0));
-    EXPECT_TRUE(activity.Has("Bad date from input: 03/15/2024 and/or time: later"));
-    EXPECT_TRUE(activity.Has("Error in data from a.csv on line: 03/15/2024,later,2"));
-    EXPECT_TRUE(activity.Has("Error in data from a.csv on line: "));
-    EXPECT_TRUE(activity.Has("Error in data from a.csv on line: 03/15/2024,10:02"));
-    EXPECT_TRUE(LogHas("ERROR: in BuildDataArrayWide(9) Subscript out of range"));
+    EXPECT_EQ(activity.lines,
+              (std::vector<std::string>{
+                  "Error in data from a.csv line 3 (bad time in column 2): 03/15/2024,later,2",
+                  "Error in data from a.csv line 4 (empty line): ",
+                  "Error in data from a.csv line 5 (no column 3 for the value, the line has 2 fields): "
+                  "03/15/2024,10:02",
+              }));
+}
+
+// Every variable and every slot of an import read the same files again; a
+// broken line is still reported once per import, and again when its file
+// changed or a new import starts.
+TEST_P(ReadsFiles, BrokenLineIsReportedOncePerImport) {
+    Write("a.csv", "Date,Time,FT101,LT202\n03/15/2024,10:00,1,5\n#### export interrupted ####\n03/15/2024,11:00,2,6\n");
+    Write("b.csv", "Date,Time,FT101,LT202\n03/15/2024,12:00,4,7\n03/15/2024,99:00,8,8\n");
+    const std::string lineA =
+        "Error in data from a.csv line 3 (no column 2 for the time, the line has 1 field): #### export interrupted ####";
+    const std::string lineB = "Error in data from b.csv line 3 (bad time in column 2): 03/15/2024,99:00,8,8";
+    CustomSource s(pw, cache);
+    s.ReadPath(path);
+    // What an import does with the source: per facility, per variable (with
+    // or without a cache fill), per slot.
+    auto facility = [&] {
+        s.PrepareForNextFacility(0, 0, 0);
+        for (const char* tag : {"FT101", "LT202"}) {
+            for (const bool fill : {true, false}) {
+                s.PrepareForNextVariable();
+                s.SourceStatistic("TOTAL");
+                s.SourceTag(tag);
+                ASSERT_TRUE(s.Validate());
+                if (fill) {
+                    ASSERT_TRUE(Fill(s, Day(15), Day(16)));
+                }
+                for (int h = 9; h < 14; ++h) Value(s, Day(15, h), Day(15, h + 1));
+            }
+        }
+    };
+    facility();
+    EXPECT_EQ(activity.Count(lineA), 1);
+    EXPECT_EQ(activity.Count(lineB), 1);
+    EXPECT_EQ(activity.lines.size(), 2u);
+
+    // Another facility of the same import: nothing new.
+    facility();
+    EXPECT_EQ(activity.lines.size(), 2u);
+
+    // A file that changed is another content.
+    Write("b.csv", "Date,Time,FT101,LT202\n03/15/2024,12:00,4,7\n03/15/2024,99:00,8,8\n03/15/2024,13:00,1,1\n");
+    facility();
+    EXPECT_EQ(activity.Count(lineA), 1);
+    EXPECT_EQ(activity.Count(lineB), 2);
+
+    // A source kept from one import to the next reports again in the next.
+    Set("SOURCE\\STATICCOMMONIMPORT", "TRUE");
+    facility();
+    EXPECT_EQ(activity.Count(lineA), 2);
+    EXPECT_EQ(activity.Count(lineB), 3);
+
+    // A new source for a new import reports again.
+    Set("SOURCE\\STATICCOMMONIMPORT", "FALSE");
+    auto next = Source("FT101", "TOTAL");
+    EXPECT_EQ(Value(*next, Day(15), Day(16)), LooseValue(8.0));
+    EXPECT_EQ(activity.Count(lineA), 3);
+    EXPECT_EQ(activity.Count(lineB), 4);
+}
+
+// A line of any length (garbage, a runaway export) costs the log a line of
+// bounded length, and control characters do not reach the console.
+TEST_P(ReadsFiles, LongLinesAreCutInEveryMessage) {
+    const std::string garbage = "\x1b[2J" + std::string(300000, 'x');
+    const std::string shown = "?[2J" + std::string(196, 'x') + "... (300004 characters)";
+    Write("a.csv", "Date,Time,FT101\n03/15/2024,10:00,1\n" + garbage + "\n03/15/2024,10:01,2," + garbage + "\n");
+    Write("b.csv", garbage + "\n03/15/2024,10:00,1\n");
+    for (const int verbosity : {6, 9}) {
+        pw.gLog.Verbosity(verbosity);
+        activity.lines.clear();
+        auto s = Source("FT101", "TOTAL");
+        EXPECT_EQ(Value(*s, Day(15), Day(16)), LooseValue(3.0)) << verbosity;
+        EXPECT_EQ(activity.lines,
+                  (std::vector<std::string>{
+                      "Error in data from a.csv line 3 (no column 2 for the time, the line has 1 field): " + shown,
+                      "Error in file b.csv: could not find source tag FT101 in " + shown,
+                  }))
+            << verbosity;
+    }
+    std::size_t longest = 0;
+    const std::string log = Log();
+    for (std::size_t at = 0, end; at < log.size(); at = end + 1) {
+        end = log.find('\n', at);
+        if (end == std::string::npos) end = log.size();
+        longest = std::max(longest, end - at);
+    }
+    EXPECT_LT(longest, 1000u);
 }
 
 TEST_P(ReadsFiles, LineEndsByteOrderMarkAndEightBitText) {
@@ -258,26 +350,153 @@ TEST_F(Reader, UnreachableSourceRootIsAnExecutionError) {
     EXPECT_TRUE(err);
 }
 
+// A read that fails is an execution error of every call of the import,
+// never a variable without data or a slot without a value.
 TEST_P(ReadsFiles, FailedReadIsReportedAsAnExecutionError) {
-    Set("X27350\\NUMBER_HEADER_ROWS", "3");
     Write("a.csv", "Date,Time,FT101\n03/15/2024,10:00,1\n");
-    auto s = Source("FT101");
-    bool err = false;
-    s->StartDate(Day(15));
-    s->enddate(Day(16));
-    EXPECT_FALSE(s->CacheFill(err));
-    EXPECT_TRUE(err);
+    Set("X27350\\DATA\\TAG_COL", "3");
+    struct Case { const char* format; const char* key; } cases[] = {
+        {"WIDE", "X27350\\NUMBER_HEADER_ROWS"},
+        {"NARROW", "X27350\\DATA\\RESULT_COL"},
+    };
+    for (const auto& c : cases) {
+        Set("X27350\\SOURCE_DATA_FORMAT", c.format);
+        Set(c.key, "x");
+        activity.lines.clear();
+        auto s = Source("FT101");
+        s->StartDate(Day(15));
+        s->enddate(Day(16));
+        bool err = false;
+        EXPECT_TRUE(s->CacheFill(err)) << c.key;  // not "no data": the run must not pass the variable over
+        EXPECT_TRUE(err);
+        EXPECT_TRUE(s->GetDoubleResult(err).isEmpty());
+        EXPECT_TRUE(err);
+        EXPECT_TRUE(s->GetTextResult(err).isEmpty());
+        EXPECT_TRUE(err);
+        EXPECT_TRUE(activity.Has("Error while reading source data: 13 - Type mismatch")) << c.key;
+        EXPECT_TRUE(activity.Has("Execution Error occured reading source data - \r\nEnsure tag (FT101) is valid and "
+                                 "there are data files for this tag"));
+        Set(c.key, c.key == std::string(cases[0].key) ? "1" : "3");
+    }
+}
+
+// Files that hold no data line yet (empty, or being written: part of a
+// header, a header alone) are passed over and change no value, also where a
+// file without the tag would end the build.
+TEST_P(ReadsFiles, FilesWithoutDataLinesArePassedOver) {
+    struct Case { const char* text; const char* headerRows; const char* logLine; } cases[] = {
+        {"", "1", "File is empty, skipped: b.csv"},
+        {"\xEF\xBB\xBF", "1", "File is empty, skipped: b.csv"},
+        {"Da", "1", "File has no data lines, skipped: b.csv"},
+        {"Date,Time,FT101", "1", "File has no data lines, skipped: b.csv"},
+        {"Date,Time,FT101\r\n", "1", "File has no data lines, skipped: b.csv"},
+        {"Date,Time,FT101\nPlant 1\n", "3", "File has no data lines, skipped: b.csv"},
+        {"", "0", "File is empty, skipped: b.csv"},
+    };
+    for (const char* searchAll : {"TRUE", "FALSE"}) {
+        for (const auto& c : cases) {
+            const std::string rows = c.headerRows;
+            Set("X27350\\SEARCH_ALL_FILES_4_TAGS", searchAll);
+            Set("X27350\\NUMBER_HEADER_ROWS", rows);
+            Set("X27350\\HEADER_ROW_EXISTS", rows == "0" ? "FALSE" : "TRUE");
+            // The good files, with as many header lines.
+            const std::string header = rows == "0"   ? ""
+                                       : rows == "3" ? "Date,Time,FT101\nPlant 1\nUnits\n"
+                                                     : "Date,Time,FT101\n";
+            Write("a.csv", header + "03/15/2024,10:00,1\n03/15/2024,11:00,2\n");
+            Write("c.csv", header + "03/15/2024,12:00,4\n");
+            std::filesystem::remove(data.file("b.csv"));
+            // Tags by name need a header; without one the column is named by number.
+            const char* tag = rows == "0" ? "3" : "FT101";
+            auto without = Source(tag, "TOTAL");
+            const LooseValue day = Value(*without, Day(15), Day(16));
+            const LooseValue hour = Value(*without, Day(15, 11), Day(15, 12));
+            ASSERT_EQ(day, LooseValue(7.0));
+
+            Write("b.csv", c.text);
+            activity.lines.clear();
+            const int logged = LogCount(c.logLine);
+            auto s = Source(tag, "TOTAL");
+            EXPECT_TRUE(Fill(*s, Day(15), Day(16))) << c.logLine;
+            EXPECT_EQ(Value(*s, Day(15), Day(16)), day) << c.text;
+            EXPECT_EQ(Value(*s, Day(15, 11), Day(15, 12)), hour);
+            s->PrepareForNextVariable();
+            EXPECT_EQ(Value(*s, Day(15), Day(16)), day);
+            EXPECT_TRUE(activity.lines.empty()) << activity.lines.front();
+            EXPECT_GT(LogCount(c.logLine), logged) << c.logLine;
+        }
+    }
+}
+
+namespace {
+
+// A cache whose look-ups run `fault` first: what the file system or memory
+// running out would throw under the reader.
+struct FailingCache : ParsedFileCache {
+    std::function<void()> fault;
+    Lookup Get(const std::string& path, const LineLayout& layout) override {
+        if (fault) fault();
+        return ParsedFileCache::Get(path, layout);
+    }
+    DecodedLookup GetDecoded(const std::string& path, const DecodeSpec& spec) override {
+        if (fault) fault();
+        return ParsedFileCache::GetDecoded(path, spec);
+    }
+};
+
+}  // namespace
+
+// Whatever a read throws (memory running out above all) makes an execution
+// error of the call, reported with its cause, and the next call reads afresh.
+TEST_P(ReadsFiles, AnythingThrownByTheReadIsAnExecutionError) {
+    Write("a.csv", "Date,Time,FT101\n03/15/2024,10:00,1\n03/15/2024,11:00,2\n");
+    auto failing = std::make_shared<FailingCache>();
+    cache = failing;
+    struct Case { const char* what; std::function<void()> fault; const char* report; } cases[] = {
+        {"bad_alloc", [] { throw std::bad_alloc(); }, "Error while reading source data: out of memory"},
+        {"ZepError", [] { throw ZepError(75, "Cannot read a.csv: Input/output error"); },
+         "Error while reading source data: 75 - Cannot read a.csv: Input/output error"},
+        {"runtime_error", [] { throw std::runtime_error("disk on fire"); },
+         "Error while reading source data: disk on fire"},
+        {"int", [] { throw 42; }, "Error while reading source data: an unknown error"},
+    };
+    enum class Call { CacheFill, Double, Text };
+    for (const auto& c : cases) {
+        for (const Call call : {Call::CacheFill, Call::Double, Call::Text}) {
+            activity.lines.clear();
+            auto s = Source("FT101", "LAST");
+            s->StartDate(Day(15));
+            s->enddate(Day(16));
+            failing->fault = c.fault;
+            bool err = false;
+            switch (call) {
+                case Call::CacheFill: EXPECT_TRUE(s->CacheFill(err)); break;
+                case Call::Double: EXPECT_TRUE(s->GetDoubleResult(err).isEmpty()); break;
+                case Call::Text: EXPECT_TRUE(s->GetTextResult(err).isEmpty()); break;
+            }
+            EXPECT_TRUE(err) << c.what << " call " << static_cast<int>(call);
+            EXPECT_TRUE(activity.Has(c.report)) << c.what << " call " << static_cast<int>(call);
+            // The retry of the import reads again and gets the value.
+            failing->fault = nullptr;
+            if (call == Call::CacheFill) {
+                EXPECT_TRUE(Fill(*s, Day(15), Day(16)));
+            }
+            EXPECT_EQ(Value(*s, Day(15), Day(16)), LooseValue(2.0)) << c.what;
+        }
+    }
+}
+
+// A statistic that has no value for its window (here a filter value that is
+// no number) reads the data well: no value, no execution error, a log line.
+TEST_P(ReadsFiles, StatisticWithoutValueIsNoExecutionError) {
+    Write("a.csv", "Date,Time,FT101,PUMP\n03/15/2024,10:00,1,1\n");
+    auto s = Source("FT101", "TOTAL");
+    s->FilterTag("PUMP");
+    s->FilterOp("=");
+    s->FilterValue("on");
     EXPECT_TRUE(Value(*s, Day(15), Day(16)).isNull());
-    EXPECT_TRUE(activity.Has("Execution Error occured reading source data - \r\nEnsure tag (FT101) is valid and there "
-                             "are data files for this tag"));
-    Set("X27350\\NUMBER_HEADER_ROWS", "1");
-    Set("X27350\\DATA\\RESULT_COL", "x");
-    Set("X27350\\SOURCE_DATA_FORMAT", "NARROW");
-    auto narrow = Source("FT101");
-    narrow->StartDate(Day(15));
-    narrow->enddate(Day(16));
-    EXPECT_FALSE(narrow->CacheFill(err));
-    EXPECT_TRUE(err);
+    EXPECT_TRUE(LogHas("No value of TOTAL for FT101 from 03/15/2024 00:00:00 to 03/16/2024 00:00:00: 13 - Type "
+                       "mismatch"));
 }
 
 TEST_P(ReadsFiles, TagFolderPrefix) {
@@ -406,8 +625,8 @@ TEST_P(ReadsFiles, NarrowFileWithMixedTags) {
     s->FilterValue("1");
     ASSERT_TRUE(Fill(*s, Day(15), Day(16)));
     EXPECT_EQ(Value(*s, Day(15), Day(16)), LooseValue(40.0));
-    EXPECT_TRUE(activity.Has("Bad data from input, not numeric: OFF"));
-    EXPECT_TRUE(activity.Has("Error in data from a.csv on line: 03/15/2024 10:02,VALVE,OFF"));
+    EXPECT_EQ(activity.lines, std::vector<std::string>{"Error in data from a.csv line 6 (value in column 3 is not a "
+                                                       "number): 03/15/2024 10:02,VALVE,OFF"});
     s->PrepareForNextVariable();
     EXPECT_EQ(Value(*s, Day(15, 10, 1), Day(15, 10, 3)), LooseValue(30.0));
 }
