@@ -407,6 +407,16 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     import->add_flag("--test", importArgs.test, "Test mode: decide every write, save nothing");
     import->add_flag("--wait", importArgs.wait,
                      "Wait for an import already running in the program folder instead of exiting with status 75");
+    import->footer(
+        "Exit status:\n"
+        "  0    every variable was processed without an error\n"
+        "  1    the run ended with errors, or read nothing at all (no data file matched, no usable variable)\n"
+        "  2    bad arguments or configuration\n"
+        "  3    the run finished, but values are missing: variables that failed validation or could not be read,\n"
+        "       source read errors, skipped data files or facilities, a failed upload (the activity's line\n"
+        "       \"Import finished with problems: ...\" names them)\n"
+        "  75   another import is running in the program folder (see --wait)\n"
+        "  130  stopped by Ctrl-C (SIGINT), 143 stopped by SIGTERM, between two slots; no last run stored");
 
     ReadSourceArgs readSourceArgs;
     CLI::App* readSource = AddReadSourceCommand(&app, readSourceArgs);

@@ -86,6 +86,8 @@ int RunImportCommand(ProcessWide& pw, const ImportArgs& args, std::ostream& err)
     // Ctrl-C and SIGTERM end the run between two slots, never in the middle of a write.
     Signals::ScopedTerminateBlock terminate;
     request.hooks.shouldStop = [&terminate] { return terminate.Received(); };
+    ImportRunSummary summary;
+    request.summary = &summary;
     // The variables of a CSV variable list, or those linked to the collector in Velm.
     ImportOutcome outcome;
     if (pw.gCsvInput) outcome = ImportAllFromCsv(pw, request);
@@ -99,11 +101,11 @@ int RunImportCommand(ProcessWide& pw, const ImportArgs& args, std::ostream& err)
         err << text << "\n";
         return Signals::LastTerminateExitStatus();
     }
-    switch (outcome) {
-        case ImportOutcome::Succeeded:
-        case ImportOutcome::NothingToImport:
-            return 0;
-        default:
-            return 1;
-    }
+    return ImportExitStatus(outcome, summary);
+}
+
+int ImportExitStatus(ImportOutcome outcome, const ImportRunSummary& summary) {
+    if (outcome != ImportOutcome::Succeeded) return kExitFailed;  // ended with errors, or nothing usable to import
+    if (summary.ReadNothing()) return kExitFailed;
+    return summary.HasProblems() ? kExitIncomplete : kExitDone;
 }

@@ -3,6 +3,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "orchestration/ImportOrchestration.h"
+
 struct ProcessWide;
 
 struct ImportArgs {
@@ -13,11 +15,15 @@ struct ImportArgs {
     bool wait = false;      // wait for another run in the program folder instead of giving up
 };
 
-// The exit status when another run holds the program folder (try again later).
-constexpr int kExitAnotherRun = 75;
+// Exit statuses of `import`, for monitoring:
+constexpr int kExitDone = 0;        // every variable processed without an execution error
+constexpr int kExitFailed = 1;      // the run ended with errors, or read nothing at all
+constexpr int kExitArguments = 2;   // bad arguments or configuration
+constexpr int kExitIncomplete = 3;  // ran to its end, but values are missing (see the activity's summary line)
+constexpr int kExitAnotherRun = 75; // another run holds the program folder (try again later)
+// 130 and 143: stopped by SIGINT (Ctrl-C) or SIGTERM between two slots.
 
-// `import`: one import of all variables. 0 after a successful import or when
-// there was nothing to import, 1 when the run ended with errors or the
-// variables could not be read, 2 for bad arguments, kExitAnotherRun when
-// another import runs in the program folder (without `wait`).
+// `import`: one import of all variables; one of the statuses above.
 int RunImportCommand(ProcessWide& pw, const ImportArgs& args, std::ostream& err);
+// The status of a run that ended by itself.
+int ImportExitStatus(ImportOutcome outcome, const ImportRunSummary& summary);

@@ -182,7 +182,9 @@ bool UploadOutputFile(ProcessWide& pw, const std::string& outputFile) {
     }
 }
 
-void UploadAfterCsvImport(ProcessWide& pw, const std::string& outputFile) {
-    if (!pw.gCsvExport) return;
-    LogActivity(pw, UploadOutputFile(pw, outputFile) ? "File upload succeeded." : "File upload failed.", 0);
+bool UploadAfterCsvImport(ProcessWide& pw, const std::string& outputFile) {
+    if (!pw.gCsvExport) return true;
+    const bool uploaded = UploadOutputFile(pw, outputFile);
+    LogActivity(pw, uploaded ? "File upload succeeded." : "File upload failed.", 0);
+    return uploaded;
 }

@@ -52,4 +52,4 @@ std::string UploadCSVToCloud(ProcessWide& pw, const std::string& token, const st
 bool UploadOutputFile(ProcessWide& pw, const std::string& outputFile);
 // After a successful import into the CSV file `outputFile`: the upload when
 // it is on, and "File upload succeeded." or "File upload failed.".
-void UploadAfterCsvImport(ProcessWide& pw, const std::string& outputFile);
+bool UploadAfterCsvImport(ProcessWide& pw, const std::string& outputFile);

@@ -54,6 +54,7 @@ bool ImportRun::StartImport(VarGathererBase& gatherer, bool testMode) {
             Log("StartImport: mycustomsource set", 0);
         }
         testMode_ = testMode;
+        pw_.customSource->TakeRunReport();  // what an earlier run met is not this one's
         Log(std::string("StartImport: About to ") + RecordsName(), 9);
         if (!LoadRecords(gatherer)) {
             Log("ReadKorvanVelm Failed, import aborted", 0);
@@ -96,6 +97,12 @@ bool ImportRun::ImportFacility(VarGathererBase& gatherer, CommonLastRun& lastRun
     const std::string name = gatherer.FacilID2FacilNameHash.item(f);
     const DateTime e = lastRun.enddate(f);
     Activity("Processing facility '" + name + "' (" + f + ")", 0);
+    if (const auto why = lastRun.LockDateUnreadable(f)) {
+        // Without its lock date no value of the facility may be written; the others go on.
+        Activity("Facility '" + name + "' (" + f + ") is skipped: its lock date could not be read (" + *why + ").", 0);
+        ++facilitiesSkipped_;
+        return true;
+    }
     if (lastRun.ViolatesLockDate(f)) {
         Activity("Unable to import into '" + name + "' because selected date range violates Lock Date of " +
                      TextForms::SystemDateTime(lastRun.LockDate(f)),
@@ -127,6 +134,8 @@ bool ImportRun::ImportFacility(VarGathererBase& gatherer, CommonLastRun& lastRun
                 writer_.reset();
                 return false;
             }
+        } else {
+            ++variablesWithoutRecord_;
         }
         gatherer.MoveNext_Variable();
     }
@@ -411,3 +420,55 @@ void ImportRun::LogSessionStatistics() {
     line("# Write Transactions  per Second  : ", TextForms::NumberText(RoundTo(counters_.logicalWrites / elapsed, 2)));
     Activity("", 0);
 }
+
+ImportRunSummary ImportRun::Summary() {
+    ImportRunSummary s;
+    s.variablesFailedValidation = counters_.failedValidation;
+    s.variablesWithoutRecord = variablesWithoutRecord_;
+    s.variablesAttempted = counters_.attemptedVariables;
+    s.sourceErrors = counters_.sourceFailures;
+    s.facilitiesSkipped = facilitiesSkipped_;
+    if (pw_.customSource) s.source = pw_.customSource->TakeRunReport();
+    return s;
+}
+
+bool ImportRunSummary::HasProblems() const {
+    return variablesFailedValidation > 0 || variablesWithoutRecord > 0 || sourceErrors > 0 || facilitiesSkipped > 0 ||
+           !source.filesSkipped.empty() || uploadFailed || ReadNothing();
+}
+
+bool ImportRunSummary::ReadNothing() const {
+    return (variablesAttempted > 0 && source.known && source.filesRead == 0) ||
+           (variablesAttempted == 0 && variablesWithoutRecord > 0);
+}
+
+std::string ImportRunSummary::ProblemsLine() const {
+    std::vector<std::string> parts;
+    if (variablesAttempted == 0 && variablesWithoutRecord > 0) {
+        parts.push_back("no variable could be read");
+    } else if (variablesAttempted > 0 && source.known && source.filesRead == 0) {
+        parts.push_back(source.filesFound == 0 ? "no data file matched in the source folder"
+                                                : "no data file could be read");
+    }
+    auto count = [&](std::int32_t n, const char* what) {
+        if (n > 0) parts.push_back(std::to_string(n) + " " + what);
+    };
+    if (variablesAttempted > 0) count(variablesWithoutRecord, "variable(s) could not be read");
+    count(variablesFailedValidation, "variable(s) failed validation");
+    count(sourceErrors, "source read(s) failed");
+    count(facilitiesSkipped, "facility(s) skipped");
+    if (!source.filesSkipped.empty()) {
+        std::string names;
+        for (std::size_t i = 0; i < source.filesSkipped.size() && i < 5; ++i) {
+            names += (i ? ", " : "") + source.filesSkipped[i];
+        }
+        if (source.filesSkipped.size() > 5) names += ", ...";
+        parts.push_back(std::to_string(source.filesSkipped.size()) + " data file(s) skipped (" + names + ")");
+    }
+    if (uploadFailed) parts.push_back("the file upload failed");
+    if (parts.empty()) return {};
+    std::string line = "Import finished with problems: ";
+    for (std::size_t i = 0; i < parts.size(); ++i) line += (i ? "; " : "") + parts[i];
+    return line + ".";
+}
+

@@ -11,6 +11,7 @@
 #include "base/LooseValue.h"
 #include "foundation/SettingsReader.h"
 #include "import/CommonTypeVarRec.h"
+#include "import/ImportSource.h"
 
 struct ProcessWide;
 class VarGathererBase;
@@ -28,6 +29,28 @@ struct ImportRunHooks {
     std::function<void(std::int32_t done, std::int32_t total, const std::string& variable)> onVariable;
     // Asked between two slots: true ends the run there (the process is being stopped).
     std::function<bool()> shouldStop;
+};
+
+// What went wrong in a run that still ran to its end, for the run's summary
+// line and the batch front end's exit status.
+struct ImportRunSummary {
+    std::int32_t variablesFailedValidation = 0;
+    // Variables listed for the run whose record could not be built.
+    std::int32_t variablesWithoutRecord = 0;
+    std::int32_t variablesAttempted = 0;
+    // Reads of the source that met an execution error (each retry counts).
+    std::int32_t sourceErrors = 0;
+    // Facilities passed over because their lock date could not be read.
+    std::int32_t facilitiesSkipped = 0;
+    SourceRunReport source;
+    bool uploadFailed = false;
+
+    // Something was lost or left out: the run's values are not complete.
+    bool HasProblems() const;
+    // Variables were there to import but no data file was read for any.
+    bool ReadNothing() const;
+    // One line naming what went wrong; empty when nothing did.
+    std::string ProblemsLine() const;
 };
 
 // The import run shared by the three run classes: facility by facility,
@@ -48,6 +71,8 @@ public:
         std::int32_t sourceFailures = 0, targetFailures = 0, attemptedVariables = 0, failedValidation = 0;
     };
     const Counters& counters() const { return counters_; }
+    // The run's summary; takes the source's report of the files it met.
+    ImportRunSummary Summary();
 
     // Whether a facility's last run is stored after it (service mode by
     // default; the batch import without dates asks for it too).
@@ -96,4 +121,6 @@ private:
     std::unique_ptr<IFacilityWriter> writer_;
     std::chrono::steady_clock::time_point startTimer_;
     std::int32_t variablesStarted_ = 0;
+    std::int32_t variablesWithoutRecord_ = 0;
+    std::int32_t facilitiesSkipped_ = 0;
 };

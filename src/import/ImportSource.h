@@ -1,9 +1,21 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/DateTime.h"
 #include "base/LooseValue.h"
+
+// What a source met over one import run, for the run's summary: the data
+// files it found and read, and those it had to pass over.
+struct SourceRunReport {
+    // False for a source that keeps no such account.
+    bool known = false;
+    std::int32_t filesFound = 0;
+    std::int32_t filesRead = 0;
+    std::vector<std::string> filesSkipped;
+};
 
 // The data source as the import run drives it: per facility, per variable,
 // per slot. The SCADA CSV source implements it.
@@ -35,4 +47,7 @@ public:
     virtual void DestroyConnection() = 0;
     // True while the facility has produced no value: its last run must not move.
     virtual bool HoldLastRunDate() = 0;
+    // What the source met since the last call (the run takes it at its start
+    // and at its end).
+    virtual SourceRunReport TakeRunReport() { return {}; }
 };

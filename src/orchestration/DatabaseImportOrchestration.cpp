@@ -159,25 +159,28 @@ bool SelectDateRangeUtc(ProcessWide& pw, CommonVarGatherer& g, const ImportReque
 }
 
 ImportOutcome RunImport(ProcessWide& pw, CommonVarGatherer& g, const ImportRequest& r) {
-    return ReportImportRun(pw, "Import started.", [&] {
+    return ReportImportRun(pw, "Import started.", r, [&](ImportRunSummary& summary) {
         CommonImport run(pw, r.hooks);
         run.StoreLastRun(ServiceRange(pw, r));
-        return run.StartImport(g, r.testMode);
+        const bool ok = run.StartImport(g, r.testMode);
+        summary = run.Summary();
+        return ok;
     });
 }
 
 ImportOutcome RunImportToCsv(ProcessWide& pw, CommonVarGatherer& g, const ImportRequest& r) {
     std::string outputFile;
     return ReportImportRun(
-        pw, "Import started. Output to CSV.",
-        [&] {
+        pw, "Import started. Output to CSV.", r,
+        [&](ImportRunSummary& summary) {
             CommonImportCSV run(pw, r.hooks);
             run.StoreLastRun(ServiceRange(pw, r));
             const bool ok = run.StartImport(g, r.testMode);
+            summary = run.Summary();
             outputFile = run.OutputFile();
             return ok;
         },
-        [&] { UploadAfterCsvImport(pw, outputFile); });
+        [&] { return UploadAfterCsvImport(pw, outputFile); });
 }
 
 ImportOutcome ImportAll(ProcessWide& pw, const ImportRequest& r) {

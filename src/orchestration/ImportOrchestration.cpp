@@ -104,30 +104,38 @@ bool SelectDateRangeUtcCsv(ProcessWide& pw, CommonVarGathererCSV& g, const Impor
     return SelectDateRangeUtcFor(pw, g, r, pw.clock.Now());
 }
 
-ImportOutcome ReportImportRun(ProcessWide& pw, const std::string& started, const std::function<bool()>& run,
-                              const std::function<void()>& afterSuccess) {
+ImportOutcome ReportImportRun(ProcessWide& pw, const std::string& started, const ImportRequest& request,
+                              const std::function<bool(ImportRunSummary&)>& run,
+                              const std::function<bool()>& afterSuccess) {
     LogActivity(pw, started, 0);
-    if (run()) {
+    ImportRunSummary summary;
+    ImportOutcome outcome = ImportOutcome::Failed;
+    if (run(summary)) {
         LogActivity(pw, "Import was successful.", 0);
-        if (afterSuccess) afterSuccess();
-        return ImportOutcome::Succeeded;
+        if (afterSuccess && !afterSuccess()) summary.uploadFailed = true;
+        const std::string problems = summary.ProblemsLine();
+        if (!problems.empty()) LogActivity(pw, problems, 0);
+        outcome = ImportOutcome::Succeeded;
+    } else {
+        LogActivity(pw, "Import terminated with error(s).", 0);
     }
-    LogActivity(pw, "Import terminated with error(s).", 0);
-    return ImportOutcome::Failed;
+    if (request.summary) *request.summary = summary;
+    return outcome;
 }
 
 ImportOutcome RunImportCsvToCsv(ProcessWide& pw, CommonVarGathererCSV& g, const ImportRequest& r) {
     std::string outputFile;
     return ReportImportRun(
-        pw, "Import started. Output to CSV.",
-        [&] {
+        pw, "Import started. Output to CSV.", r,
+        [&](ImportRunSummary& summary) {
             CommonImportCSVFromCSV run(pw, r.hooks);
             run.StoreLastRun(ServiceRange(pw, r));
             const bool ok = run.StartImport(g, r.testMode);
+            summary = run.Summary();
             outputFile = run.OutputFile();
             return ok;
         },
-        [&] { UploadAfterCsvImport(pw, outputFile); });
+        [&] { return UploadAfterCsvImport(pw, outputFile); });
 }
 
 ImportOutcome ImportAllFromCsv(ProcessWide& pw, const ImportRequest& r) {

@@ -23,6 +23,9 @@ struct ImportRequest {
     // to now), and the last run stored afterwards.
     bool unattendedRange = false;
     ImportRunHooks hooks;
+    // Where the run's summary goes, for a caller that reports it (the batch
+    // front end's exit status); none when nobody asks.
+    ImportRunSummary* summary = nullptr;
 };
 
 enum class ImportOutcome { Succeeded, Failed, NothingToImport, NotStarted };
@@ -44,8 +47,11 @@ bool SelectDateRangeUtcFor(ProcessWide& pw, VarGathererBase& gatherer, const Imp
 ImportOutcome RunImportCsvToCsv(ProcessWide& pw, CommonVarGathererCSV& gatherer, const ImportRequest& request);
 
 // What every run procedure reports around its run: the `started` line, then
-// `run` (true when it succeeded), then "Import was successful." followed by
-// `afterSuccess` (the upload of a CSV output), or "Import terminated with
-// error(s).".
-ImportOutcome ReportImportRun(ProcessWide& pw, const std::string& started, const std::function<bool()>& run,
-                              const std::function<void()>& afterSuccess = {});
+// `run` (true when it succeeded; it fills the summary), then "Import was
+// successful." followed by `afterSuccess` (the upload of a CSV output; false
+// when it failed), or "Import terminated with error(s).". A run that
+// succeeded but lost or left something out adds one line that names it. The
+// summary goes to the request's.
+ImportOutcome ReportImportRun(ProcessWide& pw, const std::string& started, const ImportRequest& request,
+                              const std::function<bool(ImportRunSummary&)>& run,
+                              const std::function<bool()>& afterSuccess = {});

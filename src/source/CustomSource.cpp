@@ -285,6 +285,7 @@ bool CustomSource::BuildDataArray(bool& executionError, BuildFor purpose) {
             if (quiet && wf.silent && reader.WindowMisses(*wf.decoded, wf.tags)) continue;
             const std::string& name = wf.name;
             const DataFileName file{name, wf.path};
+            filesFound_.insert(wf.path);
             if (log_.Logs(7)) log_.Log("File in progress: " + name, 7);
             const bool headerExists = Need(st.headerRowExists);
             const long headerRows = headerExists ? Need(st.numberHeaderRows) : 0;
@@ -293,6 +294,7 @@ bool CustomSource::BuildDataArray(bool& executionError, BuildFor purpose) {
             if (!walk_.LookUpFile(wf, layout, st, wide_, everyLine)) {
                 // Moved or deleted since the folder was listed: it holds nothing to read.
                 log_.Log("File no longer exists, skipped: " + name, 4);
+                filesSkipped_[wf.path] = name;
                 continue;
             }
             const std::size_t lineCount = wf.text ? wf.text->LineCount() : wf.decoded->LineCount();
@@ -300,6 +302,7 @@ bool CustomSource::BuildDataArray(bool& executionError, BuildFor purpose) {
                 // Empty, or still being written (a header, or part of one):
                 // nothing to read yet, and nothing that could name the columns.
                 log_.Log((lineCount == 0 ? "File is empty, skipped: " : "File has no data lines, skipped: ") + name, 4);
+                filesSkipped_[wf.path] = name;
                 continue;
             }
             auto headerText = [&](std::size_t i) { return wf.text ? wf.text->LineText(i) : wf.decoded->HeaderText(i); };
@@ -348,10 +351,12 @@ bool CustomSource::BuildDataArray(bool& executionError, BuildFor purpose) {
             } else {
                 if (!wf.text && !walk_.LookUpText(wf, layout)) {
                     log_.Log("File no longer exists, skipped: " + name, 4);
+                    filesSkipped_[wf.path] = name;
                     continue;
                 }
                 reader.ReadFileLines(*wf.text, file, sourceColumn, secondColumn);
             }
+            filesRead_.insert(wf.path);
             if (log_.Logs(7)) log_.Log("Processed file: " + name, 7);
         }
         if (sorted_) array_.SortArrayDates();
@@ -443,4 +448,19 @@ LooseValue CustomSource::GetValue(bool numeric, bool& executionError) {
         if (query_.endDate > lastDataDate_) lastDataDate_ = query_.endDate;
     }
     return result;
+}
+
+SourceRunReport CustomSource::TakeRunReport() {
+    SourceRunReport report;
+    report.known = true;
+    report.filesFound = static_cast<std::int32_t>(filesFound_.size());
+    report.filesRead = static_cast<std::int32_t>(filesRead_.size());
+    // A file passed over once (still being written, say) and read later in the run lost nothing.
+    for (const auto& [path, name] : filesSkipped_) {
+        if (!filesRead_.count(path)) report.filesSkipped.push_back(name);
+    }
+    filesFound_.clear();
+    filesRead_.clear();
+    filesSkipped_.clear();
+    return report;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -120,6 +122,7 @@ public:
     // Facility end: archives and removes old files, then answers whether the
     // facility produced no numeric value (its last run must not move).
     bool HoldLastRunDate() override;
+    SourceRunReport TakeRunReport() override;
 
     // ---- data file parsing --------------------------------------------------
     int ParseCSV01(std::string_view expression, std::vector<std::string>& asValues, std::string_view strSeparator) const;
@@ -149,6 +152,10 @@ public:
     CommonTypeArrayStat* Engine() const { return handOver_.Engine(); }
 
 private:
+    // The data files met since the run report was last taken, by path; the
+    // files passed over with their names.
+    std::set<std::string> filesFound_, filesRead_;
+    std::map<std::string, std::string> filesSkipped_;
     enum class BuildFor { CacheFill, Request };
 
     bool EveryLine() const;

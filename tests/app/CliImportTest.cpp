@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "app/DemoHome.h"
@@ -78,6 +79,61 @@ TEST_F(CliImport, SignalsEndTheRunBetweenTwoSlots) {
     }
     // The import without dates stores its last run only when it ends.
     EXPECT_EQ(ReadText(home.dir.file("x27350.xml")), before);
+}
+
+// The exit status tells monitoring whether every value went in, and the
+// activity names what did not.
+TEST(CliImportStatus, StatusAndSummaryLineForWhatWentWrong) {
+    struct Case {
+        const char* name;
+        std::function<void(DemoHome&)> arrange;
+        int status;
+        const char* summary;  // the line after "Import was successful." (none: "")
+    };
+    const Case cases[] = {
+        {"everything read", [](DemoHome&) {}, 0, ""},
+        {"a data file still being created",
+         [](DemoHome& h) { WriteText(h.dir.file("scada/plant_20240307.csv"), ""); }, 3,
+         "Import finished with problems: 1 data file(s) skipped (plant_20240307.csv)."},
+        {"a variable line that cannot be read",
+         [](DemoHome& h) {
+             WriteText(h.dir.file("variables.csv"), ReadText(h.dir.file("variables.csv")) +
+                                                        "FIT101_INF_FLOW,00:00,01:00,SAME,TOTAL,abc,2,H\r\n");
+         },
+         3, "Import finished with problems: 1 variable(s) could not be read."},
+        {"a statistic the source does not know",
+         [](DemoHome& h) {
+             WriteText(h.dir.file("variables.csv"), ReadText(h.dir.file("variables.csv")) +
+                                                        "FIT101_INF_FLOW,00:00,01:00,SAME,MEDIAN,1,2,H\r\n");
+         },
+         3, "Import finished with problems: 1 variable(s) failed validation."},
+        {"the upload fails",
+         [](DemoHome& h) {
+             ASSERT_EQ(h.Config({"CSV\\CSV_EXPORT=YES", "CSV\\CSV_EXP_URL=https://127.0.0.1:9/api"}).exitCode, 0);
+         },
+         3, "Import finished with problems: the file upload failed."},
+        {"no data file matches",
+         [](DemoHome& h) { ASSERT_EQ(h.Config({"X27350\\SOURCE_FILE_MASK=nothing*.csv"}).exitCode, 0); }, 1,
+         "Import finished with problems: no data file matched in the source folder."},
+        {"no variable in the list",
+         [](DemoHome& h) { WriteText(h.dir.file("variables.csv"), "Tag,Start\r\n"); }, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DemoHome home;
+        ASSERT_EQ(home.configured.exitCode, 0) << home.configured.err;
+        c.arrange(home);
+        const CliResult r = home.Cli(DemoHome::ImportArgs());
+        EXPECT_EQ(r.exitCode, c.status) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0) << r.err;
+        const std::string success = "Import was successful.\n";
+        const auto at = r.out.find(success);
+        if (*c.summary) {
+            ASSERT_NE(at, std::string::npos);
+            EXPECT_NE(r.out.find(std::string(c.summary) + "\n", at), std::string::npos) << r.out.substr(at);
+        } else {
+            EXPECT_EQ(r.out.find("Import finished with problems"), std::string::npos);
+        }
+    }
 }
 
 }  // namespace

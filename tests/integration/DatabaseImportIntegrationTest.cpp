@@ -299,3 +299,36 @@ TEST_F(DatabaseImportIntegrationTest, ALimitingFacilityIsBoundAsAValueNotSpliced
 }
 
 }  // namespace
+
+// A facility whose lock date cannot be read (its settings table is gone) is
+// skipped with a line naming it and the error; the other facility's values
+// are all written, and the run's summary counts the skip.
+TEST_F(DatabaseImportIntegrationTest, AFacilityWhoseLockDateCannotBeReadIsSkippedAndTheOthersImported) {
+    const std::string broken = facility + "_NOLOCK";
+    server->CreateFacility(broken);
+    zeproot->Execute("insert into facility (filename, name, directory) values (?, 'No lock', '127.0.0.1')",
+                     {DbValue(broken)});
+    {
+        auto other = server->Connect(broken);
+        other->Execute("insert into vardesc (varid, varnum, name, vartype, units, decplaces, scadatag, statistic, "
+                       "scalefactor, source_cnn_approval, interfacetype, starttime, stoptime, y5_interface_id, "
+                       "y5_enabled) values (1, 1, 'Flow', 'H', 'L/s', 2, 'FLOW', 'AVERAGE', 1, 1, 'SAME', "
+                       "'1899-12-30 00:00', '1899-12-30 01:00', " + std::to_string(collector) + ", -1)");
+        other->Execute("drop table settings");
+    }
+    Set("OPTIONS\\NOIU\\LIMITFACILITY", "");
+    ImportRunSummary summary;
+    ImportRequest request = Fixed();
+    request.summary = &summary;
+    const ImportOutcome outcome = ImportAll(pw, request);
+    zeproot->Execute("delete from facility where filename=?", {DbValue(broken)});
+    server->DropFacility(broken);
+
+    ASSERT_EQ(outcome, ImportOutcome::Succeeded);
+    EXPECT_EQ(Stored().size(), 12u);
+    EXPECT_EQ(summary.facilitiesSkipped, 1);
+    const std::string prefix = "Facility 'No lock' (" + broken + ") is skipped: its lock date could not be read (";
+    EXPECT_TRUE(std::any_of(activity.lines.begin(), activity.lines.end(),
+                            [&](const std::string& l) { return l.rfind(prefix, 0) == 0 && l.find("settings") != std::string::npos; }));
+    EXPECT_TRUE(Activity("Import finished with problems: 1 facility(s) skipped."));
+}
