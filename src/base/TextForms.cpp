@@ -326,4 +326,22 @@ std::optional<double> RoundDecimalHalfAway(double value, int digits) {
     return value < 0 ? -*parsed : *parsed;
 }
 
+std::string Excerpt(std::string_view text, std::size_t maxLength) {
+    std::size_t shown = text.size();
+    if (shown > maxLength) {
+        shown = maxLength;
+        // Not in the middle of a UTF-8 sequence.
+        for (int back = 0; back < 3 && shown > 0 && (static_cast<unsigned char>(text[shown]) & 0xC0) == 0x80; ++back) {
+            --shown;
+        }
+    }
+    std::string out(text.substr(0, shown));
+    for (char& c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\t') || u == 0x7F) c = '?';
+    }
+    if (shown < text.size()) out += "... (" + std::to_string(text.size()) + " characters)";
+    return out;
+}
+
 }  // namespace TextForms

@@ -72,4 +72,10 @@ std::vector<std::string> Split(std::string_view text, std::string_view separator
 std::string_view Trim(std::string_view text);
 std::string Upper(std::string_view text);
 
+// Text from outside (a data file, a value) as a message shows it: past
+// `maxLength` characters it is cut (never inside a UTF-8 sequence) and
+// "... (N characters)" tells its full length; control characters (a tab
+// aside) show as '?'.
+std::string Excerpt(std::string_view text, std::size_t maxLength);
+
 }  // namespace TextForms

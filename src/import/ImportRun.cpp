@@ -15,6 +15,7 @@
 #include "import/VarGathererBase.h"
 
 namespace {
+constexpr std::size_t kShownValueLength = 200;
 std::string TrueFalse(bool b) { return b ? "True" : "False"; }
 }  // namespace
 
@@ -277,7 +278,8 @@ std::optional<LooseValue> ImportRun::ReadWithRetry(ReadKind kind, bool& noData) 
         bool executionError = false;
         LooseValue value = LooseValue::null();
         if (kind == ReadKind::Cache) {
-            if (!src.CacheFill(executionError)) {
+            // A fill that met an execution error is retried like a value read, not taken for "no data".
+            if (!src.CacheFill(executionError) && !executionError) {
                 noData = true;
                 return value;
             }
@@ -351,8 +353,10 @@ bool ImportRun::WriteResult(const LooseValue& value, const CommonTypeVarRec& rec
 }
 
 void ImportRun::LogWriteOutcome(const CommonTypeVarRec& rec, const std::string& text) {
+    // A text value comes from a data file and may be of any length.
+    const std::string shown = text.size() > kShownValueLength ? TextForms::Excerpt(text, kShownValueLength) : text;
     const std::string line = "Wrote " + TextForms::DisplayDateMinutes(writer_->PerfromedWriteDateStamp) + "  " +
-                             rec.gFacilID() + ":" + std::to_string(rec.gNumber()) + "\t" + rec.gName() + "\t" + text +
+                             rec.gFacilID() + ":" + std::to_string(rec.gNumber()) + "\t" + rec.gName() + "\t" + shown +
                              " " + rec.gUnits();
     if (writer_->PerfromedLogicalWrite) {
         ++counters_.logicalWrites;
