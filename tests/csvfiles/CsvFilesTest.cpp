@@ -151,6 +151,8 @@ TEST_F(CsvFiles, WriterLinesHeaderAndAppend) {
         EXPECT_TRUE(w.WriteToKorvanVelm("T", 0, t, 1, "RUNNING", 0, "PUMP1", 1440, "LAST"));
         EXPECT_TRUE(w.WriteToKorvanVelm("Q", 0, t, 1, "OPEN", 0, "VALVE", 30, "LAST"));  // 30-minute text
         EXPECT_TRUE(w.WriteToKorvanVelm("P", 0, t, 0.1 + 0.2, "0.3", 0, "FT", 1440, "TOTAL"));
+        std::string error;
+        EXPECT_TRUE(w.FinishFacility(error)) << error;
     }
     pw.gCsvOutScadaStat = true;
     CsvOutputRun second;
@@ -158,6 +160,8 @@ TEST_F(CsvFiles, WriterLinesHeaderAndAppend) {
     w.facilID = "CSVSCADA";
     EXPECT_TRUE(w.WriteToKorvanVelm("H", 0, DateTime::fromParts(2024, 3, 5, 8, 0, 0), 3, "3", 0, "PLANT@@FI101", 60,
                                     "AVERAGE"));
+    std::string error;
+    EXPECT_TRUE(w.FinishFacility(error)) << error;
     EXPECT_EQ(ReadText(dir.file("out.csv")),
               "\"StartTime\",\"StopTime\",\"Tag\",\"Value\"\r\n"
               "\"2024/3/5 7:00\",\"2024/3/5 7:59\",\"FI101\",\"12.5\"\r\n"
@@ -177,7 +181,11 @@ TEST_F(CsvFiles, OverwriteStartsTheFileOncePerRun) {
         CommonFacilityWriterCSV w(pw, run);
         w.facilID = facility;
         EXPECT_TRUE(w.WriteToKorvanVelm("P", 0, t, 1, "1", 0, facility, 1440, "TOTAL"));
+        std::string error;
+        EXPECT_TRUE(w.FinishFacility(error)) << error;
     }
+    EXPECT_EQ(ReadText(dir.file("out.csv")), "old content\r\n");  // until the run ends
+    EXPECT_TRUE(run.Finish(pw, true));
     EXPECT_EQ(ReadText(dir.file("out.csv")),
               "\"StartTime\",\"StopTime\",\"Tag\",\"Value\"\r\n"
               "\"2024/3/5 0:00\",\"2024/3/5 23:59\",\"F1\",\"1\"\r\n"
