@@ -1,11 +1,5 @@
 #include "csvfiles/CommonFacilityWriterCSV.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "csvfiles/ExpandFileNameTokens.h"
 #include "base/TextForms.h"
 #include "base/ZepError.h"
@@ -18,53 +12,97 @@
 namespace {
 const char* const kHeader = "\"StartTime\",\"StopTime\",\"Tag\",\"Value\"\r\n";
 
-// One write call per line, so that a line is never left half in the file.
-bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
+// Adds to the end of `file` what `write` writes, whole or not at all: a
+// failure cuts the file back to its length before, so that no part of a
+// line stays behind.
+template <typename Write>
+bool AppendWhole(FileSystem::OutputFile& file, Write write, std::string& error) {
+    const auto size = file.Size(error);
+    if (!size) return false;
+    if (write(*size, error)) return true;
+    std::string cutError;
+    if (file.CutBack(*size, cutError)) {
+        error += "; the file was cut back to its last whole line";
+    } else {
+        error += "; " + cutError + ", so its last line may be cut short";
+    }
+    return false;
+}
+}  // namespace
+
+void CsvOutputRun::StoreAfterOutput(std::function<void()> store) {
+    if (replacement_) waitingStores_.push_back(std::move(store));
+    else store();
+}
+
+bool CsvOutputRun::Finish(ProcessWide& pw, bool walked) {
+    std::vector<std::function<void()>> stores;
+    stores.swap(waitingStores_);
+    if (!replacement_) return walked;
+    if (!walked) {
+        replacement_.reset();
+        LogActivity(pw, "The output file " + path_ + " was not replaced: the run did not finish.", 0);
+        return false;
+    }
+    std::string error;
+    const bool ok = replacement_->Commit(error);
+    const bool replaced = replacement_->Committed();
+    replacement_.reset();
+    if (!ok) {
+        LogActivity(pw, replaced ? "The output file " + path_ + " was replaced but is not safely on disk: " + error
+                                 : "The output file " + path_ + " was not replaced: " + error,
+                    0);
+        return false;
+    }
+    try {
+        for (const auto& store : stores) store();
+    } catch (const ZepError& e) {
+        LogActivity(pw, "StartImport Error: " + e.text(), 0);
+        return false;
+    } catch (const std::exception& e) {
+        LogActivity(pw, std::string("StartImport Error: 51 - ") + e.what(), 0);
+        return false;
     }
     return true;
 }
-}  // namespace
 
 CommonFacilityWriterCSV::CommonFacilityWriterCSV(ProcessWide& pw, CsvOutputRun& run) : pw_(pw), run_(run) {
     fileCreated_ = OpenOutputFile();
 }
 
 CommonFacilityWriterCSV::~CommonFacilityWriterCSV() {
-    if (fd_ >= 0) ::close(fd_);
+    try {
+        if (!file_) return;
+        // A facility whose walk did not end adds nothing, so that its re-run
+        // does not give its values twice.
+        if (!finishTried_ && lines_ > 0) {
+            LogActivity(pw_, "Nothing of facility '" + facilID + "' was added to the output file " + path_ +
+                                 ": its import did not finish.",
+                        0);
+        }
+        // Nor is a file left that this writer created and nothing went into.
+        std::string unused;
+        if (file_->Created() && file_->Size(unused) == 0) FileSystem::RemoveFile(path_);
+    } catch (...) {
+        // a destructor must not throw; the output file is as it was
+    }
 }
 
 bool CommonFacilityWriterCSV::OpenOutputFile() {
     path_ = FileSystem::NativePath(pw_.gCsvOutPath + ExpandFileNameTokens(pw_.gCsvOutFilename, pw_.clock.Now()));
-    const bool startNew = !run_.fileStarted && pw_.gCsvOutOverwrite;
-    const bool exists = FileSystem::IsFile(path_);
-    if (FileSystem::IsFolder(path_)) return false;
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (startNew ? O_TRUNC : O_APPEND);
-    const int fd = ::open(path_.c_str(), flags, 0644);
-    if (fd < 0) return false;
-    if (startNew || !exists) {
-        if (!WriteAll(fd, kHeader)) {
-            ::close(fd);
-            return false;
-        }
+    if (!pw_.gCsvOutOverwrite) {
+        file_ = FileSystem::OutputFile::OpenForAppend(path_, openError_);
+        return file_.has_value();
     }
-    if (startNew) {
-        // Later writers of this run append to what this one started.
-        ::close(fd);
-        const int again = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-        if (again < 0) return false;
-        fd_ = again;
-    } else {
-        fd_ = fd;
+    // One new file per run, named when the run's first facility starts.
+    if (run_.replacement_) {
+        path_ = run_.path_;
+        return true;
     }
-    run_.fileStarted = true;
+    auto file = FileSystem::OutputFile::CreateReplacement(path_, openError_);
+    if (!file || !file->Write(kHeader, openError_)) return false;
+    run_.replacement_ = std::move(file);
+    run_.path_ = path_;
     return true;
 }
 
@@ -79,6 +117,24 @@ std::string CommonFacilityWriterCSV::FormatLine(DateTime date, std::int32_t stop
            "\",\"" + tag + "\",\"" + value + "\"";
 }
 
+bool CommonFacilityWriterCSV::PassOnHeldLines(std::string& error) {
+    auto writeHeld = [this](std::uint64_t, std::string& e) { return (file_ ? *spill_ : *run_.replacement_).Write(held_, e); };
+    if (!file_) {
+        if (held_.size() < run_.batchBytes) return true;
+        if (!AppendWhole(*run_.replacement_, writeHeld, error)) return false;
+    } else {
+        if (held_.size() < run_.holdInMemory) return true;
+        if (!spill_) {
+            spill_ = FileSystem::OutputFile::CreateScratch(FileSystem::ParentFolder(path_),
+                                                           "." + FileSystem::FileName(path_) + ".pending", error);
+            if (!spill_) return false;
+        }
+        if (!AppendWhole(*spill_, writeHeld, error)) return false;
+    }
+    held_.clear();
+    return true;
+}
+
 bool CommonFacilityWriterCSV::WriteToKorvanVelm(const std::string& typeCode, std::int32_t, DateTime date,
                                                 double value, const std::string& text, std::int32_t,
                                                 const std::string& scadaTag, std::int32_t stopMinutes,
@@ -89,14 +145,24 @@ bool CommonFacilityWriterCSV::WriteToKorvanVelm(const std::string& typeCode, std
     PerfromedWriteDateStamp = DateTime();
     if (facilID.empty()) return false;
     try {
-        if (fd_ < 0) throw ZepError(52, "Bad file name or number: the output file " + path_ + " is not open");
+        if (!fileCreated_) {
+            throw ZepError(52, "Bad file name or number: the output file " + path_ + " is not open (" + openError_ +
+                                   ")");
+        }
         std::string tag = TagForOutput(scadaTag);
         if (pw_.gCsvOutScadaStat) tag += ":" + statistic;
         // Every text parameter writes its text, whatever its frequency.
         const std::string shown = VarTypeFunctions::IsTextParameter(typeCode) ? text : TextForms::NumberText(value);
-        if (!WriteAll(fd_, FormatLine(date, stopMinutes, tag, shown) + "\r\n")) {
-            throw ZepError(57, std::string("Device I/O error writing ") + path_ + ": " + std::strerror(errno));
+        const size_t before = held_.size();
+        held_ += FormatLine(date, stopMinutes, tag, shown);
+        held_ += "\r\n";
+        std::string error;
+        if (!PassOnHeldLines(error)) {
+            // The value counts as not written: a retry writes it again.
+            held_.resize(before);
+            throw ZepError(57, "Device I/O error writing " + path_ + ": " + error);
         }
+        ++lines_;
         PerfromedPhysicalWrite = true;
         PerfromedLogicalWrite = true;
         PerfromedWriteDateStamp = date;
@@ -105,4 +171,41 @@ bool CommonFacilityWriterCSV::WriteToKorvanVelm(const std::string& typeCode, std
         LogActivity(pw_, "Error in WriteToKorvanVelm (Writing to Text File): " + e.text(), 0);
         return false;
     }
+}
+
+bool CommonFacilityWriterCSV::FinishFacility(std::string& error) {
+    finishTried_ = true;
+    if (!fileCreated_) {
+        error = "the output file " + path_ + " is not open (" + openError_ + ")";
+        return false;
+    }
+    std::string reason;
+    if (!file_) {
+        const bool ok = AppendWhole(
+            *run_.replacement_, [this](std::uint64_t, std::string& e) { return run_.replacement_->Write(held_, e); },
+            reason);
+        if (!ok) {
+            error = "the output file " + path_ + " could not be written: " + reason;
+            return false;
+        }
+        held_.clear();
+        return true;
+    }
+    // The lines are on disk before the caller stores the last run that
+    // covers them; a flush that fails takes them out again, as the facility
+    // will be imported again.
+    const bool ok = AppendWhole(
+        *file_,
+        [this](std::uint64_t size, std::string& e) {
+            return (size > 0 || file_->Write(kHeader, e)) && (!spill_ || file_->WriteContentOf(*spill_, e)) &&
+                   file_->Write(held_, e) && file_->Sync(e);
+        },
+        reason);
+    if (!ok) {
+        error = "the output file " + path_ + " could not be appended to: " + reason;
+        return false;
+    }
+    held_.clear();
+    spill_.reset();
+    return true;
 }

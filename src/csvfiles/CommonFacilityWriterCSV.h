@@ -1,24 +1,56 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/DateTime.h"
 #include "import/FacilityWriter.h"
+#include "platform/OutputFile.h"
 
 struct ProcessWide;
 
-// What the writers of one import run share: with overwrite on, the output
-// file is started anew once per run, so that a run over several facilities
-// keeps every facility's lines.
-struct CsvOutputRun {
-    bool fileStarted = false;
+// What the writers of one import run share. With overwrite on, the output
+// file is started anew once per run: the run writes the new file under a
+// hidden temporary name next to the old one, and Finish puts it in place
+// only when every facility was walked, so that a failed or stopped run
+// leaves the old file as it was and a file never looks complete when it is
+// not. With overwrite off, each facility's lines are appended at the end of
+// its walk (CommonFacilityWriterCSV::FinishFacility).
+class CsvOutputRun {
+public:
+    // Lines a writer holds in memory before it writes them on: with
+    // overwrite on, in batches into the run's new file; with overwrite off,
+    // beyond `holdInMemory` bytes a facility's waiting lines go to a
+    // nameless scratch file next to the output file.
+    std::size_t batchBytes = 64 * 1024;
+    std::size_t holdInMemory = 8 * 1024 * 1024;
+
+    // Stores a last-run date once the lines it covers are on disk for good:
+    // now, or with overwrite on when Finish has put the new file in place.
+    void StoreAfterOutput(std::function<void()> store);
+    // Ends the run's output. When `walked` (the run went through every
+    // facility) the new file is put in place and the waiting last-run dates
+    // are stored; otherwise the new file is removed and the activity says the
+    // old one stays. False when the run's output is not in place.
+    bool Finish(ProcessWide& pw, bool walked);
+
+private:
+    friend class CommonFacilityWriterCSV;
+    std::optional<FileSystem::OutputFile> replacement_;
+    std::string path_;  // the output file that the replacement is for
+    std::vector<std::function<void()>> waitingStores_;
 };
 
 // Writes an import's values into the CSV output file instead of the Velm
 // database: one line per value, "StartTime","StopTime","Tag","Value". It takes
 // the place of the database writer for one facility and ignores lock dates,
-// approval levels and test mode.
+// approval levels and test mode. The lines reach the output file only through
+// FinishFacility; a writer destroyed before it leaves nothing of its facility
+// in the output.
 class CommonFacilityWriterCSV : public IFacilityWriter {
 public:
     CommonFacilityWriterCSV(ProcessWide& pw, CsvOutputRun& run);
@@ -34,6 +66,11 @@ public:
     bool WriteToKorvanVelm(const std::string& typeCode, std::int32_t id, DateTime date, double value,
                            const std::string& text, std::int32_t approval, const std::string& scadaTag,
                            std::int32_t stopMinutes, const std::string& statistic) override;
+    // With overwrite off, appends the facility's lines (after the header
+    // when the file is empty) as one piece and flushes them to disk; a
+    // failed append is cut back to the file's length before. With overwrite
+    // on, writes them into the run's new file.
+    bool FinishFacility(std::string& error) override;
     bool WriteCOMtoKorvanVelm() { return false; }
     bool WriteToLogbook() { return false; }
     void DestroyConnection() override {}
@@ -47,10 +84,19 @@ public:
 
 private:
     bool OpenOutputFile();
+    // Writes the held lines on once there are enough of them.
+    bool PassOnHeldLines(std::string& error);
 
     ProcessWide& pw_;
     CsvOutputRun& run_;
-    int fd_ = -1;
     bool fileCreated_ = false;
     std::string path_;
+    std::string openError_;
+    // Overwrite off: the output file, and the facility's lines beyond what
+    // is held in memory.
+    std::optional<FileSystem::OutputFile> file_;
+    std::optional<FileSystem::OutputFile> spill_;
+    std::string held_;
+    std::int64_t lines_ = 0;
+    bool finishTried_ = false;
 };

@@ -25,4 +25,8 @@ public:
                                    const std::string& text, std::int32_t approval, const std::string& scadaTag,
                                    std::int32_t stopMinutes, const std::string& statistic) = 0;
     virtual void DestroyConnection() = 0;
+    // Called when the facility's walk is complete, before its last run is
+    // stored: the facility's values must then be in the target for good.
+    // False, with the reason in `error`, when they could not be put there.
+    virtual bool FinishFacility(std::string& /*error*/) { return true; }
 };

@@ -140,6 +140,16 @@ bool ImportRun::ImportFacility(VarGathererBase& gatherer, CommonLastRun& lastRun
         }
         gatherer.MoveNext_Variable();
     }
+    // The values go to disk before the last run that covers them is stored.
+    std::string error;
+    if (!writer_->FinishFacility(error)) {
+        Activity("Writing the values of facility '" + name + "' (" + f + ") failed: " + error +
+                     ". The facility's last run date is not stored.",
+                 0);
+        LogSessionStatistics();
+        writer_.reset();
+        return false;
+    }
     if (!pw_.customSource->HoldLastRunDate() && storeLastRun_) PersistLastRun(gatherer, f, e);
     writer_.reset();
     return true;

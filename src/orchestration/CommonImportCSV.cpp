@@ -11,7 +11,7 @@ CommonImportCSV::CommonImportCSV(ProcessWide& pw, ImportRunHooks hooks)
 
 bool CommonImportCSV::StartImport(CommonVarGatherer& gatherer, bool testMode) {
     dbGatherer_ = &gatherer;
-    return ImportRun::StartImport(gatherer, testMode);
+    return output_.Finish(pw_, ImportRun::StartImport(gatherer, testMode));
 }
 
 bool CommonImportCSV::LoadRecords(VarGathererBase&) { return records_.ReadKorvanVelm(*dbGatherer_); }
@@ -28,8 +28,10 @@ std::unique_ptr<IFacilityWriter> CommonImportCSV::CreateWriter() {
 }
 
 void CommonImportCSV::PersistLastRun(VarGathererBase& gatherer, const std::string& facility, DateTime end) {
-    if (!CommonLastRunStore::PersistLastRunDate(*gatherer.LookupLastRun, pw_, gatherer.CollectorID, facility, end,
-                                                    dbGatherer_->connectionFactory())) {
-        LogActivity(pw_, "WARNING : Unable to persist Last Run Date " + TextForms::SystemDateTime(end), 0);
-    }
+    output_.StoreAfterOutput([this, &gatherer, facility, end] {
+        if (!CommonLastRunStore::PersistLastRunDate(*gatherer.LookupLastRun, pw_, gatherer.CollectorID, facility, end,
+                                                        dbGatherer_->connectionFactory())) {
+            LogActivity(pw_, "WARNING : Unable to persist Last Run Date " + TextForms::SystemDateTime(end), 0);
+        }
+    });
 }

@@ -13,6 +13,9 @@ class CommonImportCSV : public ImportRun {
 public:
     CommonImportCSV(ProcessWide& pw, ImportRunHooks hooks = {});
 
+    // True when every facility was walked and its lines are in the output
+    // file. With overwrite on, the new output file takes the old one's place
+    // only then, and the last runs are stored after that.
     bool StartImport(CommonVarGatherer& gatherer, bool testMode);
     // The output file of the last facility written (the upload sends it);
     // empty when no facility was written.

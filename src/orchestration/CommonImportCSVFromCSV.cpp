@@ -10,7 +10,7 @@ CommonImportCSVFromCSV::CommonImportCSVFromCSV(ProcessWide& pw, ImportRunHooks h
 
 bool CommonImportCSVFromCSV::StartImport(CommonVarGathererCSV& gatherer, bool testMode) {
     csvGatherer_ = &gatherer;
-    return ImportRun::StartImport(gatherer, testMode);
+    return output_.Finish(pw_, ImportRun::StartImport(gatherer, testMode));
 }
 
 bool CommonImportCSVFromCSV::LoadRecords(VarGathererBase&) { return records_.ReadKorvanVelmCSV(*csvGatherer_); }
@@ -26,6 +26,8 @@ std::unique_ptr<IFacilityWriter> CommonImportCSVFromCSV::CreateWriter() {
 }
 
 void CommonImportCSVFromCSV::PersistLastRun(VarGathererBase&, const std::string&, DateTime end) {
-    pw_.gConfiguration.setItem("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", TextForms::ConfigDate(end));
-    SaveConfiguration(pw_);
+    output_.StoreAfterOutput([this, end] {
+        pw_.gConfiguration.setItem("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", TextForms::ConfigDate(end));
+        SaveConfiguration(pw_);
+    });
 }

@@ -13,6 +13,9 @@ class CommonImportCSVFromCSV : public ImportRun {
 public:
     CommonImportCSVFromCSV(ProcessWide& pw, ImportRunHooks hooks = {});
 
+    // True when every facility was walked and its lines are in the output
+    // file. With overwrite on, the new output file takes the old one's place
+    // only then, and the last runs are stored after that.
     bool StartImport(CommonVarGathererCSV& gatherer, bool testMode);
     // The output file of the last facility written (the upload sends it);
     // empty when no facility was written.

@@ -50,35 +50,63 @@ TEST_F(CliImport, OneRunAtATimePerProgramFolder) {
 }
 
 // Ctrl-C or SIGTERM ends the run between two slots with the shell's status
-// for the signal, says so, and stores no last-run date.
+// for the signal, says so, and stores no last-run date. The output file is
+// left byte for byte as it was, with no temporary file beside it: with
+// overwrite on the new file is not put in place, with overwrite off the
+// unfinished facility appends nothing.
 TEST_F(CliImport, SignalsEndTheRunBetweenTwoSlots) {
     // From the sample's first day to now: far longer than the test waits.
     ASSERT_EQ(home.Config({"OPTIONS\\PERFORMANCE\\THROTTLE=TRUE", "OPTIONS\\PERFORMANCE\\POLL_WAIT=5",
-                           "OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN=03/04/2024 00:00:00"})
+                           "OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN=03/04/2024 00:00:00",
+                           "CSV\\CSV_OUT_FILENAME=values.csv"})
                   .exitCode,
               0);
-    const std::string before = ReadText(home.dir.file("x27350.xml"));
-    for (const auto& [sig, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
-        for (const std::string& f : home.OutputFiles()) std::filesystem::remove(f);
+    const std::string output = home.dir.file("output/values.csv");
+    const std::string old = "\"StartTime\",\"StopTime\",\"Tag\",\"Value\"\r\n\"2024/3/1 0:00\",\"2024/3/1 0:59\",\"OLD\",\"1\"\r\n";
+    auto logText = [&] {
+        std::vector<std::string> files;
+        for (const auto& e : std::filesystem::directory_iterator(home.dir.file("log"))) files.push_back(e.path());
+        std::sort(files.begin(), files.end());
+        std::string text;
+        for (const std::string& f : files) text += ReadText(f);
+        return text;
+    };
+    struct Case {
+        int sig;
+        int status;
+        const char* overwrite;
+        std::string told;
+    } cases[] = {
+        {SIGINT, 130, "YES", "The output file " + output + " was not replaced: the run did not finish."},
+        {SIGTERM, 143, "NO",
+         "Nothing of facility 'CSVSCADA' was added to the output file " + output + ": its import did not finish."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sig);
+        ASSERT_EQ(home.Config({std::string("CSV\\CSV_OUT_OVERWRITE=") + c.overwrite}).exitCode, 0);
+        const std::string before = ReadText(home.dir.file("x27350.xml"));
+        WriteText(output, old);
+        const size_t logged = logText().size();
         std::vector<std::string> args = {"--home", home.dir.path(), "import"};
         CliProcess run(args);
-        // Running once it holds the run lock and has written a value line.
-        for (int i = 0; i < 400; ++i) {
-            const auto files = home.OutputFiles();
-            if (!files.empty() && ReadText(files.back()).find("FIT101") != std::string::npos) break;
+        // Running once it has written a value line.
+        for (int i = 0; i < 400 && logText().find("Wrote ", logged) == std::string::npos; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        run.Signal(sig);
+        run.Signal(c.sig);
         const CliResult r = run.Wait();
-        EXPECT_EQ(r.exitCode, status) << r.err;
-        EXPECT_NE(r.err.find("The import was stopped on request (" + std::string(sig == SIGINT ? "SIGINT" : "SIGTERM") +
+        EXPECT_EQ(r.exitCode, c.status) << r.err;
+        EXPECT_NE(r.err.find("The import was stopped on request (" + std::string(c.sig == SIGINT ? "SIGINT" : "SIGTERM") +
                              "); the last-run date of the unfinished facility is not stored."),
                   std::string::npos)
             << r.err;
         EXPECT_NE(r.out.find("Import stopped on request before its end"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.told), std::string::npos) << r.out;
+        EXPECT_EQ(home.OutputFiles(), std::vector<std::string>{output});
+        EXPECT_EQ(ReadText(output), old);
+        // The import without dates stores its last run only when it ends.
+        EXPECT_EQ(ReadText(home.dir.file("x27350.xml")), before);
     }
-    // The import without dates stores its last run only when it ends.
-    EXPECT_EQ(ReadText(home.dir.file("x27350.xml")), before);
 }
 
 // The exit status tells monitoring whether every value went in, and the

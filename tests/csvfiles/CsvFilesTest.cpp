@@ -2,11 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "csvfiles/CommonFacilityWriterCSV.h"
 #include "csvfiles/CommonVarGathererCSV.h"
 #include "csvfiles/ExpandFileNameTokens.h"
 #include "csvfiles/CommonTypeVarCSV.h"
 #include "foundation/ProcessWide.h"
+#include "platform/FileSystem.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -151,6 +154,8 @@ TEST_F(CsvFiles, WriterLinesHeaderAndAppend) {
         EXPECT_TRUE(w.WriteToKorvanVelm("T", 0, t, 1, "RUNNING", 0, "PUMP1", 1440, "LAST"));
         EXPECT_TRUE(w.WriteToKorvanVelm("Q", 0, t, 1, "OPEN", 0, "VALVE", 30, "LAST"));  // 30-minute text
         EXPECT_TRUE(w.WriteToKorvanVelm("P", 0, t, 0.1 + 0.2, "0.3", 0, "FT", 1440, "TOTAL"));
+        std::string error;
+        EXPECT_TRUE(w.FinishFacility(error)) << error;
     }
     pw.gCsvOutScadaStat = true;
     CsvOutputRun second;
@@ -158,6 +163,8 @@ TEST_F(CsvFiles, WriterLinesHeaderAndAppend) {
     w.facilID = "CSVSCADA";
     EXPECT_TRUE(w.WriteToKorvanVelm("H", 0, DateTime::fromParts(2024, 3, 5, 8, 0, 0), 3, "3", 0, "PLANT@@FI101", 60,
                                     "AVERAGE"));
+    std::string error;
+    EXPECT_TRUE(w.FinishFacility(error)) << error;
     EXPECT_EQ(ReadText(dir.file("out.csv")),
               "\"StartTime\",\"StopTime\",\"Tag\",\"Value\"\r\n"
               "\"2024/3/5 7:00\",\"2024/3/5 7:59\",\"FI101\",\"12.5\"\r\n"
@@ -177,7 +184,11 @@ TEST_F(CsvFiles, OverwriteStartsTheFileOncePerRun) {
         CommonFacilityWriterCSV w(pw, run);
         w.facilID = facility;
         EXPECT_TRUE(w.WriteToKorvanVelm("P", 0, t, 1, "1", 0, facility, 1440, "TOTAL"));
+        std::string error;
+        EXPECT_TRUE(w.FinishFacility(error)) << error;
     }
+    EXPECT_EQ(ReadText(dir.file("out.csv")), "old content\r\n");  // until the run ends
+    EXPECT_TRUE(run.Finish(pw, true));
     EXPECT_EQ(ReadText(dir.file("out.csv")),
               "\"StartTime\",\"StopTime\",\"Tag\",\"Value\"\r\n"
               "\"2024/3/5 0:00\",\"2024/3/5 23:59\",\"F1\",\"1\"\r\n"
@@ -199,4 +210,73 @@ TEST_F(CsvFiles, UnopenableOutputFails) {
     EXPECT_FALSE(w2.FileCreated());
     w2.facilID = "";
     EXPECT_FALSE(w2.WriteToKorvanVelm("P", 0, DateTime(), 1, "1", 0, "T", 1440, "TOTAL"));
+}
+
+// With overwrite off a facility's lines are appended as one piece when its
+// walk is complete, however many of them wait on the way (in memory, or in
+// a scratch file beyond the bound); a writer destroyed before that adds
+// nothing and leaves no file behind.
+TEST_F(CsvFiles, AFacilitysLinesAreAppendedOnlyWhenItsWalkIsComplete) {
+    const std::string old = "\"StartTime\",\"StopTime\",\"Tag\",\"Value\"\r\n\"old\",\"old\",\"OLD\",\"1\"\r\n";
+    std::string lines;
+    for (int h = 0; h < 24; ++h) {
+        lines += CommonFacilityWriterCSV::FormatLine(DateTime::fromParts(2024, 3, 5, h, 0, 0), 60, "FT1", "2.5") + "\r\n";
+    }
+    struct Case {
+        const char* name;
+        std::size_t holdInMemory;
+        bool finish;
+    } cases[] = {
+        {"held in memory, finished", 8 << 20, true},  {"held in memory, abandoned", 8 << 20, false},
+        {"every line spilled, finished", 1, true},    {"every line spilled, abandoned", 1, false},
+        {"some lines spilled, finished", 150, true},  {"some lines spilled, abandoned", 150, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(dir.file("out.csv"), old);
+        CsvOutputRun run;
+        run.holdInMemory = c.holdInMemory;
+        {
+            CommonFacilityWriterCSV w(pw, run);
+            w.facilID = c.name;
+            for (int h = 0; h < 24; ++h) {
+                ASSERT_TRUE(w.WriteToKorvanVelm("H", 0, DateTime::fromParts(2024, 3, 5, h, 0, 0), 2.5, "", 0, "FT1", 60,
+                                                "AVERAGE"));
+            }
+            EXPECT_EQ(ReadText(dir.file("out.csv")), old);
+            std::string error;
+            if (c.finish) {
+                EXPECT_TRUE(w.FinishFacility(error)) << error;
+            }
+        }
+        EXPECT_EQ(ReadText(dir.file("out.csv")), c.finish ? old + lines : old);
+        EXPECT_EQ(FileSystem::ListFiles(dir.path()), std::vector<std::string>{"out.csv"});
+        const bool said = LogText().find("Nothing of facility '" + std::string(c.name) +
+                                         "' was added to the output file " + dir.file("out.csv") +
+                                         ": its import did not finish.") != std::string::npos;
+        EXPECT_EQ(said, !c.finish);
+    }
+}
+
+// A new file gets its header with the facility's first lines, even when the
+// facility had no value; a facility that did not finish creates no file.
+TEST_F(CsvFiles, ANewFileIsCreatedWithItsHeaderOnlyByAFinishedFacility) {
+    const std::string header = "\"StartTime\",\"StopTime\",\"Tag\",\"Value\"\r\n";
+    for (const bool finish : {false, true}) {
+        std::filesystem::remove(dir.file("out.csv"));
+        CsvOutputRun run;
+        {
+            CommonFacilityWriterCSV w(pw, run);
+            w.facilID = "F1";
+            ASSERT_TRUE(w.FileCreated());
+            std::string error;
+            if (finish) {
+                EXPECT_TRUE(w.FinishFacility(error)) << error;
+            }
+        }
+        EXPECT_EQ(FileSystem::IsFile(dir.file("out.csv")), finish);
+        if (finish) {
+            EXPECT_EQ(ReadText(dir.file("out.csv")), header);
+        }
+    }
 }

@@ -8,68 +8,13 @@
 #include "csvfiles/CommonVarGathererCSV.h"
 #include "orchestration/CommonImportCSVFromCSV.h"
 #include "import/CommonLastRun.h"
-#include "import/ImportSource.h"
 #include "foundation/ConfigurationKeys.h"
 #include "orchestration/ImportOrchestration.h"
 #include "foundation/ProcessWide.h"
+#include "support/FakeImportSource.h"
 #include "support/TestSupport.h"
 
 namespace {
-// A source that answers every slot from a function of its window, and can be
-// told to fail a number of times first.
-class FakeSource : public IImportSource {
-public:
-    std::function<LooseValue(DateTime start, DateTime end)> answer = [](DateTime, DateTime) { return LooseValue(1.0); };
-    int failuresLeft = 0;
-    bool validates = true;
-    bool cacheHasData = true;
-    int reads = 0, destroyed = 0, cacheFills = 0;
-    DateTime cacheStart;
-    std::vector<std::pair<DateTime, DateTime>> windows;
-    bool hold = true;
-
-    void PrepareForNextFacility(double, double, double) override { hold = true; }
-    void PrepareForNextVariable() override {}
-    void DeadBand(const LooseValue&) override {}
-    void FilterOp(const std::string&) override {}
-    void FilterTag(const std::string&) override {}
-    void FilterValue(const std::string&) override {}
-    void HighRangeFilter(const LooseValue&) override {}
-    void LowRangeFilter(const LooseValue&) override {}
-    void SourceStatistic(const std::string&) override {}
-    void SourceTag(const std::string&) override {}
-    void StartDate(DateTime d) override { start_ = d; }
-    void enddate(DateTime d) override { end_ = d; }
-    bool Validate() override { return validates; }
-    std::string LogCustomSourceQuery() override { return "query"; }
-    bool CacheFill(bool& err) override {
-        ++cacheFills;
-        cacheStart = start_;
-        err = false;
-        return cacheHasData;
-    }
-    LooseValue GetDoubleResult(bool& err) override { return Read(err); }
-    LooseValue GetTextResult(bool& err) override { return Read(err); }
-    void DestroyConnection() override { ++destroyed; }
-    bool HoldLastRunDate() override { return hold; }
-
-private:
-    LooseValue Read(bool& err) {
-        ++reads;
-        if (failuresLeft > 0) {
-            --failuresLeft;
-            err = true;
-            return LooseValue::null();
-        }
-        err = false;
-        windows.emplace_back(start_, end_);
-        LooseValue v = answer(start_, end_);
-        if (!v.isNull()) hold = false;
-        return v;
-    }
-    DateTime start_, end_;
-};
-
 struct ImportRunFixture : ::testing::Test {
     ImportRunFixture() : pw(clock) {
         pw.gLog.LogPath(dir.file("log"));

@@ -1,0 +1,247 @@
+#include "platform/OutputFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "platform/FileSystem.h"
+
+namespace FileSystem {
+
+namespace {
+std::string Failure(const std::string& what, const std::string& path) {
+    return what + " " + path + ": " + std::strerror(errno);
+}
+
+// fsync answers these for a file or folder that has nothing to flush (a
+// device, a pipe, a file system that does not flush folders).
+bool NothingToFlush(int error) { return error == EINVAL || error == EROFS || error == ENOTSUP; }
+
+std::string RandomSuffix() {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::mt19937 gen{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::string s(6, ' ');
+    for (char& c : s) c = kLetters[pick(gen)];
+    return s;
+}
+}  // namespace
+
+std::optional<OutputFile> OutputFile::OpenForAppend(const std::string& path, std::string& error) {
+    struct stat st{};
+    const bool existed = ::stat(path.c_str(), &st) == 0;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = Failure("cannot open", path);
+        return std::nullopt;
+    }
+    OutputFile file(fd, path);
+    file.created_ = !existed;
+    return file;
+}
+
+std::optional<OutputFile> OutputFile::CreateReplacement(const std::string& target, std::string& error) {
+    std::string real = target;
+    struct stat st{};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists) {
+        if (!S_ISREG(st.st_mode)) {
+            error = "cannot replace " + target + ": it is not a regular file";
+            return std::nullopt;
+        }
+        struct stat link{};
+        if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            std::error_code ec;
+            const auto resolved = std::filesystem::canonical(target, ec);
+            if (ec) {
+                error = "cannot follow the link " + target + ": " + ec.message();
+                return std::nullopt;
+            }
+            real = resolved.string();
+        }
+    }
+    const std::string folder = ParentFolder(real);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = Join(folder, "." + FileName(real) + ".partial-" + RandomSuffix());
+        const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            error = Failure("cannot create a temporary file in", folder);
+            return std::nullopt;
+        }
+        OutputFile file(fd, name);
+        file.target_ = real;
+        if (exists) {
+            // As the file replaced was: its readers and owner keep their access.
+            (void)::fchmod(fd, st.st_mode & 07777);
+            if (::geteuid() == 0) (void)::fchown(fd, st.st_uid, st.st_gid);
+        }
+        return file;
+    }
+    error = "cannot create a temporary file in " + folder + ": every name tried was taken";
+    return std::nullopt;
+}
+
+std::optional<OutputFile> OutputFile::CreateScratch(const std::string& folder, const std::string& hint,
+                                                    std::string& error) {
+    std::string tmpl = Join(folder, hint + "-XXXXXX");
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    const int fd = ::mkostemp(name.data(), O_APPEND | O_CLOEXEC);
+    if (fd < 0) {
+        error = Failure("cannot create a temporary file in", folder);
+        return std::nullopt;
+    }
+    OutputFile file(fd, name.data());
+    if (::unlink(name.data()) != 0) {
+        error = Failure("cannot remove the name of", file.path_);
+        return std::nullopt;
+    }
+    return file;
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      target_(std::move(other.target_)),
+      created_(other.created_),
+      committed_(other.committed_) {
+    other.target_.clear();
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        Release();
+        fd_ = std::exchange(other.fd_, -1);
+        path_ = std::move(other.path_);
+        target_ = std::move(other.target_);
+        other.target_.clear();
+        created_ = other.created_;
+        committed_ = other.committed_;
+    }
+    return *this;
+}
+
+OutputFile::~OutputFile() { Release(); }
+
+void OutputFile::Release() {
+    Discard();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool OutputFile::Discard() {
+    if (target_.empty()) return false;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    ::unlink(path_.c_str());
+    target_.clear();
+    return true;
+}
+
+std::optional<std::uint64_t> OutputFile::Size(std::string& error) const {
+    struct stat st{};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
+        error = Failure("cannot read the size of", path_);
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool OutputFile::Write(std::string_view text, std::string& error) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = Failure("cannot write", path_);
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            error = Failure("cannot write", path_);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool OutputFile::WriteContentOf(const OutputFile& from, std::string& error) {
+    std::string chunk(1 << 20, '\0');
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(from.fd_, chunk.data(), chunk.size(), at);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = Failure("cannot read", from.path_);
+            return false;
+        }
+        if (n == 0) return true;
+        if (!Write(std::string_view(chunk.data(), static_cast<size_t>(n)), error)) return false;
+        at += n;
+    }
+}
+
+bool OutputFile::CutBack(std::uint64_t size, std::string& error) {
+    struct stat st{};
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && !S_ISREG(st.st_mode)) return true;
+    if (fd_ < 0 || ::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+        error = Failure("cannot cut back", path_);
+        return false;
+    }
+    return true;
+}
+
+bool OutputFile::Sync(std::string& error) {
+    if (::fsync(fd_) != 0 && !NothingToFlush(errno)) {
+        error = Failure("cannot flush to disk", path_);
+        return false;
+    }
+    return !created_ || SyncFolder(ParentFolder(path_), error);
+}
+
+bool OutputFile::Commit(std::string& error) {
+    if (target_.empty()) {
+        error = "cannot rename " + path_ + ": it is not a replacement";
+        return false;
+    }
+    if (::fsync(fd_) != 0 && !NothingToFlush(errno)) {
+        error = Failure("cannot flush to disk", path_);
+        Discard();
+        return false;
+    }
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0) {
+        error = Failure("cannot close", path_);
+        Discard();
+        return false;
+    }
+    if (::rename(path_.c_str(), target_.c_str()) != 0) {
+        error = "cannot rename " + path_ + " to " + target_ + ": " + std::strerror(errno);
+        Discard();
+        return false;
+    }
+    const std::string folder = ParentFolder(target_);
+    path_ = target_;
+    target_.clear();
+    committed_ = true;
+    return SyncFolder(folder, error);
+}
+
+bool SyncFolder(const std::string& folder, std::string& error) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;
+    const bool ok = ::fsync(fd) == 0 || NothingToFlush(errno);
+    if (!ok) error = Failure("cannot flush to disk the folder", folder);
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace FileSystem

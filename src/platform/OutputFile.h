@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace FileSystem {
+
+// A file written through one descriptor (always at its end), whose every
+// failure gives the file's name and the system's reason. It comes in three
+// kinds: an existing or new file to append to; a replacement, written under
+// a hidden name next to the file it replaces and put in its place by
+// Commit only; a nameless scratch file. The descriptor is closed with the
+// object, and a replacement never committed is removed with it.
+class OutputFile {
+public:
+    // Opens `path` for appending, creating it (mode 0644 less the umask)
+    // when it is missing.
+    static std::optional<OutputFile> OpenForAppend(const std::string& path, std::string& error);
+    // A new empty file ".NAME.partial-XXXXXX" in the folder of `target` that
+    // Commit renames over it. It gets the mode and (written by root) the
+    // owner of the file it replaces; a link is followed, so that its target
+    // is replaced and the link stays. Refused when `target` is a folder,
+    // device or anything but a regular file.
+    static std::optional<OutputFile> CreateReplacement(const std::string& target, std::string& error);
+    // A file in `folder` whose name is removed at once: its space is freed
+    // when it is closed or the process ends, however it ends. `hint` starts
+    // the short-lived name.
+    static std::optional<OutputFile> CreateScratch(const std::string& folder, const std::string& hint,
+                                                   std::string& error);
+
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&& other) noexcept;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+
+    // The file written: a replacement's temporary name until it is committed.
+    const std::string& Path() const { return path_; }
+    // OpenForAppend made the file.
+    bool Created() const { return created_; }
+    // Commit renamed the replacement over its target (even if the folder
+    // could not be flushed after).
+    bool Committed() const { return committed_; }
+
+    std::optional<std::uint64_t> Size(std::string& error) const;
+    // Writes all of `text` at the end. A failure may leave part of it
+    // written: CutBack to the size before removes it.
+    bool Write(std::string_view text, std::string& error);
+    // Writes the whole content of `from` (from its start) at the end.
+    bool WriteContentOf(const OutputFile& from, std::string& error);
+    // Cuts the file back to `size` bytes; nothing to do for a device or pipe.
+    bool CutBack(std::uint64_t size, std::string& error);
+    // Flushes the content to disk; for a file OpenForAppend created, its
+    // name in the folder too.
+    bool Sync(std::string& error);
+    // A replacement: flushes it to disk, closes it, renames it over its
+    // target and flushes the folder. On a failure before the rename the
+    // temporary file is removed and the target stays as it was.
+    bool Commit(std::string& error);
+    // Removes a replacement that was not committed; true when there was one.
+    bool Discard();
+
+private:
+    OutputFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    void Release();
+
+    int fd_ = -1;
+    std::string path_;
+    std::string target_;  // a replacement's target; empty otherwise
+    bool created_ = false;
+    bool committed_ = false;
+};
+
+// Flushes a folder's entries (a file created or renamed in it) to disk.
+// A folder that cannot be opened, or whose file system does not flush
+// folders, is passed over.
+bool SyncFolder(const std::string& folder, std::string& error);
+
+}  // namespace FileSystem

@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/TextForms.h"
+#include "csvfiles/CommonVarGathererCSV.h"
+#include "foundation/ConfigurationKeys.h"
+#include "foundation/ProcessWide.h"
+#include "import/CommonLastRun.h"
+#include "orchestration/CommonImportCSVFromCSV.h"
+#include "orchestration/ImportOrchestration.h"
+#include "platform/FileSystem.h"
+#include "platform/Signals.h"
+#include "support/FakeImportSource.h"
+#include "support/TestSupport.h"
+
+namespace {
+const char* const kLastRunKey = "OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN";
+const char* const kHeader = "\"StartTime\",\"StopTime\",\"Tag\",\"Value\"\r\n";
+const std::string kOld = std::string(kHeader) + "\"2024/3/4 0:00\",\"2024/3/4 0:59\",\"OLD\",\"7\"\r\n";
+
+// Unattended CSV imports of two hourly variables (48 values a day) from the
+// stored last run to the clock's now, into output/values.csv.
+struct CsvOutputRuns : ::testing::Test {
+    CsvOutputRuns() : pw(clock) {
+        pw.gLog.LogPath(dir.file("log"));
+        pw.gLog.Enabled(true);
+        pw.gLog.Verbosity(1);
+        pw.gConfiguration.path(dir.file("x27350.xml"));
+        pw.gConfiguration.LogHandler(&pw.gLog);
+        pw.gMsgBoxHandler.LogHandler(&pw.gLog);
+        pw.gMsgBoxHandler.SilentOperation(true);
+        DefineAllKeys(pw.gConfiguration, clock.Now());
+        pw.gConfiguration.setItem("SOURCE\\RECOVERY\\ATTEMPTS", "1");
+        pw.gConfiguration.setItem("TARGET\\RECOVERY\\ATTEMPTS", "1");
+        pw.gConfiguration.setItem(kLastRunKey, "03-05-2024 00:00:00");
+        pw.gCsvInPath = dir.path() + "/";
+        pw.gCsvInFilename = "vars.csv";
+        WriteText(dir.file("vars.csv"), "Tag,Start,Stop,Type,Stat,Scale,Dec,Code\r\n"
+                                        "FT1,00:00,01:00,SAME,AVERAGE,1,2,H\r\nFT2,00:00,01:00,SAME,AVERAGE,1,2,H\r\n");
+        FileSystem::CreateFolder(dir.file("output"));
+        pw.gCsvOutPath = dir.file("output") + "/";
+        pw.gCsvOutFilename = "values.csv";
+        pw.sourceFactory = [this](ProcessWide&) { return source; };
+        hooks.sleep = [](long) {};
+    }
+    ImportOutcome Import() {
+        ImportRequest request;
+        request.unattendedRange = true;
+        request.hooks = hooks;
+        return ImportAllFromCsv(pw, request);
+    }
+    std::string Output() const { return dir.file("output/values.csv"); }
+    std::string Out() const { return ReadText(Output()); }
+    std::vector<std::string> OutputFolder() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.file("output"))) {
+            names.push_back(e.path().filename());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string LastRun() const { return pw.gConfiguration.item(kLastRunKey); }
+    size_t Said(const std::string& line) const {
+        const std::string log = ReadText(pw.gLog.CurrentFile());
+        size_t n = 0;
+        const std::string needle = " : " + line + "\r\n";
+        for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++n;
+        return n;
+    }
+    // The value lines of the 5th of March for `tags`, sorted.
+    static std::vector<std::string> DayLines(const std::vector<std::string>& tags) {
+        std::vector<std::string> lines;
+        for (const std::string& tag : tags) {
+            for (int h = 0; h < 24; ++h) {
+                const std::string hour = "2024/3/5 " + std::to_string(h);
+                lines.push_back("\"" + hour + ":00\",\"" + hour + ":59\",\"" + tag + "\",\"1\"");
+            }
+        }
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
+    // The lines of `text` after its first `skip` lines, sorted.
+    static std::vector<std::string> LinesAfter(const std::string& text, size_t skip) {
+        std::vector<std::string> lines = TextForms::Split(text, "\r\n");
+        if (!lines.empty() && lines.back().empty()) lines.pop_back();
+        lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min(skip, lines.size())));
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
+
+    TempDir dir;
+    FakeClock clock{DateTime::fromParts(2024, 3, 6, 0, 0, 0)};
+    ProcessWide pw;
+    std::shared_ptr<FakeSource> source = std::make_shared<FakeSource>();
+    ImportRunHooks hooks;
+};
+
+// Stops after `slots` slots.
+std::function<bool()> StopAfter(int slots) {
+    return [slots, n = 0]() mutable { return ++n == slots; };
+}
+}  // namespace
+
+// A run that ends early, however it ends, leaves the output file byte for
+// byte as it was and no other file beside it, and stores no last run; the
+// run after it writes each value exactly once.
+TEST_F(CsvOutputRuns, AnUnfinishedRunLeavesTheOutputAsItWas) {
+    struct Case {
+        const char* name;
+        std::function<void(CsvOutputRuns&)> breakRun;
+        const char* cause;
+    } cases[] = {
+        {"stopped in the first variable", [](CsvOutputRuns& t) { t.hooks.shouldStop = StopAfter(5); },
+         "Import stopped on request before its end; the facility's last run date is not stored."},
+        {"stopped in the last variable", [](CsvOutputRuns& t) { t.hooks.shouldStop = StopAfter(47); },
+         "Import stopped on request before its end; the facility's last run date is not stored."},
+        {"the source gave up",
+         [](CsvOutputRuns& t) {
+             t.hooks.shouldStop = [&t, n = 0]() mutable {
+                 if (++n == 30) t.source->failuresLeft = 1;
+                 return false;
+             };
+         },
+         "Unable to connect to source."},
+        {"an exception",
+         [](CsvOutputRuns& t) {
+             t.source->answer = [](DateTime s, DateTime) { return s.hour() == 12 ? LooseValue("abc") : LooseValue(1.0); };
+         },
+         "StartImport Error: 13 - Type mismatch: the source gave 'abc' for a number"},
+    };
+    for (const bool overwrite : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (overwrite ? ", overwrite on" : ", overwrite off"));
+            pw.gCsvOutOverwrite = overwrite;
+            pw.gConfiguration.setItem(kLastRunKey, "03-05-2024 00:00:00");
+            WriteText(Output(), kOld);
+            const std::string told = overwrite ? "The output file " + Output() + " was not replaced: the run did not finish."
+                                               : "Nothing of facility 'CSVSCADA' was added to the output file " +
+                                                     Output() + ": its import did not finish.";
+            const size_t toldBefore = Said(told), causeBefore = Said(c.cause);
+            c.breakRun(*this);
+            EXPECT_EQ(Import(), ImportOutcome::Failed);
+            EXPECT_EQ(Out(), kOld);
+            EXPECT_EQ(OutputFolder(), std::vector<std::string>{"values.csv"});
+            EXPECT_EQ(LastRun(), "03-05-2024 00:00:00");
+            EXPECT_EQ(Said(told), toldBefore + 1) << told;
+            EXPECT_EQ(Said(c.cause), causeBefore + 1) << c.cause;
+
+            hooks.shouldStop = nullptr;
+            source->answer = [](DateTime, DateTime) { return LooseValue(1.0); };
+            EXPECT_EQ(Import(), ImportOutcome::Succeeded);
+            const std::string out = Out();
+            EXPECT_EQ(out.rfind(overwrite ? kHeader : kOld, 0), 0u) << out.substr(0, 200);
+            EXPECT_EQ(LinesAfter(out, overwrite ? 1 : 2), DayLines({"FT1", "FT2"}));
+            EXPECT_EQ(OutputFolder(), std::vector<std::string>{"values.csv"});
+            EXPECT_EQ(LastRun(), "03-06-2024 00:00:00");
+        }
+    }
+}
+
+// Over two facilities, with overwrite on the last run is stored only once
+// the new file (holding both) is in place: a facility's lines that never
+// reach the output file must be imported again. With overwrite off, a
+// finished facility's lines are in the file and its last run is stored.
+TEST_F(CsvOutputRuns, TheLastRunIsStoredOnlyForLinesInTheOutputFile) {
+    struct Case {
+        const char* name;
+        bool overwrite;
+        int slot;  // of the 48: the first facility's 24, then the second's
+        bool stop;
+        std::function<void(CsvOutputRuns&)> atSlot;
+        bool succeeds;
+        std::vector<std::string> tagsWritten;
+        const char* said;
+    } cases[] = {
+        {"whole run, overwrite on", true, 0, false, nullptr, true, {"FT1", "FT2"}, nullptr},
+        {"stopped in the second facility, overwrite on", true, 30, true, nullptr, false, {},
+         "The output file %s was not replaced: the run did not finish."},
+        {"stopped in the second facility, overwrite off", false, 30, true, nullptr, false, {"FT1"},
+         "Nothing of facility 'F2' was added to the output file %s: its import did not finish."},
+        {"the old file became a folder before the rename", true, 48, false,
+         [](CsvOutputRuns& t) {
+             std::filesystem::remove(t.Output());
+             std::filesystem::create_directories(t.Output() + "/inside");
+         },
+         false, {}, "The output file %s was not replaced: cannot rename "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(Output());
+        WriteText(Output(), kOld);
+        pw.gConfiguration.setItem(kLastRunKey, "03-05-2024 00:00:00");
+        pw.gCsvOutOverwrite = c.overwrite;
+        hooks.shouldStop = [this, &c, n = 0]() mutable {
+            if (++n != c.slot) return false;
+            if (c.atSlot) c.atSlot(*this);
+            return c.stop;
+        };
+        CommonVarGathererCSV g(pw);
+        g.ADHOCAddVariable("F1", "FT1;00:00;01:00;SAME;AVERAGE;1;2;H");
+        g.ADHOCAddVariable("F2", "FT2;00:00;01:00;SAME;AVERAGE;1;2;H");
+        g.LookupLastRun->DefaultStart(DateTime::fromParts(2024, 3, 5));
+        g.LookupLastRun->DefaultEnd(DateTime::fromParts(2024, 3, 6));
+        CommonImportCSVFromCSV run(pw, hooks);
+        run.StoreLastRun(true);
+        EXPECT_EQ(run.StartImport(g, false), c.succeeds);
+
+        const std::vector<std::string>& tags = c.tagsWritten;
+        if (std::filesystem::is_regular_file(Output())) {
+            const std::string out = Out();
+            const bool started = c.overwrite && c.succeeds;
+            EXPECT_EQ(out.rfind(started ? kHeader : kOld, 0), 0u) << out.substr(0, 200);
+            EXPECT_EQ(LinesAfter(out, started ? 1 : 2), DayLines(tags));
+        } else {
+            EXPECT_TRUE(tags.empty());
+        }
+        EXPECT_EQ(OutputFolder(), std::vector<std::string>{"values.csv"});
+        EXPECT_EQ(LastRun(), tags.empty() ? "03-05-2024 00:00:00" : "03-06-2024 00:00:00");
+        if (c.said) {
+            std::string said = c.said;
+            said.replace(said.find("%s"), 2, Output());
+            EXPECT_NE(ReadText(pw.gLog.CurrentFile()).find(said), std::string::npos) << said;
+        }
+    }
+}
+
+// A write that fails (a full disk, the file-size limit, a device that is not
+// a file) fails the run with the output file's name and the system's reason,
+// and leaves the output as it was: no half line, no temporary file, no last
+// run stored. The run goes on in a child process whose file-size limit does
+// not touch the test's own files.
+TEST_F(CsvOutputRuns, AFailedWriteFailsTheRunAndNamesTheFileAndTheReason) {
+    // 90 days of two hourly variables: more lines than are written in one batch.
+    pw.gConfiguration.setItem(kLastRunKey, "12-07-2023 00:00:00");
+    struct Case {
+        const char* name;
+        bool overwrite;
+        rlim_t limit;  // bytes a file may grow to; 0 none
+        bool fullDevice;
+        const char* reason;
+    } cases[] = {
+        {"file size limit, overwrite on", true, 4096, false, "File too large"},
+        {"file size limit, overwrite off", false, 4096, false, "File too large"},
+        {"full device, overwrite off", false, 0, true, "No space left on device"},
+        {"a device is never replaced, overwrite on", true, 0, true, "it is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Output());
+        if (c.fullDevice) std::filesystem::create_symlink("/dev/full", Output());
+        else WriteText(Output(), kOld);
+        pw.gCsvOutOverwrite = c.overwrite;
+        const std::string report = dir.file("child.txt");
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            struct Collect : IActivitySink {
+                void AddActivity(const std::string& text, int) override { lines += text + "\n"; }
+                std::string lines;
+            } activity;
+            pw.activitySink = &activity;
+            pw.gLog.Enabled(false);
+            Signals::IgnoreFileSizeSignal();
+            rlimit was{};
+            ::getrlimit(RLIMIT_FSIZE, &was);
+            rlimit limit = was;
+            if (c.limit) limit.rlim_cur = c.limit;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const bool ok = Import() == ImportOutcome::Succeeded;
+            ::setrlimit(RLIMIT_FSIZE, &was);
+            WriteText(report, activity.lines + "LAST RUN " + LastRun() + "\n");
+            ::_exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        const std::string said = ReadText(report);
+        bool named = false;
+        for (const std::string& line : TextForms::Split(said, "\n")) {
+            named = named || (line.find(Output()) != std::string::npos && line.find(c.reason) != std::string::npos);
+        }
+        EXPECT_TRUE(named) << said;
+        EXPECT_NE(said.find("Import terminated with error(s)."), std::string::npos) << said;
+        EXPECT_EQ(said.find("Import was successful."), std::string::npos) << said;
+        EXPECT_NE(said.find("LAST RUN 12-07-2023 00:00:00"), std::string::npos) << said;
+        if (c.fullDevice) {
+            EXPECT_EQ(std::filesystem::read_symlink(Output()), "/dev/full");
+        } else {
+            EXPECT_EQ(Out(), kOld);
+        }
+        EXPECT_EQ(OutputFolder(), std::vector<std::string>{"values.csv"});
+    }
+}
