@@ -391,7 +391,7 @@ int RunSetCloudPassword(CliProcess& proc, const std::string& passwordFile, const
 // program nor its value: the command; empty when there is none.
 std::string CommandWord(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+        std::string arg = argv[i];
         if (arg == "--home") {
             ++i;
             continue;
