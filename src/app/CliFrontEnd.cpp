@@ -5,7 +5,10 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <set>
 #include <fstream>
 #include <iostream>
@@ -384,6 +387,54 @@ int RunSetCloudPassword(CliProcess& proc, const std::string& passwordFile, const
     return 0;
 }
 
+// The first word of the command line that is neither an option of the
+// program nor its value: the command; empty when there is none.
+std::string CommandWord(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--home") {
+            ++i;
+            continue;
+        }
+        if (arg.rfind('-', 0) == 0) continue;
+        return arg;
+    }
+    return {};
+}
+
+bool IsCommand(CLI::App& app, const std::string& word) {
+    return !app.get_subcommands([&word](CLI::App* sub) { return sub->check_name(word); }).empty();
+}
+
+std::string CommandList(CLI::App& app) {
+    std::string list = "Commands:\n";
+    for (const CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) {
+        std::string name = sub->get_name();
+        name.resize(std::max<std::size_t>(name.size() + 2, 14), ' ');
+        list += "  " + name + sub->get_description() + "\n";
+    }
+    return list + "Run x27350-cli COMMAND --help for a command's options.\n";
+}
+
+// Why --home cannot be the program folder. A missing folder is created at
+// start-up, but only under a parent that exists: a mistyped path should not
+// grow a tree of folders.
+std::optional<std::string> HomeRefusal(const std::string& home) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path folder = fs::absolute(home, ec).lexically_normal();
+    if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) {
+        return "--home " + home + " is not a folder.";
+    }
+    fs::path parent = folder.parent_path();
+    if (folder.filename().empty()) parent = parent.parent_path();  // "DIR/" names DIR
+    if (!parent.empty() && !fs::is_directory(parent, ec)) {
+        return "--home " + home + ": the folder " + parent.string() +
+               " does not exist; create it first (only the program folder itself is created).";
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
@@ -404,6 +455,9 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     ImportArgs importArgs;
     import->add_option("--from", importArgs.from, "Start of the range: YYYY-MM-DD HH:MM[:SS] or MM/DD/YYYY HH:MM[:SS]");
     import->add_option("--to", importArgs.to, "End of the range (same forms)");
+    import->add_flag("--fixed", importArgs.fixed,
+                     "The configured fixed range, OPTIONS\\NOIU\\ASKFORDATES\\FIX_STARTDATE to FIX_ENDDATE "
+                     "(not with --from/--to)");
     import->add_flag("--test", importArgs.test, "Test mode: decide every write, save nothing");
     import->add_flag("--wait", importArgs.wait,
                      "Wait for an import already running in the program folder instead of exiting with status 75");
@@ -446,15 +500,38 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     CLI::App* status = app.add_subcommand("status", "State of the service and the tail of its session log");
     long statusBytes = 0;
     status->add_option("--bytes", statusBytes, "How much of the end of the log to show (default OPTIONS\\REFRESH_LOGSIZE)");
+    status->footer(
+        "Exit status (as systemctl is-active):\n"
+        "  0    the service is running\n"
+        "  3    the service is not running (stopped, failed, starting or stopping)\n"
+        "  4    no such service, or its state cannot be read");
 
+    app.set_version_flag("--version", VersionLine(), "Print the version and build, and exit");
+
+    // An unknown command is named as such, with the commands there are,
+    // rather than as an argument nobody expected.
+    if (const std::string word = CommandWord(argc, argv); !word.empty() && !IsCommand(app, word)) {
+        err << "Unknown command: " << word << "\n" << CommandList(app);
+        return 2;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
         out << app.help();
         return 0;
+    } catch (const CLI::CallForVersion& e) {
+        out << e.what() << "\n";
+        return 0;
     } catch (const CLI::ParseError& e) {
         err << e.what() << "\n";
+        if (app.get_subcommands().empty()) err << CommandList(app);
         return 2;
+    }
+    if (!home.empty()) {
+        if (auto why = HomeRefusal(home)) {
+            err << *why << "\n";
+            return 2;
+        }
     }
 
     CliProcess proc(out, err);
@@ -463,7 +540,7 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
         if (config->parsed()) return RunConfig(proc, assignments, passwordFile, out, err);
         if (protect->parsed()) return RunProtect(proc, protectArgs, out, err);
         if (readSource->parsed()) return RunReadSource(proc.pw, readSourceArgs, out, err);
-        if (status->parsed()) return RunStatusCommand(proc.pw, statusBytes, out);
+        if (status->parsed()) return RunStatusCommand(proc.pw, statusBytes, out, err);
         if (cloudArgs.action == "set-password") {
             return RunSetCloudPassword(proc, cloudPasswordFile, cloudConfigPasswordFile, err);
         }

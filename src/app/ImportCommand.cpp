@@ -9,6 +9,7 @@
 #include "orchestration/ImportOrchestration.h"
 #include "foundation/ProcessWide.h"
 #include "foundation/RunLock.h"
+#include "foundation/SettingsReader.h"
 #include "platform/Clock.h"
 #include "platform/Signals.h"
 
@@ -44,7 +45,29 @@ private:
 int RunImportCommand(ProcessWide& pw, const ImportArgs& args, std::ostream& err) {
     ImportRequest request;
     request.testMode = args.test;
-    if (!args.from.empty() || !args.to.empty()) {
+    if (args.fixed) {
+        if (!args.from.empty() || !args.to.empty()) {
+            err << "--fixed imports the configured fixed dates: give it without --from and --to\n";
+            return kExitArguments;
+        }
+        // The range the interactive import takes when it asks for no dates.
+        const SettingsReader settings(pw.gConfiguration);
+        const std::string startKey = "OPTIONS\\NOIU\\ASKFORDATES\\FIX_STARTDATE";
+        const std::string endKey = "OPTIONS\\NOIU\\ASKFORDATES\\FIX_ENDDATE";
+        const auto from = settings.Date(startKey);
+        const auto to = settings.Date(endKey);
+        if (!from || !to) {
+            const std::string& key = !from ? startKey : endKey;
+            err << key << " is not a date (MM-DD-YYYY HH:MM:SS): '" << pw.gConfiguration.item(key) << "'\n";
+            return kExitArguments;
+        }
+        if (!(*from < *to)) {
+            err << startKey << " (" << pw.gConfiguration.item(startKey) << ") must be before " << endKey << " ("
+                << pw.gConfiguration.item(endKey) << ")\n";
+            return kExitArguments;
+        }
+        request.fixedRange = std::make_pair(*from, *to);
+    } else if (!args.from.empty() || !args.to.empty()) {
         if (args.from.empty() || args.to.empty()) {
             err << "--from and --to go together\n";
             return 2;

@@ -10,6 +10,7 @@ struct ProcessWide;
 struct ImportArgs {
     std::string from;
     std::string to;
+    bool fixed = false;     // the configured fixed dates (OPTIONS\NOIU\ASKFORDATES\FIX_STARTDATE, FIX_ENDDATE)
     bool test = false;
     bool progress = false;  // draw a progress bar on standard error
     bool wait = false;      // wait for another run in the program folder instead of giving up

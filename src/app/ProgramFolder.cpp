@@ -3,7 +3,14 @@
 #include "base/TextForms.h"
 #include "foundation/ZEPConfiguration.h"
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 std::string JoinCommandLine(int argc, char** argv) {
@@ -22,6 +29,26 @@ std::string JoinCommandLine(int argc, char** argv) {
     return line;
 }
 
+std::string UserDataFolder(const char* xdgDataHome, const char* home) {
+    if (xdgDataHome && *xdgDataHome == '/') return std::string(xdgDataHome) + "/x27350";
+    if (home && *home) return std::string(home) + "/.local/share/x27350";
+    return {};
+}
+
+std::string FolderWriteProblem(const std::string& folder) {
+    for (const std::string& f : {folder, folder + "/log"}) {
+        if (::mkdir(f.c_str(), 0755) != 0 && errno != EEXIST) {
+            return "cannot create the folder " + f + ": " + std::strerror(errno);
+        }
+        std::string probe = f + "/.x27350-write-test-XXXXXX";
+        const int fd = ::mkstemp(probe.data());
+        if (fd < 0) return "cannot write into the folder " + f + ": " + std::strerror(errno);
+        ::close(fd);
+        ::unlink(probe.c_str());
+    }
+    return {};
+}
+
 std::string ResolveProgramFolder(const std::string& explicitHome) {
     namespace fs = std::filesystem;
     std::string folder = explicitHome;
@@ -32,6 +59,13 @@ std::string ResolveProgramFolder(const std::string& explicitHome) {
         std::error_code ec;
         const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
         folder = ec ? fs::current_path().string() : exe.parent_path().string();
+        if (::access(folder.c_str(), W_OK) != 0) {
+            const char* home = std::getenv("HOME");
+            const passwd* user = (home && *home) ? nullptr : ::getpwuid(::getuid());
+            const std::string data = UserDataFolder(std::getenv("XDG_DATA_HOME"), user ? user->pw_dir : home);
+            std::error_code made;
+            if (!data.empty() && (fs::create_directories(data, made) || fs::is_directory(data, made))) folder = data;
+        }
     }
     std::error_code ec;
     fs::path p = fs::absolute(folder, ec);

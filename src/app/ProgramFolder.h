@@ -2,9 +2,21 @@
 
 #include <string>
 
-// The program folder: the executable's folder, unless X27350_HOME names
-// another; an explicit folder (the batch front end's --home) wins over both.
+// The program folder: an explicit folder (the batch front end's --home)
+// wins, then X27350_HOME, then the executable's folder. When that one is not
+// writable (an installed program under /opt or /usr), the user's data folder
+// (UserDataFolder) is taken and created, so that the configuration and the
+// logs have somewhere to go.
 std::string ResolveProgramFolder(const std::string& explicitHome);
+
+// "$XDG_DATA_HOME/x27350" when that variable holds an absolute path,
+// otherwise "$HOME/.local/share/x27350"; empty when neither is known.
+std::string UserDataFolder(const char* xdgDataHome, const char* home);
+
+// Why the program cannot write into `folder` and its log folder (which
+// folder, and the system's reason); empty when it can. A missing folder is
+// created first, its parent is not.
+std::string FolderWriteProblem(const std::string& folder);
 
 // The whole argument string of the command line (arguments joined by one
 // blank), for the session log: the value of a password key in a KEY=VALUE

@@ -6,22 +6,36 @@
 #include "service/ZEPntSvcWatcher.h"
 #include "foundation/ProcessWide.h"
 
-int RunStatusCommand(ProcessWide& pw, long bytes, std::ostream& out, std::shared_ptr<ZEPntSvcCM> manager) {
+int StatusExitCode(const std::string& stateText) {
+    if (stateText == "Running" || stateText == "Paused" || stateText == "Pause Pending" ||
+        stateText == "Continue Pending") {
+        return kStatusRunning;
+    }
+    if (stateText == "Stopped" || stateText == "Start Pending" || stateText == "Stop Pending") return kStatusNotRunning;
+    return kStatusUnknown;
+}
+
+int RunStatusCommand(ProcessWide& pw, long bytes, std::ostream& out, std::ostream& err,
+                     std::shared_ptr<ZEPntSvcCM> manager) {
     if (!manager) manager = std::make_shared<ZEPntSvcCM>();
     ZEPntSvcWatcher watcher(FileSystem::Join(pw.programFolder, pw.exeName + ".log_handle"), manager);
     watcher.Init();
     const std::string name = pw.gConfiguration.item("OPTIONS\\INSTANCE_SERVICE_NAME");
     std::string error;
+    int status = kStatusUnknown;
     if (watcher.InitServiceControl(name, error)) {
-        out << "Service " << watcher.NTserviceNAME() << ": " << watcher.Status() << "\n";
+        const std::string state = watcher.Status();
+        out << "Service " << watcher.NTserviceNAME() << ": " << state << "\n";
+        status = StatusExitCode(state);
     } else {
-        out << "Service " << name << ": N/A (" << error << ")\n";
+        out << "Service " << name << ": N/A\n";
+        err << "The state of service " << name << " is unknown: " << error << "\n";
     }
     if (bytes <= 0) bytes = ZEPntSvcWatcher::WholeNumber(pw.gConfiguration.item("OPTIONS\\REFRESH_LOGSIZE"), 4096);
     const std::string log = watcher.LastLogFilePath();
     if (log.empty()) {
         out << "No service session log yet (" << pw.exeName << ".log_handle not found).\n";
-        return 0;
+        return status;
     }
     out << "Session log: " << log << "\n";
     std::string tail = watcher.RefreshLog(bytes);
@@ -30,5 +44,5 @@ int RunStatusCommand(ProcessWide& pw, long bytes, std::ostream& out, std::shared
     for (char c : tail) {
         if (c != '\r') out << c;
     }
-    return 0;
+    return status;
 }

@@ -22,10 +22,26 @@ int StartNTService(ProcessWide& pw) {
     service.RunNTService();
     return RunServiceLoop(service, pw.gLog);
 }
+
+// The service's level-0 lines on standard error, one per line, for the
+// system journal (which stamps them itself); line breaks inside a message
+// would split it into several journal entries.
+void EchoToStandardError(const std::string& text) {
+    std::string line;
+    for (const char c : text) {
+        if (c == '\r') continue;
+        line += c == '\n' ? ' ' : c;
+    }
+    std::cerr << line << '\n' << std::flush;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string commandLine = JoinCommandLine(argc, argv);
+    if (commandLine == "--version") {
+        std::cout << VersionLine() << "\n";
+        return 0;
+    }
     if (!IsServiceCommandLine(commandLine)) {
         std::cerr << "x27350: interactive mode needs the main window, which this build does not include.\n"
                      "Run 'x27350 NTSERVICE' for the service, or use x27350-cli for imports and settings.\n";
@@ -39,8 +55,20 @@ int main(int argc, char** argv) {
     pw->databaseImport = ImportAll;
     StartupContext ctx;
     ctx.programFolder = ResolveProgramFolder("");
+    // Without a writable program folder there is no configuration and no
+    // log: say so where the journal sees it rather than run blind.
+    if (const std::string problem = FolderWriteProblem(ctx.programFolder); !problem.empty()) {
+        std::cerr << "x27350: cannot start the service: " << problem
+                  << " (the program folder is set by X27350_HOME)\n";
+        return 1;
+    }
+    pw->gLog.LevelZeroEcho(EchoToStandardError);
     ctx.exeName = ProgramIdentity::ExecutableName;
     ctx.commandLine = commandLine;
-    if (!RunStartup(*pw, ctx)) return 1;
+    if (!RunStartup(*pw, ctx)) {
+        std::cerr << "x27350: the service did not start; see the lines above and the session log in "
+                  << ctx.programFolder << "/log\n";
+        return 1;
+    }
     return StartNTService(*pw);
 }

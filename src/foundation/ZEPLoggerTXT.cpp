@@ -38,7 +38,19 @@ void ZEPLoggerTXT::WriteLog(const std::string& text, int level) {
     if (level < 0) level = 0;
     if (!enabled_) return;
     if (fd_ < 0) OpenLog();
-    if (verbosity_ >= level) WriteLine(text);
+    if (verbosity_ < level) return;
+    recent_[recentNext_] = text;
+    recentNext_ = (recentNext_ + 1) % recent_.size();
+    if (level == 0 && echo_) echo_(text);
+    WriteLine(text);
+}
+
+bool ZEPLoggerTXT::RecentlyWritten(const std::string& text) const {
+    if (text.empty()) return false;
+    for (const std::string& r : recent_) {
+        if (r == text) return true;
+    }
+    return false;
 }
 
 void ZEPLoggerTXT::OpenLog() {

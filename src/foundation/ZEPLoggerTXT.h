@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -46,6 +48,14 @@ public:
     void AssertVerbosity();
     void WriteLog(const std::string& text, int level);
 
+    // Level-0 lines also go to `echo` (the service hands them to the system
+    // journal through standard error), whether or not the file could be
+    // opened; the file's content does not change. Empty switches it off.
+    void LevelZeroEcho(std::function<void(const std::string&)> echo) { echo_ = std::move(echo); }
+    // Whether `text` is one of the last few lines that passed the verbosity
+    // filter, so that a caller does not log the same message twice in a row.
+    bool RecentlyWritten(const std::string& text) const;
+
     void LSM_Init(int keepDays);
     void LSM_Run();
 
@@ -69,6 +79,10 @@ private:
     bool enabled_ = false;
     bool logHandleAssertion_ = false;
     std::string handleFilePath_;
+
+    std::function<void(const std::string&)> echo_;
+    std::array<std::string, 4> recent_;
+    std::size_t recentNext_ = 0;
 
     int fd_ = -1;
     std::string currentFile_;

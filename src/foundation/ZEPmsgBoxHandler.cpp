@@ -31,12 +31,34 @@ int ZEPmsgBoxHandler::ZepMsgBox(const std::string& prompt, int buttons, const st
                                 const std::optional<std::string>& helpFile, const std::optional<long>& context) {
     try {
         if (silent_) return Silent(prompt, buttons, title, helpFile, context);
-        if (presenter_) return presenter_->Show(prompt, buttons, title, helpFile, context);
+        if (presenter_) {
+            const int answer = presenter_->Show(prompt, buttons, title, helpFile, context);
+            LogShown(prompt, title, answer);
+            return answer;
+        }
         // No front end to show it: behave as a silent box.
         return Silent(prompt, buttons, title, helpFile, context);
     } catch (...) {
         return 0;
     }
+}
+
+// A shown box leaves one line in the session log, so that a batch run's
+// reason for failing is still there when nobody read its standard error.
+// A prompt that was just logged as it stands is not repeated.
+void ZEPmsgBoxHandler::LogShown(const std::string& prompt, const std::optional<std::string>& title, int answer) {
+    if (!log_ || log_->RecentlyWritten(prompt)) return;
+    std::string flat;
+    for (const char c : prompt) {
+        if (c == '\r') continue;
+        flat += c == '\n' ? ' ' : c;
+    }
+    std::string line = "Message box";
+    if (title) line += " '" + *title + "'";
+    line += ": " + flat;
+    const std::string name = MsgBox::AnswerName(answer);
+    if (!name.empty()) line += " (answer " + name + ")";
+    log_->WriteLog(line, 0);
 }
 
 int ZEPmsgBoxHandler::Silent(const std::string& prompt, int buttons, const std::optional<std::string>& title,

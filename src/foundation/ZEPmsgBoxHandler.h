@@ -38,7 +38,7 @@ public:
 };
 
 // Every message box goes through here. Interactively it asks the front end's
-// presenter; in silent operation (service mode) it writes the box into the
+// presenter and leaves one line in the session log; in silent operation (service mode) it writes the box into the
 // session log and answers with the default button, so that the caller carries
 // on as if somebody had pressed it.
 class ZEPmsgBoxHandler {
@@ -55,6 +55,7 @@ public:
     void Presenter(IMessageBoxPresenter* presenter) { presenter_ = presenter; }
 
 private:
+    void LogShown(const std::string& prompt, const std::optional<std::string>& title, int answer);
     int Silent(const std::string& prompt, int buttons, const std::optional<std::string>& title,
                const std::optional<std::string>& helpFile, const std::optional<long>& context);
 

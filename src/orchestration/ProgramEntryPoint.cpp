@@ -11,6 +11,12 @@
 #include "foundation/SettingsReader.h"
 #include "foundation/ProgramIdentity.h"
 
+std::string VersionLine() {
+    using namespace ProgramIdentity;
+    return std::string(ProjectTitle) + " version " + std::to_string(Major) + "." + std::to_string(Minor) + "." +
+           std::to_string(Revision) + " (Build " + BuildIdentifier + ")";
+}
+
 bool IsServiceCommandLine(const std::string& commandLine) { return TextForms::Upper(commandLine) == "NTSERVICE"; }
 
 int RepairVerbosity(const std::string& text) {
@@ -62,9 +68,7 @@ bool RunStartup(ProcessWide& pw, const StartupContext& ctx) {
     pw.gNetInfo.GetNetInfo();
 
     log.WriteLog(Description, 0);
-    log.WriteLog(std::string(ProjectTitle) + " version " + std::to_string(Major) + "." + std::to_string(Minor) + "." +
-                     std::to_string(Revision) + " (Build " + BuildIdentifier + ")",
-                 0);
+    log.WriteLog(VersionLine(), 0);
     log.WriteLog(std::string("Build Numbers : ") + BuildIdentifier + " (Application)  " + "66" + " (Type) " + "149" +
                      " (Platform)",
                  0);

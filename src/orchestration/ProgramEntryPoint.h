@@ -19,6 +19,10 @@ struct StartupContext {
 // caller then ends the process.
 bool RunStartup(ProcessWide& pw, const StartupContext& ctx);
 
+// The program's version as the session log header shows it:
+// "<project title> version <major>.<minor>.<revision> (Build <build>)".
+std::string VersionLine();
+
 // Whole-line comparison of the command line with "NTSERVICE", upper-cased.
 bool IsServiceCommandLine(const std::string& commandLine);
 

@@ -12,6 +12,11 @@
 #include "support/TestSupport.h"
 
 CliResult RunCliProcess(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    return RunProcess(X27350_CLI_PATH, args, env);
+}
+
+CliResult RunProcess(const std::string& executable, const std::vector<std::string>& args,
+                     const std::vector<std::string>& env) {
     TempDir io;
     const std::string outFile = io.file("out"), errFile = io.file("err");
     CliResult result;
@@ -20,7 +25,7 @@ CliResult RunCliProcess(const std::vector<std::string>& args, const std::vector<
     const pid_t pid = ::fork();
     if (pid == 0) {
         std::vector<char*> argv;
-        std::string exe = X27350_CLI_PATH;
+        std::string exe = executable;
         argv.push_back(exe.data());
         std::vector<std::string> copy = args;
         for (auto& a : copy) argv.push_back(a.data());

@@ -11,6 +11,9 @@ struct CliResult {
 };
 
 CliResult RunCliProcess(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+// The same for any executable (the service's, for instance).
+CliResult RunProcess(const std::string& executable, const std::vector<std::string>& args,
+                     const std::vector<std::string>& env = {});
 
 // The same, started in the background: signal it, then collect it.
 class CliProcess {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "foundation/NetInfo.h"
 #include "foundation/ZEPLoggerTXT.h"
 #include "foundation/ZEPmsgBoxHandler.h"
@@ -69,6 +71,59 @@ TEST(MsgBoxPresenter, InteractiveBoxGoesToFrontEnd) {
     boxes.Presenter(&recorder);
     EXPECT_EQ(boxes.ZepMsgBox("Sure?", 1, std::string("Title")), 2);
     EXPECT_EQ(recorder.seen, "Sure?|Title");
+}
+
+namespace {
+// A front end that answers every box with its default button, as the batch
+// front end does, in front of a session log.
+struct ShownBoxes : ::testing::Test, IMessageBoxPresenter {
+    ShownBoxes() : log(clock) {
+        log.LogPath(dir.path());
+        log.Enabled(true);
+        boxes.LogHandler(&log);
+        boxes.Presenter(this);
+    }
+    int Show(const std::string&, int style, const std::optional<std::string>&, const std::optional<std::string>&,
+             const std::optional<long>&) override {
+        ++shown;
+        return MsgBox::DefaultAnswer(style);
+    }
+    TempDir dir;
+    FakeClock clock;
+    ZEPLoggerTXT log;
+    ZEPmsgBoxHandler boxes;
+    int shown = 0;
+};
+}  // namespace
+
+TEST_F(ShownBoxes, EachBoxLeavesOneLogLineWithItsReason) {
+    boxes.ZepMsgBox("Error :\r\nconnection refused (port 5432)", MsgBox::Exclamation,
+                    std::string("Failed to connect to Korvan Velm"));
+    boxes.ZepMsgBox("Nothing to save.", MsgBox::YesNo | MsgBox::DefaultButton2);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(LogLines(log.CurrentFile()),
+              (std::vector<std::string>{
+                  "Message box 'Failed to connect to Korvan Velm': Error : connection refused (port 5432) (answer OK)",
+                  "Message box: Nothing to save. (answer NO)"}));
+}
+
+TEST_F(ShownBoxes, PromptJustLoggedIsNotRepeated) {
+    log.WriteLog("Cannot import without valid collector information.", 0);
+    log.WriteLog("Unable to import at this time", 0);
+    boxes.ZepMsgBox("Cannot import without valid collector information.", MsgBox::OkOnly);
+    EXPECT_EQ(LogLines(log.CurrentFile()).size(), 2u);
+    // A line filtered out by the verbosity was never written, so the box is logged.
+    log.WriteLog("detail", 5);
+    boxes.ZepMsgBox("detail", MsgBox::OkOnly);
+    EXPECT_EQ(LogLines(log.CurrentFile()).back(), "Message box: detail (answer OK)");
+}
+
+TEST_F(SilentBoxes, SilentBoxIsLoggedOnceAsItsFrame) {
+    boxes.Presenter(nullptr);
+    boxes.ZepMsgBox("once", 0);
+    const auto lines = LogLines(log.CurrentFile());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "PROMPT= once"), 1);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Message box", 0) == 0; }), 0);
 }
 
 TEST(NetInfoText, HeaderShapeAndUserLimit) {

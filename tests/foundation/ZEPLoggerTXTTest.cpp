@@ -109,3 +109,24 @@ TEST_F(Logger, AssertVerbosityLine) {
     log.AssertVerbosity();
     EXPECT_EQ(ReadText(log.CurrentFile()), "23:59:59 : [Log Verbosity is set to 4, Log Date is 03/01/2024]\r\n");
 }
+
+TEST_F(Logger, LevelZeroEchoTakesOnlyLevelZeroAndLeavesTheFileAlone) {
+    std::vector<std::string> echoed;
+    log.Verbosity(9);
+    log.WriteLog("before the echo", 0);
+    log.LevelZeroEcho([&echoed](const std::string& t) { echoed.push_back(t); });
+    log.WriteLog("header", 0);
+    log.WriteLog("detail", 3);
+    EXPECT_EQ(echoed, (std::vector<std::string>{"header"}));
+    EXPECT_EQ(ReadText(log.CurrentFile()), "23:59:59 : before the echo\r\n23:59:59 : header\r\n23:59:59 : detail\r\n");
+}
+
+TEST_F(Logger, LevelZeroEchoWorksWithoutALogFile) {
+    std::vector<std::string> echoed;
+    log.LevelZeroEcho([&echoed](const std::string& t) { echoed.push_back(t); });
+    log.LogPath(dir.file("gone/log"));
+    std::filesystem::remove_all(dir.file("gone"));
+    log.WriteLog("why the start failed", 0);
+    EXPECT_FALSE(log.IsOpen());
+    EXPECT_EQ(echoed, (std::vector<std::string>{"why the start failed"}));
+}

@@ -115,15 +115,48 @@ TEST(StatusCommand, StateAndTail) {
     pw.exeName = "x27350";
     auto fake = std::make_shared<FakeManager>();
     fake->state = {true, true, false, "active", "running"};
-    std::ostringstream out;
-    RunStatusCommand(pw, 0, out, std::make_shared<ZEPntSvcCM>(fake));
+    std::ostringstream out, err;
+    EXPECT_EQ(RunStatusCommand(pw, 0, out, err, std::make_shared<ZEPntSvcCM>(fake)), 0);
     EXPECT_EQ(out.str(), "Service x27350: Running\nNo service session log yet (x27350.log_handle not found).\n");
+    EXPECT_EQ(err.str(), "");
 
     WriteText(dir.file("svc.log"), "10:00:00 : first\r\n10:00:01 : second\r\n");
     WriteText(dir.file("x27350.log_handle"), dir.file("svc.log") + "\r\n");
     fake->state = {false, true, false, "", ""};
-    std::ostringstream out2;
-    RunStatusCommand(pw, 0, out2, std::make_shared<ZEPntSvcCM>(fake));
-    EXPECT_EQ(out2.str(), "Service x27350: N/A (Unable to connect to service manager)\nSession log: " +
-                              dir.file("svc.log") + "\n10:00:01 : second\n10:00:00 : first\n");
+    std::ostringstream out2, err2;
+    EXPECT_EQ(RunStatusCommand(pw, 0, out2, err2, std::make_shared<ZEPntSvcCM>(fake)), 4);
+    EXPECT_EQ(out2.str(), "Service x27350: N/A\nSession log: " + dir.file("svc.log") +
+                              "\n10:00:01 : second\n10:00:00 : first\n");
+    EXPECT_EQ(err2.str(), "The state of service x27350 is unknown: Unable to connect to service manager\n");
+}
+
+// The statuses of `systemctl is-active`: 0 active, 3 not active, 4 unknown.
+TEST(StatusCommand, ExitStatusFollowsTheUnitState) {
+    struct Case { IServiceManager::UnitState state; int status; } cases[] = {
+        {{true, true, false, "active", "running"}, 0},
+        {{true, true, false, "reloading", "running"}, 0},
+        {{true, true, false, "active", "frozen"}, 0},
+        {{true, true, false, "inactive", "running"}, 3},
+        {{true, true, false, "failed", "running"}, 3},
+        {{true, true, false, "activating", "running"}, 3},
+        {{true, true, false, "deactivating", "running"}, 3},
+        {{true, false, false, "", ""}, 4},
+        {{false, true, false, "", ""}, 4},
+        {{true, true, true, "", ""}, 4},
+        {{true, true, false, "maintenance", "running"}, 4},
+    };
+    TempDir dir;
+    FakeClock clock;
+    ProcessWide pw(clock);
+    DefineAllKeys(pw.gConfiguration, clock.Now());
+    pw.gConfiguration.setItem("OPTIONS\\INSTANCE_SERVICE_NAME", "x27350");
+    pw.programFolder = dir.path();
+    pw.exeName = "x27350";
+    for (const auto& c : cases) {
+        auto fake = std::make_shared<FakeManager>();
+        fake->state = c.state;
+        std::ostringstream out, err;
+        EXPECT_EQ(RunStatusCommand(pw, 0, out, err, std::make_shared<ZEPntSvcCM>(fake)), c.status)
+            << c.state.activeState << "/" << c.state.freezerState << " " << out.str();
+    }
 }

@@ -12,13 +12,17 @@
 #include "support/TestSupport.h"
 
 namespace {
-pid_t StartService(const std::string& home, const std::string& commandLine = "NTSERVICE") {
+// `errFile` receives the service's standard error (what the journal shows);
+// empty discards it.
+pid_t StartService(const std::string& home, const std::string& commandLine = "NTSERVICE",
+                   const std::string& errFile = "") {
     std::fflush(stdout);
     std::fflush(stderr);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setenv("X27350_HOME", home.c_str(), 1);
-        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
+        const char* err = errFile.empty() ? "/dev/null" : errFile.c_str();
+        if (!freopen("/dev/null", "w", stdout) || !freopen(err, "w", stderr)) _exit(127);
         std::string exe = X27350_SERVICE_PATH;
         std::string arg = commandLine;
         char* argv[] = {exe.data(), arg.data(), nullptr};
@@ -91,13 +95,42 @@ TEST(ServiceProcess, MinutelyImportAtStartThenEndsOnSigterm) {
 }
 
 TEST(ServiceProcess, UnreadableConfigurationExitsNonZeroWithSilentBox) {
-    TempDir home;
+    TempDir home, io;
     WriteText(home.file("x27350.xml"), "<not-closed");
-    const pid_t pid = StartService(home.path(), "ntservice");
+    const pid_t pid = StartService(home.path(), "ntservice", io.file("err"));
     EXPECT_EQ(WaitExit(pid, 30), 1);
     const std::string log = ServiceLog(home.path());
     EXPECT_NE(log.find("SILENT ZEPMSGBOX"), std::string::npos);
-    EXPECT_NE(log.find("PROMPT= Unable to read configuration at " + home.file("x27350.xml")), std::string::npos);
+    const std::string prompt = "PROMPT= Unable to read configuration at " + home.file("x27350.xml");
+    EXPECT_NE(log.find(prompt), std::string::npos);
+    // The journal sees the same reason, and the log file has no more lines than before.
+    const std::string err = ReadText(io.file("err"));
+    EXPECT_NE(err.find(prompt + "\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("the service did not start"), std::string::npos) << err;
+    EXPECT_EQ(log.find("PROMPT=", log.find(prompt) + 1), std::string::npos);
+}
+
+TEST(ServiceProcess, LevelZeroLinesReachStandardErrorWithoutTimeStamps) {
+    TempDir home, io;
+    WriteText(home.file("x27350.xml"), "<not-closed");
+    const pid_t pid = StartService(home.path(), "NTSERVICE", io.file("err"));
+    ASSERT_EQ(WaitExit(pid, 30), 1);
+    const std::string err = ReadText(io.file("err"));
+    EXPECT_EQ(err.rfind("Korvan Velm Direct Server-Side Interface to Custom X27350 SCADA CSV\n", 0), 0u) << err;
+    EXPECT_EQ(err.find('\r'), std::string::npos);
+    EXPECT_NE(ServiceLog(home.path()).find(" : Korvan_Velm_X27350_Interface version 8.0.3 (Build I20220502)\r\n"),
+              std::string::npos);
+}
+
+TEST(ServiceProcess, UnwritableProgramFolderIsExplainedOnStandardError) {
+    // A file where the folder should be: refused whoever runs the test, root included.
+    TempDir dir, io;
+    WriteText(dir.file("home"), "not a folder");
+    const pid_t pid = StartService(dir.file("home"), "NTSERVICE", io.file("err"));
+    EXPECT_EQ(WaitExit(pid, 30), 1);
+    const std::string err = ReadText(io.file("err"));
+    EXPECT_NE(err.find(dir.file("home")), std::string::npos) << err;
+    EXPECT_NE(err.find("Not a directory"), std::string::npos) << err;
 }
 
 TEST(ServiceProcess, OtherCommandLinesAreInteractive) {

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/DemoHome.h"
+#include "app/ProgramFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+const char* const kVersion = "Korvan_Velm_X27350_Interface version 8.0.3 (Build I20220502)\n";
+
+// The newest session log of a program folder.
+std::string SessionLog(const std::string& home) {
+    std::string newest;
+    for (const auto& e : fs::directory_iterator(home + "/log")) newest = std::max(newest, e.path().string());
+    return newest.empty() ? std::string() : ReadText(newest);
+}
+}  // namespace
+
+TEST(CliConventions, VersionOnBothExecutablesAsTheLogHeaderShowsIt) {
+    for (const char* exe : {X27350_CLI_PATH, X27350_SERVICE_PATH}) {
+        TempDir home;
+        const CliResult r = RunProcess(exe, {"--version"}, {"X27350_HOME=" + home.path()});
+        EXPECT_EQ(r.exitCode, 0) << exe;
+        EXPECT_EQ(r.out, kVersion) << exe;
+        EXPECT_EQ(r.err, "") << exe;
+        EXPECT_TRUE(fs::is_empty(home.path())) << exe << ": nothing is created for --version";
+    }
+}
+
+// Mistakes on the command line: exit 2, the reason and the commands on
+// standard error, nothing on standard output, nothing created.
+TEST(CliConventions, UnknownOrMissingCommandListsTheCommands) {
+    struct Case { std::vector<std::string> args; const char* says; } cases[] = {
+        {{"frobnicate"}, "Unknown command: frobnicate\n"},
+        {{"--home", "HOME", "imprt", "--from", "x"}, "Unknown command: imprt\n"},
+        {{}, "A subcommand is required"},
+        {{"--home", "HOME"}, "A subcommand is required"},
+    };
+    for (auto& c : cases) {
+        TempDir home;
+        for (auto& a : c.args) if (a == "HOME") a = home.path();
+        const CliResult r = RunCliProcess(c.args, {"X27350_HOME=" + home.path()});
+        SCOPED_TRACE(c.says);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        for (const char* command : {"\n  config ", "\n  import ", "\n  status ", "\n  cloud ", "\n  protect "}) {
+            EXPECT_NE(r.err.find(command), std::string::npos) << command << " in " << r.err;
+        }
+        EXPECT_TRUE(fs::is_empty(home.path()));
+    }
+}
+
+TEST(CliConventions, HomeIsCreatedOnlyUnderAnExistingFolder) {
+    TempDir dir;
+    const CliResult missingParent = RunCliProcess({"--home", dir.file("typo/x27350"), "config"});
+    EXPECT_EQ(missingParent.exitCode, 2);
+    EXPECT_EQ(missingParent.out, "");
+    EXPECT_NE(missingParent.err.find("the folder " + dir.file("typo") + " does not exist"), std::string::npos)
+        << missingParent.err;
+    EXPECT_FALSE(fs::exists(dir.file("typo")));
+
+    WriteText(dir.file("file"), "x");
+    const CliResult onFile = RunCliProcess({"--home", dir.file("file"), "config"});
+    EXPECT_EQ(onFile.exitCode, 2);
+    EXPECT_NE(onFile.err.find("is not a folder"), std::string::npos) << onFile.err;
+
+    const CliResult fresh = RunCliProcess({"--home", dir.file("new") + "/", "config", "OPTIONS\\LOG_VERBOSITY"});
+    EXPECT_EQ(fresh.exitCode, 0) << fresh.err;
+    EXPECT_TRUE(fs::is_regular_file(dir.file("new/x27350.xml")));
+}
+
+TEST(ProgramFolderFallback, UserDataFolder) {
+    struct Case { const char* xdg; const char* home; const char* folder; } cases[] = {
+        {nullptr, "/home/op", "/home/op/.local/share/x27350"},
+        {"", "/home/op", "/home/op/.local/share/x27350"},
+        {"relative/data", "/home/op", "/home/op/.local/share/x27350"},  // not absolute: ignored
+        {"/srv/data", "/home/op", "/srv/data/x27350"},
+        {nullptr, nullptr, ""},
+        {nullptr, "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(UserDataFolder(c.xdg, c.home), c.folder) << (c.xdg ? c.xdg : "-") << " " << (c.home ? c.home : "-");
+    }
+}
+
+TEST(ProgramFolderFallback, WriteProblemNamesTheFolderAndTheReason) {
+    TempDir dir;
+    EXPECT_EQ(FolderWriteProblem(dir.file("fresh")), "");
+    EXPECT_TRUE(fs::is_directory(dir.file("fresh/log")));
+    EXPECT_TRUE(fs::is_empty(dir.file("fresh/log")));  // the probe leaves nothing behind
+    EXPECT_EQ(FolderWriteProblem(dir.file("no/such")), "cannot create the folder " + dir.file("no/such") +
+                                                           ": No such file or directory");
+    WriteText(dir.file("plain"), "x");
+    EXPECT_EQ(FolderWriteProblem(dir.file("plain")),
+              "cannot write into the folder " + dir.file("plain") + ": Not a directory");
+}
+
+namespace {
+struct CliFixedDates : ::testing::Test {
+    void SetUp() override { ASSERT_EQ(home.configured.exitCode, 0) << home.configured.err; }
+    DemoHome home;
+};
+}  // namespace
+
+// --fixed imports what --from/--to of the same dates import.
+TEST_F(CliFixedDates, ImportsTheConfiguredRange) {
+    ASSERT_EQ(home.Config({"OPTIONS\\NOIU\\ASKFORDATES\\FIX_STARTDATE=03-04-2024 00:00:00",
+                           "OPTIONS\\NOIU\\ASKFORDATES\\FIX_ENDDATE=03-07-2024 00:00:00"})
+                  .exitCode,
+              0);
+    const CliResult fixed = home.Cli({"import", "--fixed"});
+    ASSERT_EQ(fixed.exitCode, 0) << fixed.err;
+    DemoHome other;
+    ASSERT_EQ(other.configured.exitCode, 0);
+    ASSERT_EQ(other.Cli(DemoHome::ImportArgs()).exitCode, 0);
+    ASSERT_EQ(home.OutputFiles().size(), 1u);
+    ASSERT_EQ(other.OutputFiles().size(), 1u);
+    EXPECT_EQ(ReadText(home.OutputFiles()[0]), ReadText(other.OutputFiles()[0]));
+    EXPECT_NE(ReadText(home.OutputFiles()[0]), "");
+}
+
+TEST_F(CliFixedDates, RefusedWithDatesOrOnABadConfiguredRange) {
+    struct Case { std::vector<std::string> settings; std::vector<std::string> args; const char* says; } cases[] = {
+        {{}, {"import", "--fixed", "--from", "2024-03-04 00:00", "--to", "2024-03-05 00:00"}, "without --from and --to"},
+        {{}, {"import", "--fixed", "--to", "2024-03-05 00:00"}, "without --from and --to"},
+        {{"OPTIONS\\NOIU\\ASKFORDATES\\FIX_STARTDATE=03-07-2024 00:00:00",
+          "OPTIONS\\NOIU\\ASKFORDATES\\FIX_ENDDATE=03-04-2024 00:00:00"},
+         {"import", "--fixed"},
+         "OPTIONS\\NOIU\\ASKFORDATES\\FIX_STARTDATE (03-07-2024 00:00:00) must be before"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        if (!c.settings.empty()) {
+            ASSERT_EQ(home.Config(c.settings).exitCode, 0);
+        }
+        const CliResult r = home.Cli(c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_TRUE(home.OutputFiles().empty());
+    }
+}
+
+// A batch run's message box reaches the session log too, so that a run from
+// cron keeps the reason it failed.
+TEST_F(CliFixedDates, MessageBoxOfABatchRunIsInTheSessionLog) {
+    ASSERT_EQ(home.Config({"CSV\\CSV_INPUT=NO", "CSV\\CSV_OUTPUT=NO"}).exitCode, 0);
+    const CliResult r = home.Cli(DemoHome::ImportArgs());
+    EXPECT_NE(r.exitCode, 0);
+    const auto shown = r.err.find("Failed to connect to Korvan Velm: Error :");
+    ASSERT_NE(shown, std::string::npos) << r.err;
+    const std::string log = SessionLog(home.dir.path());
+    const auto logged = log.find("Message box 'Failed to connect to Korvan Velm': Error : ");
+    ASSERT_NE(logged, std::string::npos) << log;
+    EXPECT_EQ(log.find("Message box", logged + 1), std::string::npos) << log;
+}
