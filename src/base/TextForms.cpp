@@ -190,7 +190,16 @@ std::string SlashYmdHm(DateTime d) {
     return out;
 }
 
-std::optional<DateTime> ParseDate(std::string_view text) {
+std::optional<DateOrder> DateOrderNamed(std::string_view text) {
+    if (text == "MDY") return DateOrder::MDY;
+    if (text == "DMY") return DateOrder::DMY;
+    if (text == "YMD") return DateOrder::YMD;
+    return std::nullopt;
+}
+
+std::optional<DateTime> ParseDate(std::string_view text) { return ParseDate(text, DateOrder::MDY); }
+
+std::optional<DateTime> ParseDate(std::string_view text, DateOrder order) {
     Scanner sc{Trim(text)};
     if (sc.s.empty()) return std::nullopt;
 
@@ -211,9 +220,14 @@ std::optional<DateTime> ParseDate(std::string_view text) {
         if (na == 4) {  // year first
             y = a; m = b; d = c;
             if (nc > 2) return std::nullopt;
-        } else {        // month first
+        } else if (order == DateOrder::YMD) {  // a short year first
+            if (na != 2 || nc > 2) return std::nullopt;
+            y = expandYear(a, na); m = b; d = c;
+        } else {        // month or day first
             if (na > 2 || (nc != 2 && nc != 4)) return std::nullopt;
-            m = a; d = b; y = expandYear(c, nc);
+            m = order == DateOrder::DMY ? b : a;
+            d = order == DateOrder::DMY ? a : b;
+            y = expandYear(c, nc);
         }
         if (!sc.done()) {
             if (sc.peek() == 'T' && na == 4) ++sc.i;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,14 @@ std::string SlashYmdHm(DateTime d);
 // "2024-03-08T14:05:09"), or a time alone ("14:05", "2:05:09 PM"; day zero).
 // Fractions of a second are accepted and dropped. Blanks around are ignored.
 std::optional<DateTime> ParseDate(std::string_view text);
+
+// How a numeric date with a short first part is read: "04/03/24" is April 3
+// (MDY), 4 March (DMY) or 2004 March 24 (YMD). A date that starts with a
+// four-digit year ("2024-03-04", "2024/3/4") is read year first whatever the order.
+enum class DateOrder : std::uint8_t { MDY, DMY, YMD };
+std::optional<DateTime> ParseDate(std::string_view text, DateOrder order);
+// "MDY", "DMY" or "YMD" (upper case only, as stored); nothing for another text.
+std::optional<DateOrder> DateOrderNamed(std::string_view text);
 
 // ---- numbers -----------------------------------------------------------
 // A decimal number with optional sign, decimals and exponent; blanks around

@@ -16,7 +16,7 @@ bool CommonTypeVarCSV::ReadKorvanVelmCSV(CommonVarGathererCSV& g) {
         g.MoveFirst();
         while (!g.EOF_Facility()) {
             while (!g.EOF_Variable()) {
-                ExpandVaridToRecordCSV(g.Current_Facility(), g.Current_Variable());
+                ExpandVaridToRecordCSV(g.Current_Facility(), g.Current_Variable(), g.LineOf(g.Current_Variable()));
                 g.MoveNext_Variable();
             }
             g.MoveNext_Facility();
@@ -31,7 +31,7 @@ CommonTypeVarRecPtr CommonTypeVarCSV::GetVarRecordCSV(const std::string& facilID
     return Find(CsvKey(facilID, varData));
 }
 
-void CommonTypeVarCSV::ExpandVaridToRecordCSV(const std::string& facilID, const std::string& varData) {
+void CommonTypeVarCSV::ExpandVaridToRecordCSV(const std::string& facilID, const std::string& varData, int line) {
     const std::string key = CsvKey(facilID, varData);
     if (Has(key)) return;
     try {
@@ -56,8 +56,10 @@ void CommonTypeVarCSV::ExpandVaridToRecordCSV(const std::string& facilID, const 
         rec->HighRangeFilter(LooseValue::null());
         rec->InterfaceType(LooseValue(TextForms::Upper(f[3])));
         rec->LowRangeFilter(LooseValue::null());
-        rec->Name(LooseValue(std::string()));
-        rec->Number(0);
+        // A listed variable has no name or number of its own: its tag and statistic
+        // name it in the run's lines, its line in the list numbers it.
+        rec->Name(LooseValue(f[0] + " " + f[4]));
+        rec->Number(line);
         rec->ScadaFactor(LooseValue(*scale));
         rec->ScadaStat(LooseValue(f[4]));
         rec->ScadaTag(LooseValue(f[0]));

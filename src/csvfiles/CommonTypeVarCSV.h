@@ -17,7 +17,9 @@ public:
     bool ReadKorvanVelmCSV(CommonVarGathererCSV& gatherer);
     // The record of a facility's variable string, or none.
     CommonTypeVarRecPtr GetVarRecordCSV(const std::string& facilID, const std::string& varData) const;
-    void ExpandVaridToRecordCSV(const std::string& facilID, const std::string& varData);
+    // `line` is the variable's line in the list (0 when unknown); it becomes
+    // the record's number, and tag and statistic its name.
+    void ExpandVaridToRecordCSV(const std::string& facilID, const std::string& varData, int line = 0);
 
 private:
     static std::string CsvKey(const std::string& facilID, const std::string& varData);

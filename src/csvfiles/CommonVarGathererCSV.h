@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 
 #include "import/VarGathererBase.h"
 
@@ -15,8 +16,16 @@ public:
 
     explicit CommonVarGathererCSV(ProcessWide& pw);
 
-    // Reads the list at gCsvInPath + gCsvInFilename.
+    // Reads the list at gCsvInPath + gCsvInFilename (lines end in CR LF or
+    // LF). A line without exactly eight fields is reported with its number
+    // and skipped; the others load. False, with ReadProblem() saying why,
+    // when the file is missing or unreadable or lists no variable.
     bool ReadKorvanVelm();
+    // What was wrong with the list when ReadKorvanVelm() answered false.
+    const std::string& ReadProblem() const { return readProblem_; }
+    // The line of the list (1 is the header) a variable string was first
+    // read from; 0 for a string that was not read from the list.
+    int LineOf(const std::string& variableString) const;
     bool ADHOCAddVariable(const std::string& facility, const std::string& variableString) {
         return AddVariableItem(facility, variableString);
     }
@@ -24,5 +33,9 @@ public:
     bool ReadAboutCollector() { return true; }
 
 private:
+    bool Fail(const std::string& problem);
+
     ProcessWide& pw_;
+    std::string readProblem_;
+    std::unordered_map<std::string, int> lineOf_;
 };

@@ -88,7 +88,7 @@ void DefineGeneralTree(ZEPConfiguration& c, DateTime now) {
     c.DefineTree("CSV\\CSV_EXP_PLANT_ID", "");
 }
 
-void DefineAllKeys(ZEPConfiguration& config, DateTime now) {
+void DefineAllKeys(ZEPConfiguration& config, DateTime now, const std::string& programFolder) {
     DefineGeneralTree(config, now);
-    DefineCustomTree(config);
+    DefineCustomTree(config, programFolder);
 }

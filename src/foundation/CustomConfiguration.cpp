@@ -2,10 +2,15 @@
 
 #include "foundation/ZEPConfiguration.h"
 
-void DefineCustomTree(ZEPConfiguration& c) {
+std::string DefaultArchiveFolder(const std::string& programFolder) {
+    if (programFolder.empty()) return "archive/";
+    return programFolder + (programFolder.back() == '/' ? "" : "/") + "archive/";
+}
+
+void DefineCustomTree(ZEPConfiguration& c, const std::string& programFolder) {
     c.DefineTree("X27350", "");
     c.DefineTree("X27350\\SOURCE_DATA_PATH", "C:\\");
-    c.DefineTree("X27350\\ARCHIVE_DATA_PATH", "C:\\");
+    c.DefineTree("X27350\\ARCHIVE_DATA_PATH", DefaultArchiveFolder(programFolder));
     c.DefineTree("X27350\\SOURCE_DATA_FORMAT", "WIDE");
     c.DefineTree("X27350\\SOURCE_FILE_MASK", "*.CSV");
     c.DefineTree("X27350\\HEADER_ROW_EXISTS", "TRUE");
@@ -23,5 +28,6 @@ void DefineCustomTree(ZEPConfiguration& c) {
     c.DefineTree("X27350\\DATA\\TIME_COL", "1");
     c.DefineTree("X27350\\DATA\\TAG_COL", "2");
     c.DefineTree("X27350\\DATA\\RESULT_COL", "3");
+    c.DefineTree("X27350\\DATA\\DATE_ORDER", "MDY");
     c.DefineTree("X27350\\SORTED_ARRAY", "FALSE");
 }

@@ -92,6 +92,7 @@ constexpr Rule InBox(Rule r, Box box, std::string_view name = {}, bool checksLow
 }
 
 constexpr Choice kFormats[] = {{"WIDE", "WIDE", {}}, {"NARROW", "NARROW", {}}};
+constexpr Choice kDateOrders[] = {{"MDY", "MDY", {}}, {"DMY", "DMY", {}}, {"YMD", "YMD", {}}};
 constexpr Choice kDelimiters[] = {{",", "\",\" (a comma)", {}}, {"\t", "a tab character", {"TAB", "\\T"}}};
 
 constexpr std::string_view kColumn = "a column number, 1 or more (the first column is 1)";
@@ -167,6 +168,7 @@ constexpr Rule kRules[] = {
     InBox(Shown(Whole("X27350\\DATA\\TIME_COL", 1, kLargestWhole), kColumn), Box::Column, "TIME", true),
     InBox(Shown(Whole("X27350\\DATA\\TAG_COL", 1, kLargestWhole), kColumn), Box::Column, "TAG"),
     InBox(Shown(Whole("X27350\\DATA\\RESULT_COL", 1, kLargestWhole), kColumn), Box::Column, "RESULT"),
+    OneOf("X27350\\DATA\\DATE_ORDER", kDateOrders),
     TrueFalse("X27350\\SORTED_ARRAY", Letters::Exact),
 };
 

@@ -279,7 +279,8 @@ std::optional<LooseValue> ImportRun::ReadWithRetry(ReadKind kind, bool& noData) 
     noData = false;
     for (long i = 1;; ++i) {
         if (i > attempts) {
-            Activity("Unable to connect to source.", 0);
+            const std::string why = src.ExecutionErrorText();
+            Activity("Unable to connect to source." + (why.empty() ? std::string() : " " + why), 0);
             return std::nullopt;
         }
         const char* prefix =
@@ -300,6 +301,15 @@ std::optional<LooseValue> ImportRun::ReadWithRetry(ReadKind kind, bool& noData) 
         }
         if (executionError) {
             ++counters_.sourceFailures;
+            // The retries take a while: say at once what is missing, not only at the end.
+            if (i == 1 && attempts > 0) {
+                const std::string why = src.ExecutionErrorText();
+                if (!why.empty()) {
+                    Activity(why + " Trying again " + std::to_string(attempts) + " time(s), " +
+                                 std::to_string(wait) + " seconds apart.",
+                             0);
+                }
+            }
             Activity("Connection error occured while communicating with source. Will attempt to re-connect to source for " +
                          std::to_string(attempts - i + 1) + " times",
                      1);

@@ -50,4 +50,8 @@ public:
     // What the source met since the last call (the run takes it at its start
     // and at its end).
     virtual SourceRunReport TakeRunReport() { return {}; }
+    // What the last request that met an execution error could not reach, in
+    // words naming it ("The source folder /data/scada cannot be reached: ...");
+    // empty when the source cannot tell.
+    virtual std::string ExecutionErrorText() const { return {}; }
 };

@@ -36,8 +36,8 @@ std::unique_ptr<CommonVarGathererCSV> ScanCsvVariables(ProcessWide& pw) {
     LogActivity(pw, "Reading variables to process from csv file.", 0);
     auto g = std::make_unique<CommonVarGathererCSV>(pw);
     if (!g->ReadKorvanVelm()) {
-        pw.gMsgBoxHandler.ZepMsgBox("Failed to read Korvan Velm for list of variables to import into.",
-                                    MsgBox::Exclamation);
+        // The list is a file, not the database: say what is wrong with it.
+        pw.gMsgBoxHandler.ZepMsgBox(g->ReadProblem(), MsgBox::Exclamation);
         return nullptr;
     }
     LogActivity(pw, "Found " + std::to_string(g->TotalVariable()) + " variable(s) in " +

@@ -31,15 +31,24 @@ int RepairKeepLogsFor(const std::string& text) {
     return static_cast<int>(TextForms::RoundHalfEvenClamped(*v, 7, 1000));
 }
 
+namespace {
+// The CSV folders are prefixes of the file names: a folder typed without its
+// final separator would otherwise be glued to the name ("/data/outresult.csv").
+std::string FolderPrefix(std::string folder) {
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+    return folder;
+}
+}  // namespace
+
 void ApplyCsvSettings(ProcessWide& pw) {
     const SettingsReader c(pw.gConfiguration);
     pw.gCsvOutput = c.IsYes("CSV\\CSV_OUTPUT");
     pw.gCsvInput = c.IsYes("CSV\\CSV_INPUT");
-    pw.gCsvOutPath = c.Text("CSV\\CSV_OUT_PATH");
+    pw.gCsvOutPath = FolderPrefix(c.Text("CSV\\CSV_OUT_PATH"));
     pw.gCsvOutFilename = c.Text("CSV\\CSV_OUT_FILENAME");
     pw.gCsvOutOverwrite = c.IsYes("CSV\\CSV_OUT_OVERWRITE");
     pw.gCsvOutScadaStat = c.IsYes("CSV\\CSV_OUT_SCADA_STAT");
-    pw.gCsvInPath = c.Text("CSV\\CSV_IN_PATH");
+    pw.gCsvInPath = FolderPrefix(c.Text("CSV\\CSV_IN_PATH"));
     pw.gCsvInFilename = c.Text("CSV\\CSV_IN_FILENAME");
     pw.gCsvExport = c.IsYes("CSV\\CSV_EXPORT");
     pw.gCsvExpUrl = c.Text("CSV\\CSV_EXP_URL");
@@ -81,7 +90,7 @@ bool RunStartup(ProcessWide& pw, const StartupContext& ctx) {
 
     const std::string configFile = FileSystem::Join(ctx.programFolder, ctx.exeName + ".xml");
     pw.gConfiguration.path(configFile);
-    DefineAllKeys(pw.gConfiguration, pw.clock.Now());
+    DefineAllKeys(pw.gConfiguration, pw.clock.Now(), ctx.programFolder);
 
     if (!pw.gConfiguration.ReadConfig()) {
         pw.gMsgBoxHandler.ZepMsgBox("Unable to read configuration at " + configFile,

@@ -1,6 +1,7 @@
 #include "source/CustomArchiveOldFiles.h"
 
 #include "platform/FileSystem.h"
+#include "foundation/CommonGlobals.h"
 #include "foundation/ProcessWide.h"
 
 namespace {
@@ -20,13 +21,33 @@ std::string CustomArchiveOldFiles::ArchiveFolderFor(const std::string& folder) c
             for (std::size_t p; (p = relative.find(sourceRoot)) != std::string::npos;) relative.erase(p, sourceRoot.size());
         }
     }
-    return pw_.gConfiguration.item("X27350\\ARCHIVE_DATA_PATH") + relative;
+    // The archive root is a folder: a missing final separator is supplied, so
+    // that the files land inside it and not beside it with a longer name.
+    std::string root = pw_.gConfiguration.item("X27350\\ARCHIVE_DATA_PATH");
+    if (!root.empty() && !IsSeparator(root.back())) root += '/';
+    std::size_t lead = 0;
+    while (lead < relative.size() && IsSeparator(relative[lead])) ++lead;
+    return root + relative.substr(lead);
+}
+
+bool CustomArchiveOldFiles::IsFileSystemRoot(const std::string& folder) {
+    const std::string native = FileSystem::NativePath(folder);
+    return !native.empty() && native.find_first_not_of('/') == std::string::npos;
 }
 
 void CustomArchiveOldFiles::LSM_Run(const std::string& myPath, const std::string&) {
     if (!Initialised()) return;
     try {
         const std::string archiveFolder = ArchiveFolderFor(FolderOf(myPath));
+        // Moving data files into the root folder would scatter them among the
+        // system's own folders; an operator must name an archive folder.
+        const std::string root = pw_.gConfiguration.item("X27350\\ARCHIVE_DATA_PATH");
+        if (IsFileSystemRoot(root) || IsFileSystemRoot(archiveFolder)) {
+            LogActivity(pw_, "Old data files are not archived: the archive folder '" + root +
+                                  "' is the root folder. Set X27350\\ARCHIVE_DATA_PATH to a folder of its own.",
+                              0);
+            return;
+        }
         // Create every folder on the way, part by part.
         for (std::size_t i = 0; i < archiveFolder.size(); ++i) {
             if (!IsSeparator(archiveFolder[i])) continue;

@@ -13,6 +13,9 @@ public:
     // source folder) is not used.
     void LSM_Run(const std::string& myPath, const std::string& filepath = {});
 
-    // The archive folder for a source folder, in configured form.
+    // The archive folder for a source folder, in configured form; the
+    // configured archive root gets a final separator when it lacks one.
     std::string ArchiveFolderFor(const std::string& sourceFolder) const;
+    // True for "/", "C:\" and the like: a folder that archiving refuses.
+    static bool IsFileSystemRoot(const std::string& folder);
 };

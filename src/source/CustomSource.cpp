@@ -389,8 +389,10 @@ LooseValue CustomSource::Request(bool numeric, bool& executionErrorOccured) {
     executionErrorOccured = false;
     try {
         BeginRequest();
+        executionErrorText_.clear();
         // The source root is looked at once per walk.
         if (!walk_.RootReachable(settings_.Current().root)) {
+            executionErrorText_ = walk_.UnreachableText();
             executionErrorOccured = true;
             return LooseValue();
         }

@@ -123,6 +123,7 @@ public:
     // facility produced no numeric value (its last run must not move).
     bool HoldLastRunDate() override;
     SourceRunReport TakeRunReport() override;
+    std::string ExecutionErrorText() const override { return executionErrorText_; }
 
     // ---- data file parsing --------------------------------------------------
     int ParseCSV01(std::string_view expression, std::vector<std::string>& asValues, std::string_view strSeparator) const;
@@ -173,6 +174,7 @@ private:
     const SourceLog log_;
     ReadSettingsCache settings_;
     SourceFolderWalk walk_;
+    std::string executionErrorText_;
     SourceQuery query_;
     std::string sourceFolder_;
 

@@ -31,18 +31,22 @@ DateTime ToMinute(DateTime t) { return t.addSeconds(-t.second()); }
 
 struct DateColumns {
     std::optional<long> date, time;
-    explicit DateColumns(const LineLayout& layout) : date(FieldIndex(layout.dateCol)), time(FieldIndex(layout.timeCol)) {}
-    DateColumns(std::optional<long> d, std::optional<long> t) : date(d), time(t) {}
+    std::optional<TextForms::DateOrder> order;
+    explicit DateColumns(const LineLayout& layout)
+        : date(FieldIndex(layout.dateCol)), time(FieldIndex(layout.timeCol)), order(layout.dateOrder) {}
+    DateColumns(std::optional<long> d, std::optional<long> t, std::optional<TextForms::DateOrder> o)
+        : date(d), time(t), order(o) {}
 };
 
 LineDate ResolveDate(std::string_view line, std::span<const FieldSpan> fields, std::optional<bool> oneColumnSetting,
                      const DateColumns& cols) {
     if (!oneColumnSetting) return Failure(LineDate::Kind::RuntimeError, kTypeMismatch);
     const bool oneColumn = *oneColumnSetting;
-    if (!cols.date) return Failure(LineDate::Kind::RuntimeError, kTypeMismatch);
+    if (!cols.date || !cols.order) return Failure(LineDate::Kind::RuntimeError, kTypeMismatch);
+    const TextForms::DateOrder order = *cols.order;
     if (oneColumn) {
         if (!HasField(fields, *cols.date)) return Failure(LineDate::Kind::RuntimeError, kSubscriptOutOfRange);
-        const auto d = TextForms::ParseDate(FieldText(line, fields[static_cast<std::size_t>(*cols.date)]));
+        const auto d = TextForms::ParseDate(FieldText(line, fields[static_cast<std::size_t>(*cols.date)]), order);
         if (!d) return Failure(LineDate::Kind::BadDateTime);
         LineDate r;
         r.minute = ToMinute(*d);
@@ -54,13 +58,15 @@ LineDate ResolveDate(std::string_view line, std::span<const FieldSpan> fields, s
     }
     const std::string_view date = FieldText(line, fields[static_cast<std::size_t>(*cols.date)]);
     const std::string_view time = FieldText(line, fields[static_cast<std::size_t>(*cols.time)]);
-    if (!TextForms::ParseDate(date) || !TextForms::ParseDate(time)) return Failure(LineDate::Kind::BadDateOrTime);
+    if (!TextForms::ParseDate(date, order) || !TextForms::ParseDate(time, order)) {
+        return Failure(LineDate::Kind::BadDateOrTime);
+    }
     // Both pieces are valid on their own; the joined text may still be no
     // date (a date-and-time field joined to another one).
     std::string joined;
     joined.reserve(date.size() + 1 + time.size());
     joined.append(date).append(" ").append(time);
-    const auto d = TextForms::ParseDate(joined);
+    const auto d = TextForms::ParseDate(joined, order);
     if (!d) return Failure(LineDate::Kind::RuntimeError, kTypeMismatch);
     LineDate r;
     r.minute = ToMinute(*d);
@@ -74,7 +80,10 @@ LineDate ResolveLineDate(std::string_view line, std::span<const FieldSpan> field
 }
 
 LineDater::LineDater(const LineLayout& layout)
-    : oneColumn_(layout.dateTimeOneColumn), date_(FieldIndex(layout.dateCol)), time_(FieldIndex(layout.timeCol)) {}
+    : oneColumn_(layout.dateTimeOneColumn),
+      date_(FieldIndex(layout.dateCol)),
+      time_(FieldIndex(layout.timeCol)),
+      order_(layout.dateOrder) {}
 
 LineDate LineDater::operator()(std::string_view line, std::span<const FieldSpan> fields) {
     // The result depends on the layout and on the texts of the date (and
@@ -83,7 +92,7 @@ LineDate LineDater::operator()(std::string_view line, std::span<const FieldSpan>
         const std::string_view date = FieldText(line, fields[static_cast<std::size_t>(*date_)]);
         if (*oneColumn_) {
             if (hasLast_ && date == lastDate_) return last_;
-            last_ = ResolveDate(line, fields, oneColumn_, DateColumns(date_, time_));
+            last_ = ResolveDate(line, fields, oneColumn_, DateColumns(date_, time_, order_));
             lastDate_.assign(date);
             hasLast_ = true;
             return last_;
@@ -91,14 +100,14 @@ LineDate LineDater::operator()(std::string_view line, std::span<const FieldSpan>
         if (time_ && HasField(fields, *time_)) {
             const std::string_view time = FieldText(line, fields[static_cast<std::size_t>(*time_)]);
             if (hasLast_ && date == lastDate_ && time == lastTime_) return last_;
-            last_ = ResolveDate(line, fields, oneColumn_, DateColumns(date_, time_));
+            last_ = ResolveDate(line, fields, oneColumn_, DateColumns(date_, time_, order_));
             lastDate_.assign(date);
             lastTime_.assign(time);
             hasLast_ = true;
             return last_;
         }
     }
-    return ResolveDate(line, fields, oneColumn_, DateColumns(date_, time_));
+    return ResolveDate(line, fields, oneColumn_, DateColumns(date_, time_, order_));
 }
 
 std::string_view DateFieldText(std::string_view line, std::span<const FieldSpan> fields, const LineLayout& layout) {
@@ -132,8 +141,9 @@ std::string DateFaultText(std::string_view line, std::span<const FieldSpan> fiel
         case LineDate::Kind::BadDateTime:
             return "bad date/time in column " + column(*d);
         case LineDate::Kind::BadDateOrTime: {
-            const bool badDate = !TextForms::ParseDate(FieldText(line, fields[static_cast<std::size_t>(*d)]));
-            const bool badTime = !TextForms::ParseDate(FieldText(line, fields[static_cast<std::size_t>(*t)]));
+            const auto order = layout.dateOrder.value_or(TextForms::DateOrder::MDY);
+            const bool badDate = !TextForms::ParseDate(FieldText(line, fields[static_cast<std::size_t>(*d)]), order);
+            const bool badTime = !TextForms::ParseDate(FieldText(line, fields[static_cast<std::size_t>(*t)]), order);
             if (badDate && badTime) return "bad date and time in columns " + column(*d) + " and " + column(*t);
             return badDate ? "bad date in column " + column(*d) : "bad time in column " + column(*t);
         }
@@ -141,6 +151,7 @@ std::string DateFaultText(std::string_view line, std::span<const FieldSpan> fiel
             break;
     }
     if (!layout.dateTimeOneColumn) return "the setting of date and time in one column is neither TRUE nor FALSE";
+    if (!layout.dateOrder) return "the date order setting (X27350\\DATA\\DATE_ORDER) is not MDY, DMY or YMD";
     if (!d) return "the date column setting is not a number";
     if (!oneColumn && !t) return "the time column setting is not a number";
     if (!HasField(fields, *d)) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/DateTime.h"
+#include "base/TextForms.h"
 #include "source/CsvLineParsing.h"
 
 // The settings that shape how a data file's lines are split and dated. Parsed
@@ -18,6 +19,9 @@ struct LineLayout {
     std::optional<bool> dateTimeOneColumn = false;
     std::string dateCol = "1";  // as configured: a text that is not a number fails every line
     std::string timeCol = "1";
+    // How a numeric date is read; nothing when the setting names no order
+    // (every data line then fails, rather than dates being read wrongly).
+    std::optional<TextForms::DateOrder> dateOrder = TextForms::DateOrder::MDY;
     bool operator==(const LineLayout&) const = default;
 };
 
@@ -48,6 +52,7 @@ public:
 private:
     std::optional<bool> oneColumn_;
     std::optional<long> date_, time_;
+    std::optional<TextForms::DateOrder> order_;
     bool hasLast_ = false;
     std::string lastDate_, lastTime_;
     LineDate last_;

@@ -1,5 +1,7 @@
 #include "source/SourceFolderWalk.h"
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
 
 #include "base/ZepError.h"
@@ -42,8 +44,14 @@ bool SourceFolderWalk::RootReachable(const std::string& root) {
     if (reachable_) return true;
     const std::string native = FileSystem::NativePath(root);
     // Whether the listing can be made is the whole question; its entries are not needed.
-    reachable_ = DataFolder::CanList(native.empty() ? std::string("/") : native);
-    if (!reachable_) active_ = false;
+    const std::string folder = native.empty() ? std::string("/") : native;
+    reachable_ = DataFolder::CanList(folder);
+    const int err = errno;
+    unreachable_.clear();
+    if (!reachable_) {
+        active_ = false;
+        unreachable_ = "The source folder " + folder + " cannot be reached: " + std::strerror(err);
+    }
     return reachable_;
 }
 

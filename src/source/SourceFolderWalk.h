@@ -73,6 +73,8 @@ public:
     // Whether the source root can be listed, looked at once per walk; a walk
     // that cannot reach it is stopped.
     bool RootReachable(const std::string& root);
+    // Why the root could not be listed, naming it; empty while it can be.
+    const std::string& UnreachableText() const { return unreachable_; }
     // The data files of the folder (as configured) that match the mask, in
     // reading order, listed once per walk. A folder that cannot be listed has
     // none.
@@ -89,6 +91,7 @@ private:
     std::shared_ptr<ParsedFileCache> cache_;
     bool active_ = false;
     bool reachable_ = false;
+    std::string unreachable_;
     bool listed_ = false;
     std::uint64_t generation_ = 0;
     std::string folder_;

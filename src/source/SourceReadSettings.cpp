@@ -12,6 +12,7 @@ LineLayout CurrentLineLayout(const ZEPConfiguration& config, std::size_t headerR
     l.dateTimeOneColumn = SettingsText::Boolean(config.item("X27350\\DATA\\DATETIMEONECOLUMN"));
     l.dateCol = config.item("X27350\\DATA\\DATE_COL");
     l.timeCol = config.item("X27350\\DATA\\TIME_COL");
+    l.dateOrder = TextForms::DateOrderNamed(config.item("X27350\\DATA\\DATE_ORDER"));
     return l;
 }
 

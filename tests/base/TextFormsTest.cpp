@@ -55,6 +55,38 @@ TEST(DateParsing, RefusedForms) {
     }
 }
 
+TEST(DateParsing, DateOrders) {
+    using O = DateOrder;
+    const std::optional<DateTime> no;
+    // Expected per order MDY, DMY, YMD; nothing: refused.
+    struct Case { const char* text; std::optional<DateTime> mdy, dmy, ymd; } cases[] = {
+        {"04/03/2024", D(2024, 4, 3), D(2024, 3, 4), no},
+        {"04-03-2024 14:05", D(2024, 4, 3, 14, 5), D(2024, 3, 4, 14, 5), no},
+        {"13/03/2024", no, D(2024, 3, 13), no},
+        {"03/13/2024", D(2024, 3, 13), no, no},
+        {"04/03/24", D(2024, 4, 3), D(2024, 3, 4), D(2004, 3, 24)},
+        {"24/03/04 06:00", no, D(2004, 3, 24, 6, 0), D(2024, 3, 4, 6, 0)},
+        {"31/12/99", no, D(1999, 12, 31), no},
+        // A four-digit year first is read year first whatever the order.
+        {"2024-03-04", D(2024, 3, 4), D(2024, 3, 4), D(2024, 3, 4)},
+        {"2024/3/4 14:05", D(2024, 3, 4, 14, 5), D(2024, 3, 4, 14, 5), D(2024, 3, 4, 14, 5)},
+        {"2024-03-04T14:05:09", D(2024, 3, 4, 14, 5, 9), D(2024, 3, 4, 14, 5, 9), D(2024, 3, 4, 14, 5, 9)},
+        // A time alone has no order.
+        {"14:05", D(1899, 12, 30, 14, 5), D(1899, 12, 30, 14, 5), D(1899, 12, 30, 14, 5)},
+        {"29/02/2023", no, no, no},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseDate(c.text, O::MDY), c.mdy) << c.text << " MDY";
+        EXPECT_EQ(ParseDate(c.text, O::DMY), c.dmy) << c.text << " DMY";
+        EXPECT_EQ(ParseDate(c.text, O::YMD), c.ymd) << c.text << " YMD";
+        EXPECT_EQ(ParseDate(c.text), c.mdy) << c.text << " default";
+    }
+    EXPECT_EQ(DateOrderNamed("DMY"), O::DMY);
+    EXPECT_EQ(DateOrderNamed("YMD"), O::YMD);
+    EXPECT_EQ(DateOrderNamed("MDY"), O::MDY);
+    for (const char* text : {"dmy", "", "DM", " MDY"}) EXPECT_FALSE(DateOrderNamed(text).has_value()) << text;
+}
+
 TEST(Numbers, ParseAndIsNumeric) {
     struct Case { const char* text; std::optional<double> value; } cases[] = {
         {"12", 12}, {" -2.5 ", -2.5}, {"+3", 3}, {".5", 0.5}, {"1.", 1}, {"1e3", 1000}, {"1E-2", 0.01},

@@ -43,46 +43,74 @@ struct CsvFiles : ::testing::Test {
 }  // namespace
 
 TEST_F(CsvFiles, VariableListLinesBecomeVariableStrings) {
-    WriteText(dir.file("vars.csv"),
-              "Tag,Start,Stop,Type,Stat,Scale,Dec,Code\r\n"
-              "\"TAG1\",\"00:00\",\"23:59\",\"SAME\",\"AVERAGE\",\"1\",\"2\",\"P\"\r\n"
-              "TAG2,00:00,01:00,SAME,TOTAL,0.5,1,H\r\n"
-              "\r\n"
-              "TAG1,00:00,23:59,SAME,AVERAGE,1,2,P\r\n");
-    CommonVarGathererCSV g(pw);
-    ASSERT_TRUE(g.ReadKorvanVelm());
-    EXPECT_EQ(g.TotalVariable(), 2);  // the repeated line counts once
-    EXPECT_EQ(g.TotalFacility(), 1);
-    EXPECT_EQ(g.FacilID2FacilNameHash.item("CSVSCADA"), "CSVSCADA");
-    EXPECT_EQ(Variables(g), (std::vector<std::string>{"CSVSCADA|TAG1;00:00;23:59;SAME;AVERAGE;1;2;P",
-                                                      "CSVSCADA|TAG2;00:00;01:00;SAME;TOTAL;0.5;1;H"}));
-    EXPECT_TRUE(g.ReadAboutCollector());
-    EXPECT_EQ(g.CollectorID, 0);
-    EXPECT_EQ(g.CollectorTimeZoneOffset, 0);
+    // A list written on either kind of system, or edited on both, reads the same.
+    for (const std::string eol : {"\r\n", "\n"}) {
+        WriteText(dir.file("vars.csv"),
+                  "Tag,Start,Stop,Type,Stat,Scale,Dec,Code" + eol +
+                      "\"TAG1\",\"00:00\",\"23:59\",\"SAME\",\"AVERAGE\",\"1\",\"2\",\"P\"" + eol +
+                      "TAG2,00:00,01:00,SAME,TOTAL,0.5,1,H\r\n" + eol + "TAG1,00:00,23:59,SAME,AVERAGE,1,2,P" + eol);
+        CommonVarGathererCSV g(pw);
+        ASSERT_TRUE(g.ReadKorvanVelm()) << g.ReadProblem();
+        EXPECT_EQ(g.TotalVariable(), 2);  // the repeated line counts once
+        EXPECT_EQ(g.TotalFacility(), 1);
+        EXPECT_EQ(g.FacilID2FacilNameHash.item("CSVSCADA"), "CSVSCADA");
+        EXPECT_EQ(Variables(g), (std::vector<std::string>{"CSVSCADA|TAG1;00:00;23:59;SAME;AVERAGE;1;2;P",
+                                                          "CSVSCADA|TAG2;00:00;01:00;SAME;TOTAL;0.5;1;H"}));
+        // Line numbers count the header as line 1; a repeated line keeps its first.
+        EXPECT_EQ(g.LineOf("TAG1;00:00;23:59;SAME;AVERAGE;1;2;P"), 2);
+        EXPECT_EQ(g.LineOf("TAG2;00:00;01:00;SAME;TOTAL;0.5;1;H"), 3);
+        EXPECT_EQ(g.LineOf("TAG9;00:00;23:59;SAME;AVERAGE;1;2;P"), 0);
+        EXPECT_TRUE(g.ReadAboutCollector());
+        EXPECT_EQ(g.CollectorID, 0);
+        EXPECT_EQ(g.CollectorTimeZoneOffset, 0);
+    }
 }
 
 TEST_F(CsvFiles, BadVariableLists) {
-    struct Case { const char* name; const char* content; const char* line; } cases[] = {
-        {"header only", "Tag,Start\r\n", "' does not contain any variables!"},
-        {"header without line end", "Tag,Start", "' does not contain any variables!"},
-        {"empty", "", "' does not contain any variables!"},
-        {"line feeds only", "Tag\nTAG1,00:00,23:59,SAME,AVERAGE,1,2,P\n", "' does not contain any variables!"},
-        {"nine fields", "Tag\r\nA,00:00,23:59,SAME,AVERAGE,1,2,P\r\nB,00:00,23:59,SAME,AVERAGE,1,2,P,X\r\n", nullptr},
+    const std::string file = dir.path() + "/vars.csv";
+    const std::string none = "Importfile '" + file + "' does not contain any variables!";
+    struct Case {
+        const char* name;
+        const char* content;
+        std::string problem;  // empty: the read succeeds
+        std::int32_t variables;
+        std::vector<std::string> logged;
+    } cases[] = {
+        {"header only", "Tag,Start\r\n", none, 0, {}},
+        {"header without line end", "Tag,Start", none, 0, {}},
+        {"empty", "", none, 0, {}},
+        {"blank lines only", "Tag\n\r\n\n", none, 0, {}},
+        {"nine fields skipped, the others load",
+         "Tag\r\nA,00:00,23:59,SAME,AVERAGE,1,2,P\r\nB,00:00,23:59,SAME,AVERAGE,1,2,P,X\r\nC,00:00,01:00,SAME,LAST,1,2,H\r\n",
+         "", 2,
+         {"Line 3 of " + file + " has 9 fields; a variable needs 8: B,00:00,23:59,SAME,AVERAGE,1,2,P,X"}},
+        {"too few fields", "Tag\nA,00:00,23:59,SAME,AVERAGE,1,2,P\n\nB,00:00\n", "", 1,
+         {"Line 4 of " + file + " has 2 fields; a variable needs 8: B,00:00"}},
+        {"every line bad", "Tag\nA\nB,1,2,3,4,5,6,7,8,9\n",
+         none + " 2 line(s) had the wrong number of fields.", 0,
+         {"Line 2 of " + file + " has 1 field; a variable needs 8: A",
+          "Line 3 of " + file + " has 10 fields; a variable needs 8: B,1,2,3,4,5,6,7,8,9"}},
     };
     for (const auto& c : cases) {
         WriteText(dir.file("vars.csv"), c.content);
         CommonVarGathererCSV g(pw);
-        EXPECT_FALSE(g.ReadKorvanVelm()) << c.name;
-        if (c.line) {
-            EXPECT_NE(LogText().find("Importfile '" + dir.path() + "/vars.csv" + c.line), std::string::npos) << c.name;
-        } else {
-            EXPECT_EQ(g.TotalVariable(), 1) << c.name;  // lines before the bad one stay
+        EXPECT_EQ(g.ReadKorvanVelm(), c.problem.empty()) << c.name;
+        EXPECT_EQ(g.ReadProblem(), c.problem) << c.name;
+        EXPECT_EQ(g.TotalVariable(), c.variables) << c.name;
+        const std::string log = LogText();
+        if (!c.problem.empty()) {
+            EXPECT_NE(log.find(c.problem), std::string::npos) << c.name;
         }
+        for (const auto& line : c.logged) EXPECT_NE(log.find(line), std::string::npos) << c.name << ": " << line;
     }
     pw.gCsvInFilename = "missing.csv";
     CommonVarGathererCSV g(pw);
     EXPECT_FALSE(g.ReadKorvanVelm());
-    EXPECT_NE(LogText().find("Importfile '" + dir.path() + "/missing.csv' Does not exist!"), std::string::npos);
+    EXPECT_EQ(g.ReadProblem(), "Importfile '" + dir.path() + "/missing.csv' Does not exist!");
+    EXPECT_NE(LogText().find(g.ReadProblem()), std::string::npos);
+    pw.gCsvInFilename.clear();
+    EXPECT_FALSE(g.ReadKorvanVelm());
+    EXPECT_NE(g.ReadProblem().find("CSV\\CSV_IN_FILENAME is empty"), std::string::npos);
 }
 
 TEST_F(CsvFiles, GathererCursorsAndWholeItems) {
@@ -112,6 +140,8 @@ TEST_F(CsvFiles, RecordsFromVariableStrings) {
     const auto rec = cache.GetVarRecordCSV("csvscada", "TAG1;00:00;23:59;SAME;AVERAGE;1;2;P");
     ASSERT_TRUE(rec);
     EXPECT_EQ(rec->gScadaTag(), "TAG1");
+    EXPECT_EQ(rec->gName(), "TAG1 AVERAGE");
+    EXPECT_EQ(rec->gNumber(), 2);  // its line in the list
     EXPECT_EQ(rec->gVarType(), "P");
     EXPECT_EQ(rec->gScadaStat(), "AVERAGE");
     EXPECT_EQ(rec->gScadaFactor(), 1);
@@ -124,7 +154,8 @@ TEST_F(CsvFiles, RecordsFromVariableStrings) {
     const std::string log = LogText();
     EXPECT_NE(log.find("Error in Sub ExpandVaridToRecord(VarId = TAG2;00:00;01:00;SAME;TOTAL;abc;1;H): Error 13  Type mismatch"),
               std::string::npos);
-    EXPECT_NE(log.find("Error in Sub ExpandVaridToRecord(VarId = TAG3;00:00): Error 9  Subscript out of range"),
+    // A line with too few fields never reaches the records: the list reader skips it.
+    EXPECT_NE(log.find("Line 4 of " + dir.path() + "/vars.csv has 2 fields; a variable needs 8: TAG3,00:00"),
               std::string::npos);
 }
 

@@ -48,6 +48,10 @@ TEST(SettingRules, RefuseWhatTheReadersCannotUse) {
     const Case cases[] = {
         // Read exactly: only upper case counts, so other spellings get a hint.
         {"CSV\\CSV_OUTPUT", "YES", nullptr},
+        {"X27350\\DATA\\DATE_ORDER", "DMY", nullptr},
+        {"X27350\\DATA\\DATE_ORDER", "YMD", nullptr},
+        {"X27350\\DATA\\DATE_ORDER", "dmy", "must be MDY, DMY or YMD (upper case); did you mean DMY?"},
+        {"X27350\\DATA\\DATE_ORDER", "DD/MM/YYYY", "must be MDY, DMY or YMD (upper case)"},
         {"CSV\\CSV_OUTPUT", "NO", nullptr},
         {"CSV\\CSV_OUTPUT", "yes", "must be YES or NO (upper case); did you mean YES?"},
         {"CSV\\CSV_OUTPUT", " YES", "must be YES or NO (upper case); did you mean YES?"},

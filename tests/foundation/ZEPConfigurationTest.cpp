@@ -107,7 +107,7 @@ TEST_F(Config, MissingFileBecomesDefaultFileWithEveryKey) {
             start = pos + 1;
         }
     });
-    EXPECT_EQ(keys, 97);
+    EXPECT_EQ(keys, 98);
 }
 
 TEST_F(Config, FileValuesOverrideDefaultsOnlyWhereElementsExist) {

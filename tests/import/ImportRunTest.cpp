@@ -134,7 +134,9 @@ TEST_F(ImportRunFixture, ValidationFailureSkipsOnlyThatVariable) {
     source->validates = false;
     ASSERT_TRUE(Run(D(2024, 3, 5), D(2024, 3, 5, 2)));
     EXPECT_EQ(counters.failedValidation, 1);
-    EXPECT_TRUE(Logged("Validation failed for  (#0). Skipping import for this variable."));
+    // A listed variable is named by its tag and statistic and numbered by its line in the list.
+    EXPECT_TRUE(Logged("Processing FT1 AVERAGE (#2)"));
+    EXPECT_TRUE(Logged("Validation failed for FT1 AVERAGE (#2). Skipping import for this variable."));
 }
 
 TEST_F(ImportRunFixture, CacheFillDecisionAndNoData) {
@@ -143,11 +145,11 @@ TEST_F(ImportRunFixture, CacheFillDecisionAndNoData) {
     ASSERT_TRUE(Run(D(2024, 3, 5), D(2024, 3, 5, 2)));
     EXPECT_EQ(source->cacheFills, 1);
     EXPECT_TRUE(Logged("Source Cache Fill Requested due to number of datapoints (2) being less than 60480"));
-    EXPECT_TRUE(Logged("Cache was successfully filled with 48 Bytes for  (#0)"));
+    EXPECT_TRUE(Logged("Cache was successfully filled with 48 Bytes for FT1 AVERAGE (#2)"));
 
     source->cacheHasData = false;
     ASSERT_TRUE(Run(D(2024, 3, 5), D(2024, 3, 5, 2)));
-    EXPECT_TRUE(Logged("Cache reader could not find data for  (#0). Skipping import for this variable."));
+    EXPECT_TRUE(Logged("Cache reader could not find data for FT1 AVERAGE (#2). Skipping import for this variable."));
 
     Set("SOURCE\\CACHE\\ENABLED", "true");  // exactly "TRUE" only
     const int fills = source->cacheFills;
@@ -208,7 +210,9 @@ TEST_F(ImportRunFixture, OrchestrationOutcomes) {
     request.hooks = hooks;
     WriteText(dir.file("vars.csv"), "header only\r\n");
     EXPECT_EQ(ImportAllFromCsv(pw, request), ImportOutcome::NotStarted);
-    EXPECT_TRUE(Logged("PROMPT= Failed to read Korvan Velm for list of variables to import into."));
+    // The box says what is wrong with the list, not that the database failed.
+    EXPECT_TRUE(Logged("PROMPT= Importfile '" + dir.path() + "/vars.csv' does not contain any variables!"));
+    EXPECT_FALSE(Logged("Failed to read Korvan Velm"));
 
     Variables("FT1,00:00,01:00,SAME,AVERAGE,1,2,H\r\n");
     EXPECT_EQ(ImportAllFromCsv(pw, request), ImportOutcome::Succeeded);

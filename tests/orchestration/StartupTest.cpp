@@ -94,14 +94,20 @@ TEST_F(Startup, RepairsAndFlagsFromFile) {
     WriteConfig(
         "<OPTIONS><LOG_VERBOSITY>abc</LOG_VERBOSITY><KEEP_LOGS_FOR>5000</KEEP_LOGS_FOR>"
         "<ENCRYPT_PROTECT_CONFIG>yes</ENCRYPT_PROTECT_CONFIG></OPTIONS>"
-        "<CSV><CSV_OUTPUT>yes</CSV_OUTPUT><CSV_INPUT>YES</CSV_INPUT><CSV_OUT_PATH>/out</CSV_OUT_PATH></CSV>");
+        "<CSV><CSV_OUTPUT>yes</CSV_OUTPUT><CSV_INPUT>YES</CSV_INPUT><CSV_OUT_PATH>/out</CSV_OUT_PATH>"
+        "<CSV_IN_PATH>/in/</CSV_IN_PATH></CSV>");
     ASSERT_TRUE(Start());
     EXPECT_EQ(pw.gConfiguration.item("OPTIONS\\LOG_VERBOSITY"), "0");
     EXPECT_EQ(pw.gConfiguration.item("OPTIONS\\KEEP_LOGS_FOR"), "1000");
     EXPECT_TRUE(pw.gConfiguration.EncryptData());
     EXPECT_FALSE(pw.gCsvOutput);
     EXPECT_TRUE(pw.gCsvInput);
-    EXPECT_EQ(pw.gCsvOutPath, "/out");
+    // Folders are prefixes of file names: the missing separator is supplied, a present one kept.
+    EXPECT_EQ(pw.gCsvOutPath, "/out/");
+    EXPECT_EQ(pw.gCsvInPath, "/in/");
+    // Old files are archived in the program folder unless configured otherwise, never in the root.
+    EXPECT_EQ(pw.gConfiguration.item("X27350\\ARCHIVE_DATA_PATH"), dir.path() + "/archive/");
+    EXPECT_EQ(pw.gConfiguration.item("X27350\\DATA\\DATE_ORDER"), "MDY");
 }
 
 TEST_F(Startup, UnreadableConfigurationEndsWithSilentBoxInService) {

@@ -81,19 +81,41 @@ TEST_F(OldFiles, ArchiveMirrorsTheSourceTree) {
     EXPECT_FALSE(Exists(data.file("AREA1/old.csv")));
     EXPECT_EQ(ReadText(archive.file("AREA1/old.csv")), "new");
     EXPECT_TRUE(Exists(data.file("AREA1/young.csv")));
-    EXPECT_TRUE(LogHas("Archived 1 logs to " + archive.path() + "\\AREA1\\."));
+    EXPECT_TRUE(LogHas("Archived 1 logs to " + archive.path() + "/AREA1\\."));
 }
 
-TEST_F(OldFiles, ArchiveRootWithoutSeparatorIsJoinedAsText) {
+TEST_F(OldFiles, ArchiveRootWithoutSeparatorGetsOne) {
     Set("X27350\\SOURCE_DATA_PATH", Root());  // ends in a separator: relative paths do not start with one
     fs::create_directory(data.file("AREA1"));
     Aged("AREA1/old.csv", 31);
+    Aged("top.csv", 31);
     Set("X27350\\ARCHIVE_DATA_PATH", archive.path() + "/arch");
     CustomArchiveOldFiles a(pw);
     a.LSM_Init(30);
-    EXPECT_EQ(a.ArchiveFolderFor(Root() + "AREA1\\"), archive.path() + "/archAREA1\\");
+    EXPECT_EQ(a.ArchiveFolderFor(Root() + "AREA1\\"), archive.path() + "/arch/AREA1\\");
+    EXPECT_EQ(a.ArchiveFolderFor(Root()), archive.path() + "/arch/");
     a.LSM_Run(Root() + "AREA1\\*.csv");
-    EXPECT_TRUE(Exists(archive.file("archAREA1/old.csv")));
+    EXPECT_TRUE(Exists(archive.file("arch/AREA1/old.csv")));
+    // Files of the source root itself go inside the archive folder, not beside it.
+    CustomArchiveOldFiles top(pw);
+    top.LSM_Init(30);
+    top.LSM_Run(Root() + "*.csv");
+    EXPECT_TRUE(Exists(archive.file("arch/top.csv")));
+    EXPECT_FALSE(Exists(archive.path() + "/archtop.csv"));
+}
+
+TEST_F(OldFiles, ArchiveRefusesTheRootFolder) {
+    for (const char* root : {"/", "C:\\", "//"}) {
+        Aged("old.csv", 31);
+        Set("X27350\\ARCHIVE_DATA_PATH", root);
+        CustomArchiveOldFiles a(pw);
+        a.LSM_Init(30);
+        a.LSM_Run(Root() + "*.csv");
+        EXPECT_TRUE(Exists(data.file("old.csv"))) << root;
+        EXPECT_TRUE(LogHas(std::string("Old data files are not archived: the archive folder '") + root +
+                           "' is the root folder."))
+            << root;
+    }
 }
 
 TEST_F(OldFiles, SourceRemovesBeforeItArchivesAtFacilityEndAndOnRelease) {

@@ -148,3 +148,33 @@ TEST_F(ImportsFromFiles, ReadRunningOutOfMemoryFailsTheRun) {
         EXPECT_TRUE(activity.Has("Unable to connect to source.")) << cacheFill;
     }
 }
+
+// A missing source folder is named in the lines that say the source cannot be
+// reached: at the first failure, before the retries, and at the end.
+TEST_F(ImportsFromFiles, MissingSourceFolderIsNamed) {
+    const std::string gone = data.path() + "/gone";
+    Set("X27350\\SOURCE_DATA_PATH", gone);
+    EXPECT_FALSE(Import());
+    const std::string why = "The source folder " + gone + " cannot be reached: No such file or directory";
+    EXPECT_TRUE(activity.Has(why + " Trying again 2 time(s), 10 seconds apart."));
+    EXPECT_TRUE(activity.Has("Unable to connect to source. " + why));
+}
+
+// The same values from files whose dates are written day first, read with
+// the matching date order.
+TEST_F(ImportsFromFiles, DateOrderReadsDayFirstFiles) {
+    ASSERT_TRUE(Import());
+    const std::string monthFirst = Output();
+    for (int day : {4, 5}) {
+        const std::string name = "plant_2024030" + std::to_string(day) + ".csv";
+        std::string text = ReadText(data.file(name));
+        const std::string from = "03/0" + std::to_string(day) + "/2024";
+        const std::string to = "0" + std::to_string(day) + "/03/2024";
+        for (std::size_t p; (p = text.find(from)) != std::string::npos;) text.replace(p, from.size(), to);
+        Write(name, text);
+    }
+    cache = std::make_shared<ParsedFileCache>();
+    Set("X27350\\DATA\\DATE_ORDER", "DMY");
+    ASSERT_TRUE(Import());
+    EXPECT_EQ(Output(), monthFirst);
+}
