@@ -461,6 +461,10 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     import->add_flag("--test", importArgs.test, "Test mode: decide every write, save nothing");
     import->add_flag("--wait", importArgs.wait,
                      "Wait for an import already running in the program folder instead of exiting with status 75");
+    import->add_option("--velm-user", importArgs.velmUser,
+                       "Velm user of type Super, when OPTIONS\\PASSWORD_PROTECT_INTERACTIVE_IMPORT=YES asks for one");
+    import->add_option("--velm-password-file", importArgs.velmPasswordFile,
+                       "File whose first line is that user's password");
     import->footer(
         "Exit status:\n"
         "  0    every variable was processed without an error\n"

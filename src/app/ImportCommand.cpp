@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <ostream>
 
 #include "base/TextForms.h"
@@ -12,6 +13,7 @@
 #include "foundation/SettingsReader.h"
 #include "platform/Clock.h"
 #include "platform/Signals.h"
+#include "targetdb/CommonUISuperUserLogin.h"
 
 namespace {
 // A one-line progress bar redrawn in place: variables done of total, the
@@ -86,6 +88,31 @@ int RunImportCommand(ProcessWide& pw, const ImportArgs& args, std::ostream& err)
         request.fixedRange = std::make_pair(*from, *to);
     } else {
         request.unattendedRange = true;
+    }
+    if (args.velmUser.empty() != args.velmPasswordFile.empty()) {
+        err << "--velm-user and --velm-password-file go together\n";
+        return kExitArguments;
+    }
+    if (!args.velmUser.empty()) {
+        // The Velm super user that a protected import asks for, given on the command line.
+        request.superUserLogin = [&pw, &args, &err](DbConnection& root) -> std::optional<std::string> {
+            std::ifstream in(args.velmPasswordFile);
+            std::string password;
+            if (!in || !std::getline(in, password)) {
+                const std::string text = "Cannot read the Velm password file " + args.velmPasswordFile;
+                pw.gLog.WriteLog(text, 0);
+                err << text << "\n";
+                return std::nullopt;
+            }
+            if (!password.empty() && password.back() == '\r') password.pop_back();
+            const std::string refused = CommonUISuperUserLogin::Check(root, args.velmUser, password);
+            if (!refused.empty()) {
+                pw.gLog.WriteLog(refused, 0);
+                err << refused << "\n";
+                return std::nullopt;
+            }
+            return args.velmUser;
+        };
     }
     // One run at a time per program folder: two at once would write every value twice.
     std::string heldBy, lockError;

@@ -14,6 +14,8 @@ struct ImportArgs {
     bool test = false;
     bool progress = false;  // draw a progress bar on standard error
     bool wait = false;      // wait for another run in the program folder instead of giving up
+    std::string velmUser;           // the Velm super user, when imports need one
+    std::string velmPasswordFile;   // the file whose first line is that user's password
 };
 
 // Exit statuses of `import`, for monitoring:

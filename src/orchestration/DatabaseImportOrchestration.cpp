@@ -85,10 +85,14 @@ std::unique_ptr<CommonVarGatherer> ScanCollectorVariables(ProcessWide& pw, const
     if (!pw.gNTServiceMode) {
         if (SettingsReader(pw.gConfiguration).IsYes("OPTIONS\\PASSWORD_PROTECT_INTERACTIVE_IMPORT")) {
             Report(pw, "Waiting for user to provide Korvan Velm Super User credentials ...");
-            // No login dialog in this front end: nobody can answer it.
-            Report(pw, "Import cancelled by user.");
-            cnn->Close();
-            return nullptr;
+            const std::optional<std::string> user =
+                request.superUserLogin ? request.superUserLogin(*cnn) : std::optional<std::string>();
+            if (!user) {
+                Report(pw, "Import cancelled by user.");
+                cnn->Close();
+                return nullptr;
+            }
+            Report(pw, "Korvan Velm user '" + TextForms::Upper(*user) + "' credentials were provided.");
         }
         ValidateCollectorVersion(pw);
     }

@@ -10,6 +10,7 @@
 #include "import/ImportRun.h"
 
 struct ProcessWide;
+class DbConnection;
 class CommonVarGathererCSV;
 class VarGathererBase;
 
@@ -26,6 +27,11 @@ struct ImportRequest {
     // Where the run's summary goes, for a caller that reports it (the batch
     // front end's exit status); none when nobody asks.
     ImportRunSummary* summary = nullptr;
+    // Asks for a Velm super user's credentials when the configuration wants
+    // them before an import that is not the service's, on the open root
+    // connection: the user's name when given and accepted, nothing when
+    // cancelled. None: nobody can answer, and the import is cancelled.
+    std::function<std::optional<std::string>(DbConnection& root)> superUserLogin;
 };
 
 enum class ImportOutcome { Succeeded, Failed, NothingToImport, NotStarted };

@@ -15,6 +15,12 @@ struct CliImport : ::testing::Test {
     DemoHome home;
 };
 
+TEST_F(CliImport, VelmUserAndItsPasswordFileGoTogether) {
+    const CliResult r = home.Cli({"import", "--velm-user", "super"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("--velm-user and --velm-password-file go together"), std::string::npos) << r.err;
+}
+
 // A second import in the same folder while one runs (made slow by the
 // throttle) is refused with its own status and writes nothing; with --wait
 // it runs after the first. Every run's output holds each value once.

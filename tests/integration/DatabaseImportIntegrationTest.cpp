@@ -17,6 +17,7 @@
 #include "targetdb/CommonFacilityWriter.h"
 #include "targetdb/CommonLastRunReadWrite.h"
 #include "targetdb/CommonLastRunStore.h"
+#include "targetdb/CommonUISuperUserLogin.h"
 #include "targetdb/CommonVarGatherer.h"
 #include "targetdb/TargetDbFixture.h"
 
@@ -331,4 +332,41 @@ TEST_F(DatabaseImportIntegrationTest, AFacilityWhoseLockDateCannotBeReadIsSkippe
     EXPECT_TRUE(std::any_of(activity.lines.begin(), activity.lines.end(),
                             [&](const std::string& l) { return l.rfind(prefix, 0) == 0 && l.find("settings") != std::string::npos; }));
     EXPECT_TRUE(Activity("Import finished with problems: 1 facility(s) skipped."));
+}
+
+// With the interactive-import protection on, a batch import needs a Velm
+// user of type Super: the name is bound (never pasted into the query), the
+// password compared without regard to case, an Operator refused.
+TEST_F(DatabaseImportIntegrationTest, ProtectedImportsNeedASuperUser) {
+    const std::string super = "SUPER" + std::to_string(collector), oper = "OPER" + std::to_string(collector);
+    zeproot->Execute("insert into \"USER\" (username, password, usertype) values (?, ?, 'Super'), (?, ?, 'Operator')",
+                     {DbValue(super), DbValue(CommonUISuperUserLogin::EncodeVelmPassword("Pass9")), DbValue(oper),
+                      DbValue(CommonUISuperUserLogin::EncodeVelmPassword("Pass9"))});
+    const struct {
+        std::string user, password, refusal;
+    } cases[] = {
+        {" " + Lower(super) + " ", "pass9", ""},
+        {super, "Pass8", CommonUISuperUserLogin::kInvalid},
+        {oper, "Pass9", CommonUISuperUserLogin::kNotSuper},
+        {"nobody", "Pass9", CommonUISuperUserLogin::kInvalid},
+        {super + "' or '1'='1", "Pass9", CommonUISuperUserLogin::kInvalid},
+        {super, "", CommonUISuperUserLogin::kInvalid},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CommonUISuperUserLogin::Check(*zeproot, c.user, c.password), c.refusal) << c.user;
+    }
+
+    Set("OPTIONS\\PASSWORD_PROTECT_INTERACTIVE_IMPORT", "YES");
+    EXPECT_EQ(ImportAll(pw, Fixed()), ImportOutcome::NotStarted);
+    EXPECT_TRUE(Activity("Import cancelled by user."));
+    ImportRequest request = Fixed();
+    request.superUserLogin = [&](DbConnection& rootArea) -> std::optional<std::string> {
+        if (!CommonUISuperUserLogin::Check(rootArea, Lower(super), "PASS9").empty()) return std::nullopt;
+        return Lower(super);
+    };
+    const ImportOutcome outcome = ImportAll(pw, request);
+    zeproot->Execute("delete from \"USER\" where username in (?, ?)", {DbValue(super), DbValue(oper)});
+    EXPECT_EQ(outcome, ImportOutcome::Succeeded);
+    EXPECT_TRUE(Activity("Korvan Velm user '" + super + "' credentials were provided."));
+    EXPECT_EQ(Stored().size(), 12u);
 }
