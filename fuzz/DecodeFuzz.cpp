@@ -70,20 +70,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (k != kept.size()) std::abort();
     if (spec.narrow) {
         // Every numeric line of a tag is in its series, in file order.
-        for (std::uint32_t line = static_cast<std::uint32_t>(spec.layout.headerRows); line < text->LineCount(); ++line) {
+        for (std::uint32_t line = static_cast<std::uint32_t>(spec.layout.headerRows); line < text->LineCount();
+             ++line) {
             const auto fields = text->Fields(line);
             const std::string_view lineText = text->LineText(line);
             if (text->LineAt(line).date.kind != LineDate::Kind::Ok) continue;
             if (fields.size() <= static_cast<std::size_t>(spec.valueColumn - 1)) continue;
-            const std::string tag(TrimSpaces(FieldText(lineText, fields[static_cast<std::size_t>(spec.tagColumn - 1)])));
-            const auto number = TextForms::ParseNumber(FieldText(lineText, fields[static_cast<std::size_t>(spec.valueColumn - 1)]));
+            const std::string tag(
+                TrimSpaces(FieldText(lineText, fields[static_cast<std::size_t>(spec.tagColumn - 1)])));
+            const auto number =
+                TextForms::ParseNumber(FieldText(lineText, fields[static_cast<std::size_t>(spec.valueColumn - 1)]));
             if (tag.empty() || !number) continue;
             const auto* series = decoded->Series(tag);
             if (!series) std::abort();
             bool found = false;
             for (const auto& e : series->entries) {
                 if (e.line == line) {
-                    found = SameNumber(e.value, *number) && decoded->MinuteOf(e) == text->LineAt(line).date.minute.seconds();
+                    found = SameNumber(e.value, *number) &&
+                            decoded->MinuteOf(e) == text->LineAt(line).date.minute.seconds();
                     break;
                 }
             }

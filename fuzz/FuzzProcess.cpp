@@ -1,8 +1,8 @@
 #include "FuzzProcess.h"
 
-#include "platform/Clock.h"
 #include "foundation/ConfigurationKeys.h"
 #include "foundation/ProcessWide.h"
+#include "platform/Clock.h"
 
 ProcessWide& FuzzProcess() {
     static ProcessWide* pw = [] {
@@ -18,7 +18,8 @@ ProcessWide& FuzzProcess() {
 
 void ApplyLineSettings(ProcessWide& pw, std::uint8_t mode) {
     static const char* const columns[] = {"1", "2", "3", "0", "-1", "x", "2.5", "100000"};
-    pw.gConfiguration.setItem("X27350\\DATA\\DATETIMEONECOLUMN", (mode & 1) ? "TRUE" : ((mode & 0x80) ? "maybe" : "FALSE"));
+    pw.gConfiguration.setItem("X27350\\DATA\\DATETIMEONECOLUMN",
+                              (mode & 1) ? "TRUE" : ((mode & 0x80) ? "maybe" : "FALSE"));
     pw.gConfiguration.setItem("X27350\\DATA_DELIMITER", (mode & 2) ? "," : ";");
     // The log is closed; a high verbosity still builds every message.
     pw.gLog.Verbosity((mode & 0x40) ? 9 : 0);

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "FuzzProcess.h"
-#include "source/CustomSource.h"
 #include "foundation/ProcessWide.h"
+#include "source/CustomSource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ProcessWide& pw = FuzzProcess();

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ConfigurationKeys.h"
+#include "foundation/ProcessWide.h"
 #include "platform/Clock.h"
 #include "source/CsvLineParsing.h"
 #include "source/CustomSource.h"
-#include "foundation/ConfigurationKeys.h"
-#include "foundation/ProcessWide.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "foundation/ZEPLoggerTXT.h"
 #include "import/CommonTypeArrayStat.h"
-#include "platform/Clock.h"
 #include "import/TagFilterRow.h"
+#include "platform/Clock.h"
 
 namespace {
 

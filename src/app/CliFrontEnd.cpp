@@ -4,31 +4,31 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
-#include <set>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <set>
 
 #include "app/CloudCommand.h"
 #include "app/ImportCommand.h"
 #include "app/ProgramFolder.h"
 #include "app/ReadSourceCommand.h"
 #include "app/StatusCommand.h"
-#include "cloud/CloudPassword.h"
 #include "base/TextForms.h"
-#include "platform/Clock.h"
-#include "foundation/ProcessWide.h"
-#include "foundation/SettingsReader.h"
-#include "orchestration/ProgramEntryPoint.h"
-#include "foundation/ProgramIdentity.h"
+#include "cloud/CloudPassword.h"
 #include "foundation/CommonGlobals.h"
 #include "foundation/ConfigProtection.h"
+#include "foundation/ProcessWide.h"
+#include "foundation/ProgramIdentity.h"
 #include "foundation/SettingRules.h"
+#include "foundation/SettingsReader.h"
 #include "orchestration/DatabaseImportOrchestration.h"
+#include "orchestration/ProgramEntryPoint.h"
+#include "platform/Clock.h"
 #include "source/CustomSource.h"
 
 namespace {
@@ -221,7 +221,8 @@ std::optional<std::string> AssignmentRefusal(const ZEPConfiguration& config, con
     }
     if (!config.ItemExists(key)) return "Unknown configuration key: " + key;
     if (const SettingRules::Rule* rule = SettingRules::Find(key)) {
-        if (auto why = SettingRules::Refusal(*rule, value)) return "Refused " + key + "='" + Visible(value) + "': " + *why;
+        if (auto why = SettingRules::Refusal(*rule, value))
+            return "Refused " + key + "='" + Visible(value) + "': " + *why;
     }
     return std::nullopt;
 }
@@ -230,8 +231,9 @@ int RunConfig(CliProcess& proc, const std::vector<std::string>& assignments, con
               std::ostream& out, std::ostream& err) {
     ZEPConfiguration& config = proc.pw.gConfiguration;
     if (assignments.empty()) {
-        config.forEachItem(
-            [&](const std::string& key, const std::string& value) { out << key << " : " << ListedValue(key, value) << "\n"; });
+        config.forEachItem([&](const std::string& key, const std::string& value) {
+            out << key << " : " << ListedValue(key, value) << "\n";
+        });
         return 0;
     }
     if (assignments.size() == 1 && assignments.front().find('=') == std::string::npos) {
@@ -483,8 +485,8 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     CLI::App* cloud = AddCloudCommand(&app, cloudArgs);
     // The cloud password is stored scrambled, so it cannot be set with `config`.
     std::string cloudPasswordFile, cloudConfigPasswordFile;
-    CLI::App* setPassword = cloud->add_subcommand("set-password",
-                                                  "Store the cloud password (CSV\\CSV_EXP_PWD) in its scrambled form");
+    CLI::App* setPassword =
+        cloud->add_subcommand("set-password", "Store the cloud password (CSV\\CSV_EXP_PWD) in its scrambled form");
     setPassword->add_option("--password-file", cloudPasswordFile,
                             "File whose first line is the cloud password (default: standard input)");
     setPassword->add_option("--config-password-file", cloudConfigPasswordFile,
@@ -493,17 +495,21 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
 
     CLI::App* protect = app.add_subcommand("protect", "Switch the configuration password protection on or off");
     ProtectArgs protectArgs;
-    protect->add_option("state", protectArgs.state, "on: ask for a new configuration password; off: ask for the current one")
+    protect
+        ->add_option("state", protectArgs.state,
+                     "on: ask for a new configuration password; off: ask for the current one")
         ->required()
         ->check(CLI::IsMember({"on", "off"}));
-    protect->add_option("--new-password-file", protectArgs.newPasswordFile,
-                        "File whose first line is the new configuration password (default: typed twice on the terminal)");
+    protect->add_option(
+        "--new-password-file", protectArgs.newPasswordFile,
+        "File whose first line is the new configuration password (default: typed twice on the terminal)");
     protect->add_option("--config-password-file", protectArgs.configPasswordFile,
                         "File whose first line is the current configuration password (when protection is on)");
 
     CLI::App* status = app.add_subcommand("status", "State of the service and the tail of its session log");
     long statusBytes = 0;
-    status->add_option("--bytes", statusBytes, "How much of the end of the log to show (default OPTIONS\\REFRESH_LOGSIZE)");
+    status->add_option("--bytes", statusBytes,
+                       "How much of the end of the log to show (default OPTIONS\\REFRESH_LOGSIZE)");
     status->footer(
         "Exit status (as systemctl is-active):\n"
         "  0    the service is running\n"

@@ -5,8 +5,8 @@
 
 #include "cloud/CloudLogin.h"
 #include "cloud/CloudUpload.h"
-#include "platform/FileSystem.h"
 #include "foundation/ProcessWide.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -27,9 +27,11 @@ CLI::App* AddCloudCommand(CLI::App* app, CloudArgs& a) {
     cloud->require_subcommand(1);
     cloud->add_subcommand("login", "Log in with the configured cloud user (CSV\\CSV_EXP_URL, _USER, _PWD)")
         ->callback([&a] { a.action = "login"; });
-    cloud->add_subcommand("plants", "List the plants of the user's tenant: twin id, tab, name")
-        ->callback([&a] { a.action = "plants"; });
-    CLI::App* upload = cloud->add_subcommand("upload", "Upload a CSV file to the configured plant (CSV\\CSV_EXP_PLANT_ID)");
+    cloud->add_subcommand("plants", "List the plants of the user's tenant: twin id, tab, name")->callback([&a] {
+        a.action = "plants";
+    });
+    CLI::App* upload =
+        cloud->add_subcommand("upload", "Upload a CSV file to the configured plant (CSV\\CSV_EXP_PLANT_ID)");
     upload->add_option("file", a.file, "The CSV file to upload")->required();
     upload->callback([&a] { a.action = "upload"; });
     return cloud;

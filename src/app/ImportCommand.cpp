@@ -6,11 +6,11 @@
 #include <ostream>
 
 #include "base/TextForms.h"
-#include "orchestration/DatabaseImportOrchestration.h"
-#include "orchestration/ImportOrchestration.h"
 #include "foundation/ProcessWide.h"
 #include "foundation/RunLock.h"
 #include "foundation/SettingsReader.h"
+#include "orchestration/DatabaseImportOrchestration.h"
+#include "orchestration/ImportOrchestration.h"
 #include "platform/Clock.h"
 #include "platform/Signals.h"
 #include "targetdb/CommonUISuperUserLogin.h"
@@ -32,8 +32,9 @@ public:
         char elapsed[32];
         std::snprintf(elapsed, sizeof elapsed, "%02ld:%02ld:%02ld", secs / 3600, (secs / 60) % 60, secs % 60);
         std::string name = variable.size() > 40 ? variable.substr(0, 37) + "..." : variable;
-        err_ << "\r[" << std::string(static_cast<size_t>(filled), '#') << std::string(static_cast<size_t>(width - filled), ' ')
-             << "] " << done << "/" << total << " " << elapsed << " " << name << "\033[K" << std::flush;
+        err_ << "\r[" << std::string(static_cast<size_t>(filled), '#')
+             << std::string(static_cast<size_t>(width - filled), ' ') << "] " << done << "/" << total << " " << elapsed
+             << " " << name << "\033[K" << std::flush;
         drawn_ = true;
     }
 
@@ -77,8 +78,8 @@ int RunImportCommand(ProcessWide& pw, const ImportArgs& args, std::ostream& err)
         const auto from = TextForms::ParseDate(args.from);
         const auto to = TextForms::ParseDate(args.to);
         if (!from || !to) {
-            err << "Dates are written YYYY-MM-DD HH:MM[:SS] or MM/DD/YYYY HH:MM[:SS]: "
-                << (!from ? args.from : args.to) << "\n";
+            err << "Dates are written YYYY-MM-DD HH:MM[:SS] or MM/DD/YYYY HH:MM[:SS]: " << (!from ? args.from : args.to)
+                << "\n";
             return 2;
         }
         if (!(*from < *to)) {
@@ -116,12 +117,12 @@ int RunImportCommand(ProcessWide& pw, const ImportArgs& args, std::ostream& err)
     }
     // One run at a time per program folder: two at once would write every value twice.
     std::string heldBy, lockError;
-    const auto runLock = RunLock::Take(pw.programFolder, "x27350-cli import", pw.clock.Now(), args.wait, heldBy, lockError);
+    const auto runLock =
+        RunLock::Take(pw.programFolder, "x27350-cli import", pw.clock.Now(), args.wait, heldBy, lockError);
     if (!runLock) {
-        const std::string text = lockError.empty()
-                                     ? "Another import is running in this program folder (" + heldBy +
-                                           "); this one was not started. Use --wait to wait for it."
-                                     : "Cannot take the run lock of the program folder: " + lockError;
+        const std::string text = lockError.empty() ? "Another import is running in this program folder (" + heldBy +
+                                                         "); this one was not started. Use --wait to wait for it."
+                                                   : "Cannot take the run lock of the program folder: " + lockError;
         pw.gLog.WriteLog(text, 0);
         err << text << "\n";
         return lockError.empty() ? kExitAnotherRun : 1;
@@ -140,9 +141,12 @@ int RunImportCommand(ProcessWide& pw, const ImportArgs& args, std::ostream& err)
     request.summary = &summary;
     // The variables of a CSV variable list, or those linked to the collector in Velm.
     ImportOutcome outcome;
-    if (pw.gCsvInput) outcome = ImportAllFromCsv(pw, request);
-    else if (pw.databaseImport) outcome = pw.databaseImport(pw, request);
-    else outcome = ImportAll(pw, request);
+    if (pw.gCsvInput)
+        outcome = ImportAllFromCsv(pw, request);
+    else if (pw.databaseImport)
+        outcome = pw.databaseImport(pw, request);
+    else
+        outcome = ImportAll(pw, request);
     bar.reset();
     if (terminate.Received()) {
         const std::string text = std::string("The import was stopped on request (") + Signals::LastTerminateName() +

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/TextForms.h"
-#include "source/CommonTestSource.h"
 #include "foundation/ProcessWide.h"
+#include "source/CommonTestSource.h"
 
 namespace {
 
@@ -23,7 +23,8 @@ public:
         shown_.push_back(text);
     }
     bool Shown(const std::string& text) const {
-        for (const auto& s : shown_) if (s == text) return true;
+        for (const auto& s : shown_)
+            if (s == text) return true;
         return false;
     }
 
@@ -72,10 +73,12 @@ bool ParseLimit(const std::string& option, const std::string& text, LooseValue& 
 }  // namespace
 
 CLI::App* AddReadSourceCommand(CLI::App* app, ReadSourceArgs& a) {
-    CLI::App* cmd = app->add_subcommand("read-source", "Read one statistic of one tag from the data files (source test)");
+    CLI::App* cmd =
+        app->add_subcommand("read-source", "Read one statistic of one tag from the data files (source test)");
     cmd->add_option("--tag", a.tag, "SCADA tag (FOLDER@@TAG for a subfolder)")->required();
     cmd->add_option("--stat", a.stat, "Statistic (AVERAGE, TOTAL, FIRST, ...)")->required();
-    cmd->add_option("--from", a.from, "Window start, \"YYYY-MM-DD HH:MM[:SS]\" or \"MM/DD/YYYY HH:MM[:SS]\"")->required();
+    cmd->add_option("--from", a.from, "Window start, \"YYYY-MM-DD HH:MM[:SS]\" or \"MM/DD/YYYY HH:MM[:SS]\"")
+        ->required();
     cmd->add_option("--to", a.to, "Window end (excluded), same forms")->required();
     cmd->add_option("--filter-tag", a.filterTag, "Filter tag");
     cmd->add_option("--filter-op", a.filterOp, "Filter operator (=, <, <=, >, >=, <>, CYCLESTO)");

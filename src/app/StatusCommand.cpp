@@ -2,9 +2,9 @@
 
 #include <ostream>
 
+#include "foundation/ProcessWide.h"
 #include "platform/FileSystem.h"
 #include "service/ZEPntSvcWatcher.h"
-#include "foundation/ProcessWide.h"
 
 int StatusExitCode(const std::string& stateText) {
     if (stateText == "Running" || stateText == "Paused" || stateText == "Pause Pending" ||

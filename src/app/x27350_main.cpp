@@ -5,15 +5,15 @@
 #include <string>
 
 #include "app/ProgramFolder.h"
+#include "foundation/ProcessWide.h"
+#include "foundation/ProgramIdentity.h"
+#include "orchestration/DatabaseImportOrchestration.h"
+#include "orchestration/ProgramEntryPoint.h"
 #include "platform/Clock.h"
 #include "platform/Signals.h"
 #include "service/CommonNTSERVICE.h"
 #include "service/ServiceLoop.h"
 #include "source/CustomSource.h"
-#include "orchestration/DatabaseImportOrchestration.h"
-#include "foundation/ProcessWide.h"
-#include "orchestration/ProgramEntryPoint.h"
-#include "foundation/ProgramIdentity.h"
 
 namespace {
 int StartNTService(ProcessWide& pw) {
@@ -58,8 +58,7 @@ int main(int argc, char** argv) {
     // Without a writable program folder there is no configuration and no
     // log: say so where the journal sees it rather than run blind.
     if (const std::string problem = FolderWriteProblem(ctx.programFolder); !problem.empty()) {
-        std::cerr << "x27350: cannot start the service: " << problem
-                  << " (the program folder is set by X27350_HOME)\n";
+        std::cerr << "x27350: cannot start the service: " << problem << " (the program folder is set by X27350_HOME)\n";
         return 1;
     }
     pw->gLog.LevelZeroEcho(EchoToStandardError);

@@ -45,9 +45,8 @@ int DaysInMonth(int year, int month) {
 }
 
 bool DateTime::validParts(int year, int month, int day, int hour, int minute, int second) {
-    return year >= 100 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
-           day <= DaysInMonth(year, month) && hour >= 0 && hour <= 23 && minute >= 0 &&
-           minute <= 59 && second >= 0 && second <= 59;
+    return year >= 100 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month) &&
+           hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
 }
 
 DateTime DateTime::fromParts(int year, int month, int day, int hour, int minute, int second) {

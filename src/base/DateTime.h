@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cstdint>
 #include <compare>
+#include <cstdint>
 
 // A naive local date and time (no time zone), kept as whole seconds counted
 // from 1899-12-30 00:00:00 so that minute arithmetic is exact. The day-count
@@ -9,7 +9,11 @@
 class DateTime {
 public:
     constexpr DateTime() = default;
-    static constexpr DateTime fromSeconds(std::int64_t s) { DateTime d; d.secs_ = s; return d; }
+    static constexpr DateTime fromSeconds(std::int64_t s) {
+        DateTime d;
+        d.secs_ = s;
+        return d;
+    }
     static DateTime fromParts(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
     // Day count with the time of day as fraction; rounded to the nearest second.
     static DateTime fromDays(double days);
@@ -40,7 +44,9 @@ public:
     static constexpr std::int64_t SecondsPerDay = 86400;
 
 private:
-    struct Civil { int y, m, d; };
+    struct Civil {
+        int y, m, d;
+    };
     Civil civil() const;
     std::int64_t dayNumber() const;
 

@@ -39,13 +39,13 @@ public:
         Grow(listSize_);
     }
 
-    bool Exists(std::string_view key) const {
-        return Find(key).slot != 0;
-    }
+    bool Exists(std::string_view key) const { return Find(key).slot != 0; }
 
     void Add(std::string_view key, V value) {
         const Place p = FindOrCreate(key);
-        if (!p.created) throw ZepError(ZepErrors::DuplicateKey, "This key is already associated with an element of this collection");
+        if (!p.created)
+            throw ZepError(ZepErrors::DuplicateKey,
+                           "This key is already associated with an element of this collection");
         slots_[static_cast<size_t>(p.slot)].value = std::move(value);
     }
 
@@ -73,8 +73,10 @@ public:
         const Place p = Find(key);
         if (!p.slot) throw ZepError(ZepErrors::InvalidArgument, "Invalid procedure call or argument");
         Slot& s = slots_[static_cast<size_t>(p.slot)];
-        if (p.previous) slots_[static_cast<size_t>(p.previous)].nextItem = s.nextItem;
-        else buckets_[static_cast<size_t>(p.bucket)] = s.nextItem;
+        if (p.previous)
+            slots_[static_cast<size_t>(p.previous)].nextItem = s.nextItem;
+        else
+            buckets_[static_cast<size_t>(p.bucket)] = s.nextItem;
         s.nextItem = freeSlot_;
         freeSlot_ = p.slot;
         --count_;
@@ -188,8 +190,10 @@ private:
         Slot& slot = slots_[static_cast<size_t>(s)];
         slot.key = ignoreCase_ ? normalized : std::string(key);
         slot.value = V{};
-        if (p.previous) slots_[static_cast<size_t>(p.previous)].nextItem = s;
-        else buckets_[static_cast<size_t>(p.bucket)] = s;
+        if (p.previous)
+            slots_[static_cast<size_t>(p.previous)].nextItem = s;
+        else
+            buckets_[static_cast<size_t>(p.bucket)] = s;
         p.slot = s;
         p.created = true;
         return p;

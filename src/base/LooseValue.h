@@ -9,11 +9,19 @@
 // kept unconverted until a reader asks for one form.
 class LooseValue {
 public:
-    struct Empty { bool operator==(const Empty&) const = default; };
-    struct Null { bool operator==(const Null&) const = default; };
+    struct Empty {
+        bool operator==(const Empty&) const = default;
+    };
+    struct Null {
+        bool operator==(const Null&) const = default;
+    };
 
     LooseValue() = default;
-    static LooseValue null() { LooseValue v; v.v_ = Null{}; return v; }
+    static LooseValue null() {
+        LooseValue v;
+        v.v_ = Null{};
+        return v;
+    }
     LooseValue(double d) : v_(d) {}
     LooseValue(std::int32_t i) : v_(i) {}
     LooseValue(std::string s) : v_(std::move(s)) {}

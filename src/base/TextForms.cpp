@@ -19,8 +19,7 @@ void put4(std::string& out, int v) {
     put2(out, v % 100);
 }
 
-const char* const kMonthAbbrev[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kMonthAbbrev[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 int hour12(int h) { return h % 12 == 0 ? 12 : h % 12; }
 
@@ -32,10 +31,15 @@ struct Scanner {
     bool done() const { return i >= s.size(); }
     char peek() const { return done() ? '\0' : s[i]; }
     bool accept(char c) {
-        if (peek() == c) { ++i; return true; }
+        if (peek() == c) {
+            ++i;
+            return true;
+        }
         return false;
     }
-    void skipBlanks() { while (!done() && (s[i] == ' ' || s[i] == '\t')) ++i; }
+    void skipBlanks() {
+        while (!done() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    }
     // Reads 1..maxDigits digits; returns the count read.
     int digits(int& value, int maxDigits) {
         int n = 0;
@@ -70,8 +74,10 @@ bool parseTime(Scanner& sc, int& h, int& mi, int& se) {
         if (m != 'M') return false;
         ++sc.i;
         if (h < 1 || h > 12) return false;
-        if (c == 'A') h = (h == 12) ? 0 : h;
-        else h = (h == 12) ? 12 : h + 12;
+        if (c == 'A')
+            h = (h == 12) ? 0 : h;
+        else
+            h = (h == 12) ? 12 : h + 12;
     }
     return true;
 }
@@ -113,18 +119,34 @@ std::string Upper(std::string_view text) {
 std::string ConfigDate(DateTime d) {
     std::string out;
     out.reserve(19);
-    put2(out, d.month()); out += '-'; put2(out, d.day()); out += '-'; put4(out, d.year());
+    put2(out, d.month());
+    out += '-';
+    put2(out, d.day());
+    out += '-';
+    put4(out, d.year());
     out += ' ';
-    put2(out, d.hour()); out += ':'; put2(out, d.minute()); out += ':'; put2(out, d.second());
+    put2(out, d.hour());
+    out += ':';
+    put2(out, d.minute());
+    out += ':';
+    put2(out, d.second());
     return out;
 }
 
 std::string DisplayDate(DateTime d) {
     std::string out;
     out.reserve(19);
-    put2(out, d.month()); out += '/'; put2(out, d.day()); out += '/'; put4(out, d.year());
+    put2(out, d.month());
+    out += '/';
+    put2(out, d.day());
+    out += '/';
+    put4(out, d.year());
     out += ' ';
-    put2(out, d.hour()); out += ':'; put2(out, d.minute()); out += ':'; put2(out, d.second());
+    put2(out, d.hour());
+    out += ':';
+    put2(out, d.minute());
+    out += ':';
+    put2(out, d.second());
     return out;
 }
 
@@ -132,21 +154,37 @@ std::string DisplayDateMinutes(DateTime d) { return DisplayDate(d).substr(0, 16)
 
 std::string LogFileStamp(DateTime d) {
     std::string out;
-    put2(out, d.month()); out += '_'; put2(out, d.day()); out += '_'; put4(out, d.year());
+    put2(out, d.month());
+    out += '_';
+    put2(out, d.day());
+    out += '_';
+    put4(out, d.year());
     out += "__";
-    put2(out, d.hour()); out += '_'; put2(out, d.minute()); out += '_'; put2(out, d.second());
+    put2(out, d.hour());
+    out += '_';
+    put2(out, d.minute());
+    out += '_';
+    put2(out, d.second());
     return out;
 }
 
 std::string TimeOfDay(DateTime d) {
     std::string out;
-    put2(out, d.hour()); out += ':'; put2(out, d.minute()); out += ':'; put2(out, d.second());
+    put2(out, d.hour());
+    out += ':';
+    put2(out, d.minute());
+    out += ':';
+    put2(out, d.second());
     return out;
 }
 
 std::string ShortDate(DateTime d) {
     std::string out;
-    put2(out, d.month()); out += '/'; put2(out, d.day()); out += '/'; put4(out, d.year());
+    put2(out, d.month());
+    out += '/';
+    put2(out, d.day());
+    out += '/';
+    put4(out, d.year());
     return out;
 }
 
@@ -160,7 +198,10 @@ std::string SystemDateTime(DateTime d) {
     if (hasTime) {
         if (!out.empty()) out += ' ';
         out += std::to_string(hour12(d.hour()));
-        out += ':'; put2(out, d.minute()); out += ':'; put2(out, d.second());
+        out += ':';
+        put2(out, d.minute());
+        out += ':';
+        put2(out, d.second());
         out += d.hour() < 12 ? " AM" : " PM";
     }
     return out;
@@ -168,24 +209,40 @@ std::string SystemDateTime(DateTime d) {
 
 std::string IsoDateTime(DateTime d) {
     std::string out;
-    put4(out, d.year()); out += '-'; put2(out, d.month()); out += '-'; put2(out, d.day());
+    put4(out, d.year());
+    out += '-';
+    put2(out, d.month());
+    out += '-';
+    put2(out, d.day());
     out += ' ';
-    put2(out, d.hour()); out += ':'; put2(out, d.minute()); out += ':'; put2(out, d.second());
+    put2(out, d.hour());
+    out += ':';
+    put2(out, d.minute());
+    out += ':';
+    put2(out, d.second());
     return out;
 }
 
 std::string OracleDateTime(DateTime d) {
     std::string out;
-    put2(out, d.day()); out += '-'; out += kMonthAbbrev[d.month() - 1]; out += '-'; put4(out, d.year());
+    put2(out, d.day());
+    out += '-';
+    out += kMonthAbbrev[d.month() - 1];
+    out += '-';
+    put4(out, d.year());
     out += ' ';
-    put2(out, hour12(d.hour())); out += ':'; put2(out, d.minute()); out += ':'; put2(out, d.second());
+    put2(out, hour12(d.hour()));
+    out += ':';
+    put2(out, d.minute());
+    out += ':';
+    put2(out, d.second());
     out += d.hour() < 12 ? " AM" : " PM";
     return out;
 }
 
 std::string SlashYmdHm(DateTime d) {
-    std::string out = std::to_string(d.year()) + "/" + std::to_string(d.month()) + "/" +
-                      std::to_string(d.day()) + " " + std::to_string(d.hour()) + ":";
+    std::string out = std::to_string(d.year()) + "/" + std::to_string(d.month()) + "/" + std::to_string(d.day()) + " " +
+                      std::to_string(d.hour()) + ":";
     put2(out, d.minute());
     return out;
 }
@@ -218,21 +275,28 @@ std::optional<DateTime> ParseDate(std::string_view text, DateOrder order) {
         const int nc = sc.digits(c, 4);
         if (nc == 0) return std::nullopt;
         if (na == 4) {  // year first
-            y = a; m = b; d = c;
+            y = a;
+            m = b;
+            d = c;
             if (nc > 2) return std::nullopt;
         } else if (order == DateOrder::YMD) {  // a short year first
             if (na != 2 || nc > 2) return std::nullopt;
-            y = expandYear(a, na); m = b; d = c;
-        } else {        // month or day first
+            y = expandYear(a, na);
+            m = b;
+            d = c;
+        } else {  // month or day first
             if (na > 2 || (nc != 2 && nc != 4)) return std::nullopt;
             m = order == DateOrder::DMY ? b : a;
             d = order == DateOrder::DMY ? a : b;
             y = expandYear(c, nc);
         }
         if (!sc.done()) {
-            if (sc.peek() == 'T' && na == 4) ++sc.i;
-            else if (sc.peek() == ' ' || sc.peek() == '\t') sc.skipBlanks();
-            else return std::nullopt;
+            if (sc.peek() == 'T' && na == 4)
+                ++sc.i;
+            else if (sc.peek() == ' ' || sc.peek() == '\t')
+                sc.skipBlanks();
+            else
+                return std::nullopt;
             if (!parseTime(sc, h, mi, se)) return std::nullopt;
         }
     } else {
@@ -325,7 +389,8 @@ std::optional<double> RoundDecimalHalfAway(double value, int digits) {
     if (r == 0) return 0.0;  // also where the "#" pattern would give no text
     // r * 10^-digits as decimal text, read back as the nearest double.
     std::string digitsText;
-    for (__int128 t = r; t > 0; t /= 10) digitsText.insert(digitsText.begin(), static_cast<char>('0' + static_cast<int>(t % 10)));
+    for (__int128 t = r; t > 0; t /= 10)
+        digitsText.insert(digitsText.begin(), static_cast<char>('0' + static_cast<int>(t % 10)));
     std::string text;
     if (digits <= 0) {
         text = digitsText + std::string(static_cast<size_t>(-digits), '0');

@@ -9,7 +9,8 @@ class ZepError : public std::runtime_error {
 public:
     ZepError(long number, std::string description)
         : std::runtime_error(std::to_string(number) + " - " + description),
-          number_(number), description_(std::move(description)) {}
+          number_(number),
+          description_(std::move(description)) {}
 
     long number() const { return number_; }
     const std::string& description() const { return description_; }
@@ -26,4 +27,4 @@ constexpr long InvalidArgument = 5;
 constexpr long DuplicateKey = 457;
 constexpr long HashTableMisuse = 1001;
 constexpr long UndefinedConfigKey = 10781;
-}
+}  // namespace ZepErrors

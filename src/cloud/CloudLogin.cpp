@@ -1,8 +1,8 @@
 #include "cloud/CloudLogin.h"
 
+#include "base/TextForms.h"
 #include "cloud/CFormUrlEncoderCSV.h"
 #include "cloud/CloudJson.h"
-#include "base/TextForms.h"
 #include "foundation/ProcessWide.h"
 
 using CloudJson::Json;
@@ -142,12 +142,13 @@ bool CloudLogin(ProcessWide& pw, std::string& token, bool showSuccess) {
     std::string errors;
     for (const auto& e : request.FFErrors) errors += e.Code + ": " + e.Description + "\r\n";
     if (!request.IsSuccessful) {
-        pw.gMsgBoxHandler.ZepMsgBox("Login Failed\r\nReturn Status: " + std::to_string(request.response->Status) +
-                                        ": " + errors,
-                                    MsgBox::OkOnly);
+        pw.gMsgBoxHandler.ZepMsgBox(
+            "Login Failed\r\nReturn Status: " + std::to_string(request.response->Status) + ": " + errors,
+            MsgBox::OkOnly);
         return false;
     }
-    if (showSuccess) pw.gMsgBoxHandler.ZepMsgBox("Successfully connected and logged into Nimbra ZEP DM", MsgBox::OkOnly);
+    if (showSuccess)
+        pw.gMsgBoxHandler.ZepMsgBox("Successfully connected and logged into Nimbra ZEP DM", MsgBox::OkOnly);
     return true;
 }
 
@@ -157,7 +158,8 @@ void CRequestUsersCSV::GetUsersCSV() {
 }
 
 void CRequestGetLocationsCSV::GetLocationsCSV() {
-    response = AuthorizedGet(pw_, Url + "/enterprise/twin/v1/digitaltwin/ref/" + TenantID + "/Descendants", AccessToken);
+    response =
+        AuthorizedGet(pw_, Url + "/enterprise/twin/v1/digitaltwin/ref/" + TenantID + "/Descendants", AccessToken);
     IsSuccessful = response && response->Status == 200;
 }
 
@@ -207,8 +209,8 @@ std::optional<std::string> GetLocationsCSV(ProcessWide& pw, const std::string& t
     request.GetLocationsCSV();
     if (!request.response) return std::nullopt;
     if (!request.IsSuccessful) {
-        pw.gMsgBoxHandler.ZepMsgBox(
-            "GetLocations response returned error " + std::to_string(request.response->Status), MsgBox::OkOnly);
+        pw.gMsgBoxHandler.ZepMsgBox("GetLocations response returned error " + std::to_string(request.response->Status),
+                                    MsgBox::OkOnly);
         return std::nullopt;
     }
     return request.response->ResponseText;

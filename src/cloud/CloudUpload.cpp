@@ -1,12 +1,12 @@
 #include "cloud/CloudUpload.h"
 
+#include "base/ZepError.h"
 #include "cloud/CloudJson.h"
 #include "cloud/CloudLogin.h"
-#include "base/ZepError.h"
-#include "platform/FileSystem.h"
-#include "platform/HttpClient.h"
 #include "foundation/CommonGlobals.h"
 #include "foundation/ProcessWide.h"
+#include "platform/FileSystem.h"
+#include "platform/HttpClient.h"
 
 using CloudJson::Json;
 

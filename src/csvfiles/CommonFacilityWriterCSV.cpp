@@ -1,13 +1,13 @@
 #include "csvfiles/CommonFacilityWriterCSV.h"
 
-#include "csvfiles/ExpandFileNameTokens.h"
 #include "base/TextForms.h"
 #include "base/ZepError.h"
+#include "csvfiles/ExpandFileNameTokens.h"
+#include "foundation/CommonGlobals.h"
+#include "foundation/ProcessWide.h"
 #include "import/VarTypeFunctions.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
-#include "foundation/CommonGlobals.h"
-#include "foundation/ProcessWide.h"
 
 namespace {
 const char* const kHeader = "\"StartTime\",\"StopTime\",\"Tag\",\"Value\"\r\n";
@@ -31,8 +31,10 @@ bool AppendWhole(FileSystem::OutputFile& file, Write write, std::string& error) 
 }  // namespace
 
 void CsvOutputRun::StoreAfterOutput(std::function<void()> store) {
-    if (replacement_) waitingStores_.push_back(std::move(store));
-    else store();
+    if (replacement_)
+        waitingStores_.push_back(std::move(store));
+    else
+        store();
 }
 
 bool CsvOutputRun::Finish(ProcessWide& pw, bool walked) {
@@ -49,8 +51,9 @@ bool CsvOutputRun::Finish(ProcessWide& pw, bool walked) {
     const bool replaced = replacement_->Committed();
     replacement_.reset();
     if (!ok) {
-        LogActivity(pw, replaced ? "The output file " + path_ + " was replaced but is not safely on disk: " + error
-                                 : "The output file " + path_ + " was not replaced: " + error,
+        LogActivity(pw,
+                    replaced ? "The output file " + path_ + " was replaced but is not safely on disk: " + error
+                             : "The output file " + path_ + " was not replaced: " + error,
                     0);
         return false;
     }
@@ -76,8 +79,9 @@ CommonFacilityWriterCSV::~CommonFacilityWriterCSV() {
         // A facility whose walk did not end adds nothing, so that its re-run
         // does not give its values twice.
         if (!finishTried_ && lines_ > 0) {
-            LogActivity(pw_, "Nothing of facility '" + facilID + "' was added to the output file " + path_ +
-                                 ": its import did not finish.",
+            LogActivity(pw_,
+                        "Nothing of facility '" + facilID + "' was added to the output file " + path_ +
+                            ": its import did not finish.",
                         0);
         }
         // Nor is a file left that this writer created and nothing went into.
@@ -118,7 +122,9 @@ std::string CommonFacilityWriterCSV::FormatLine(DateTime date, std::int32_t stop
 }
 
 bool CommonFacilityWriterCSV::PassOnHeldLines(std::string& error) {
-    auto writeHeld = [this](std::uint64_t, std::string& e) { return (file_ ? *spill_ : *run_.replacement_).Write(held_, e); };
+    auto writeHeld = [this](std::uint64_t, std::string& e) {
+        return (file_ ? *spill_ : *run_.replacement_).Write(held_, e);
+    };
     if (!file_) {
         if (held_.size() < run_.batchBytes) return true;
         if (!AppendWhole(*run_.replacement_, writeHeld, error)) return false;
@@ -135,10 +141,9 @@ bool CommonFacilityWriterCSV::PassOnHeldLines(std::string& error) {
     return true;
 }
 
-bool CommonFacilityWriterCSV::WriteToKorvanVelm(const std::string& typeCode, std::int32_t, DateTime date,
-                                                double value, const std::string& text, std::int32_t,
-                                                const std::string& scadaTag, std::int32_t stopMinutes,
-                                                const std::string& statistic) {
+bool CommonFacilityWriterCSV::WriteToKorvanVelm(const std::string& typeCode, std::int32_t, DateTime date, double value,
+                                                const std::string& text, std::int32_t, const std::string& scadaTag,
+                                                std::int32_t stopMinutes, const std::string& statistic) {
     PerfromedPhysicalWrite = false;
     PerfromedLogicalWrite = false;
     ApprovalLevelDisabledWrite = false;
@@ -146,8 +151,8 @@ bool CommonFacilityWriterCSV::WriteToKorvanVelm(const std::string& typeCode, std
     if (facilID.empty()) return false;
     try {
         if (!fileCreated_) {
-            throw ZepError(52, "Bad file name or number: the output file " + path_ + " is not open (" + openError_ +
-                                   ")");
+            throw ZepError(52,
+                           "Bad file name or number: the output file " + path_ + " is not open (" + openError_ + ")");
         }
         std::string tag = TagForOutput(scadaTag);
         if (pw_.gCsvOutScadaStat) tag += ":" + statistic;

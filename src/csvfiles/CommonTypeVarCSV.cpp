@@ -68,9 +68,9 @@ void CommonTypeVarCSV::ExpandVaridToRecordCSV(const std::string& facilID, const 
         rec->Units(LooseValue(std::string()));
         Add(key, std::move(rec));
     } catch (const ZepError& e) {
-        LogActivity(pw_, "Error in Sub ExpandVaridToRecord(VarId = " + varData + "): Error " +
-                             std::to_string(e.number()) + "  " + e.description(),
+        LogActivity(pw_,
+                    "Error in Sub ExpandVaridToRecord(VarId = " + varData + "): Error " + std::to_string(e.number()) +
+                        "  " + e.description(),
                     0);
     }
 }
-

@@ -1,10 +1,10 @@
 #include "csvfiles/CommonVarGathererCSV.h"
 
 #include "base/TextForms.h"
-#include "platform/Clock.h"
-#include "platform/FileSystem.h"
 #include "foundation/CommonGlobals.h"
 #include "foundation/ProcessWide.h"
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
 
 namespace {
 constexpr int kFieldsPerVariable = 8;

@@ -3,8 +3,8 @@
 #include "base/TextForms.h"
 #include "foundation/ConfigProtection.h"
 #include "foundation/ProcessWide.h"
-#include "foundation/SettingsReader.h"
 #include "foundation/ProgramIdentity.h"
+#include "foundation/SettingsReader.h"
 
 void LogActivity(ProcessWide& pw, const std::string& text, int level) {
     if (!pw.gNTServiceMode && pw.activitySink && pw.gLog.Verbosity() >= level) {
@@ -26,9 +26,10 @@ bool SaveConfiguration(ProcessWide& pw) {
     if (ConfigProtection::IsOn(config)) {
         if (pw.gNTServiceMode || !pw.passwordAsker) {
             // Nobody can answer the password question here; the save must not wait for one.
-            pw.gLog.WriteLog("The protected configuration was saved unattended, without asking for the "
-                             "configuration password.",
-                             0);
+            pw.gLog.WriteLog(
+                "The protected configuration was saved unattended, without asking for the "
+                "configuration password.",
+                0);
         } else if (!pw.passwordAsker->AskForConfigPassword(config.item(ConfigProtection::kPasswordKey))) {
             return false;
         }

@@ -1,9 +1,9 @@
 #include "foundation/ConfigurationKeys.h"
 
 #include "base/TextForms.h"
-#include "foundation/ZEPConfiguration.h"
 #include "foundation/CustomConfiguration.h"
 #include "foundation/ProgramIdentity.h"
+#include "foundation/ZEPConfiguration.h"
 
 void DefineGeneralTree(ZEPConfiguration& c, DateTime now) {
     const std::string lastRun = TextForms::ConfigDate(now.date().addDays(-1));

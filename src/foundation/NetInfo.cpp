@@ -20,7 +20,7 @@ std::string NetInfo::BuildTextDump(const std::string& version, const std::string
 std::string NetInfo::LimitUserName(const std::string& name) { return name.size() >= 25 ? std::string() : name; }
 
 void NetInfo::GetNetInfo() {
-    struct utsname u{};
+    struct utsname u {};
     if (::uname(&u) == 0) {
         winVersion_ = u.sysname;
         winBuild_ = u.release;
@@ -30,17 +30,21 @@ void NetInfo::GetNetInfo() {
     winDirectory_ = "/";
 
     char host[257] = {0};
-    if (::gethostname(host, sizeof host - 1) == 0 && host[0] != '\0') workStation_ = host;
-    else workStation_ = "?";
+    if (::gethostname(host, sizeof host - 1) == 0 && host[0] != '\0')
+        workStation_ = host;
+    else
+        workStation_ = "?";
 
     std::string user;
-    if (const struct passwd* pw = ::getpwuid(::geteuid())) user = pw->pw_name;
-    else if (const char* env = std::getenv("USER")) user = env;
+    if (const struct passwd* pw = ::getpwuid(::geteuid()))
+        user = pw->pw_name;
+    else if (const char* env = std::getenv("USER"))
+        user = env;
     netUser_ = LimitUserName(user);
 
     ipAddrs_.clear();
     const std::string name(TextForms::Trim(workStation_));
-    struct addrinfo hints{};
+    struct addrinfo hints {};
     hints.ai_family = AF_INET;
     struct addrinfo* res = nullptr;
     if (workStation_ != "?" && ::getaddrinfo(name.c_str(), nullptr, &hints, &res) == 0 && res) {

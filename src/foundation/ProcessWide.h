@@ -99,7 +99,9 @@ struct ProcessWide {
 // Sends the activity lines to another sink while it lives, then back.
 class ScopedActivitySink {
 public:
-    ScopedActivitySink(ProcessWide& pw, IActivitySink* sink) : pw_(pw), old_(pw.activitySink) { pw.activitySink = sink; }
+    ScopedActivitySink(ProcessWide& pw, IActivitySink* sink) : pw_(pw), old_(pw.activitySink) {
+        pw.activitySink = sink;
+    }
     ~ScopedActivitySink() { pw_.activitySink = old_; }
     ScopedActivitySink(const ScopedActivitySink&) = delete;
     ScopedActivitySink& operator=(const ScopedActivitySink&) = delete;

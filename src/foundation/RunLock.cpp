@@ -4,8 +4,8 @@
 
 #include "base/TextForms.h"
 
-std::optional<RunLock> RunLock::Take(const std::string& programFolder, const std::string& what, DateTime now,
-                                     bool wait, std::string& heldBy, std::string& error) {
+std::optional<RunLock> RunLock::Take(const std::string& programFolder, const std::string& what, DateTime now, bool wait,
+                                     std::string& heldBy, std::string& error) {
     heldBy.clear();
     error.clear();
     const std::string path = FileSystem::Join(programFolder, FileName);

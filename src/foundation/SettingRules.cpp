@@ -303,7 +303,8 @@ std::optional<std::string> Refusal(const Rule& rule, std::string_view value) {
             const std::string t = TextForms::Upper(TextForms::Trim(value));
             for (const Choice& c : rule.choices) {
                 ok = ok || value == c.text;
-                const bool near = t == TextForms::Upper(c.text) || (!t.empty() && (t == c.aliases[0] || t == c.aliases[1]));
+                const bool near =
+                    t == TextForms::Upper(c.text) || (!t.empty() && (t == c.aliases[0] || t == c.aliases[1]));
                 if (near && !hint) hint = std::string(c.shown);
             }
             break;
@@ -348,12 +349,14 @@ DialogValue ApplyTyped(const Rule& rule, std::string_view typed) {
             if (!FitsBits(r, rule.boxBits)) return Stop(std::move(messages));
             auto v = static_cast<long>(r);
             if (v < rule.lo) {
-                messages.push_back({"Invalid value provided for " + name + ". Will use minimum value of " + Num(rule.lo) + ".",
-                                    kValidationFailed});
+                messages.push_back(
+                    {"Invalid value provided for " + name + ". Will use minimum value of " + Num(rule.lo) + ".",
+                     kValidationFailed});
                 v = rule.lo;
             } else if (v > rule.hi) {
-                messages.push_back({"Invalid value provided for " + name + ". Will use maximum value of " + Num(rule.hi) + ".",
-                                    kValidationFailed});
+                messages.push_back(
+                    {"Invalid value provided for " + name + ". Will use maximum value of " + Num(rule.hi) + ".",
+                     kValidationFailed});
                 v = rule.hi;
             }
             return Store(Num(v), std::move(messages));
@@ -361,19 +364,19 @@ DialogValue ApplyTyped(const Rule& rule, std::string_view typed) {
         case Box::Days: {
             const std::string words(rule.boxName);
             if (!n) {
-                return Store(Num(kDaysWhenNotNumeric), {{"Days has to be numeric.\r\rSetting value to " +
-                                                             Num(kDaysWhenNotNumeric) + " days",
-                                                         ""}});
+                return Store(
+                    Num(kDaysWhenNotNumeric),
+                    {{"Days has to be numeric.\r\rSetting value to " + Num(kDaysWhenNotNumeric) + " days", ""}});
             }
             if (*n < static_cast<double>(rule.lo)) {
-                return Store(Num(rule.lo), {{"Days cannot be less than " + Num(rule.lo) + ".\r\r" + words + Num(rule.lo) +
-                                                 " days",
-                                             ""}});
+                return Store(
+                    Num(rule.lo),
+                    {{"Days cannot be less than " + Num(rule.lo) + ".\r\r" + words + Num(rule.lo) + " days", ""}});
             }
             if (*n > static_cast<double>(rule.hi)) {
-                return Store(Num(rule.hi), {{"Days cannot be greater than " + Num(rule.hi) + ".\r\r" + words +
-                                                 Num(rule.hi) + " days",
-                                             ""}});
+                return Store(
+                    Num(rule.hi),
+                    {{"Days cannot be greater than " + Num(rule.hi) + ".\r\r" + words + Num(rule.hi) + " days", ""}});
             }
             return Store(std::string(typed));
         }
@@ -382,8 +385,9 @@ DialogValue ApplyTyped(const Rule& rule, std::string_view typed) {
             const std::string_view t = TextForms::Trim(typed);
             const auto c = TextForms::ParseNumber(t);
             if (!c) {
-                return Stop({{column + (rule.boxChecksLow ? "must be numeric greater than " + Num(rule.lo) : "must be numeric"),
-                              ""}});
+                return Stop(
+                    {{column + (rule.boxChecksLow ? "must be numeric greater than " + Num(rule.lo) : "must be numeric"),
+                      ""}});
             }
             if (rule.boxChecksLow && *c < static_cast<double>(rule.lo)) {
                 return Stop({{column + "cannot be less than " + Num(rule.lo), ""}});

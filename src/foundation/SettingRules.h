@@ -47,25 +47,25 @@ enum class Box {
 
 struct Choice {
     std::string_view text;
-    std::string_view shown;                     // how the requirement names it
-    std::array<std::string_view, 2> aliases;   // upper-case texts typed for it by mistake ("TAB")
+    std::string_view shown;                   // how the requirement names it
+    std::array<std::string_view, 2> aliases;  // upper-case texts typed for it by mistake ("TAB")
 };
 
 struct Rule {
     std::string_view key;
     Kind kind = Kind::Text;
     Letters letters = Letters::Exact;
-    long lo = 0, hi = 0;                 // WholeNumber
-    std::string_view unit;               // WholeNumber: "days", "seconds" ...; may be empty
-    std::string_view shownRange;         // WholeNumber: replaces "from lo to hi" when set
-    std::span<const Choice> choices;     // Choice
-    bool notBlank = false;               // Text
+    long lo = 0, hi = 0;                     // WholeNumber
+    std::string_view unit;                   // WholeNumber: "days", "seconds" ...; may be empty
+    std::string_view shownRange;             // WholeNumber: replaces "from lo to hi" when set
+    std::span<const Choice> choices;         // Choice
+    bool notBlank = false;                   // Text
     std::size_t minChars = 0, maxChars = 0;  // Text, in characters; maxChars 0: no limit
     Box box = Box::None;
-    int boxBits = 32;                    // Clamped, PollWait: a number beyond this integer size stops the apply
-    long boxBelow = 0;                   // Clamped: stored for a number below lo
-    std::string_view boxName;            // Column: the column's name; Days: the words before the day count
-    bool boxChecksLow = false;           // Column: refuses numbers below lo
+    int boxBits = 32;           // Clamped, PollWait: a number beyond this integer size stops the apply
+    long boxBelow = 0;          // Clamped: stored for a number below lo
+    std::string_view boxName;   // Column: the column's name; Days: the words before the day count
+    bool boxChecksLow = false;  // Column: refuses numbers below lo
 };
 
 // Every rule, in the order of the configuration file.

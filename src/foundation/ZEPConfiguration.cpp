@@ -235,7 +235,8 @@ std::string ZEPConfiguration::BuildDocument(bool encrypt, bool& encrypted, bool&
         if (EncyptTree(data)) {
             encrypted = true;
         } else {
-            Log("EncyptTree() failed in ZEPConfiguration.SaveConfig(). Will have to save without requested encyption.", 2);
+            Log("EncyptTree() failed in ZEPConfiguration.SaveConfig(). Will have to save without requested encyption.",
+                2);
         }
     }
     spec.setAttribute("encrypted", encrypted ? "True" : "False");

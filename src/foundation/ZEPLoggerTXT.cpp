@@ -55,8 +55,7 @@ bool ZEPLoggerTXT::RecentlyWritten(const std::string& text) const {
 
 void ZEPLoggerTXT::OpenLog() {
     const DateTime now = clock_.Now();
-    const std::string name =
-        FileSystem::Join(logPath_, prefix_ + TextForms::LogFileStamp(now) + postfix_ + ".log");
+    const std::string name = FileSystem::Join(logPath_, prefix_ + TextForms::LogFileStamp(now) + postfix_ + ".log");
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return;
     fd_ = fd;
@@ -101,9 +100,9 @@ void ZEPLoggerTXT::LSM_Init(int keepDays) {
     keepDays_ = keepDays;
     // File names are case-sensitive here, so the folder is used as configured.
     sweepDir_ = logPath_;
-    WriteLog("Logs in '" + sweepDir_ + "' will be removed after they are older than " +
-                 std::to_string(keepDays_) + " days.",
-             0);
+    WriteLog(
+        "Logs in '" + sweepDir_ + "' will be removed after they are older than " + std::to_string(keepDays_) + " days.",
+        0);
     lastSweepHour_.reset();
     sweepReady_ = true;
 }
@@ -143,6 +142,4 @@ std::int32_t ZEPLoggerTXT::GetFileSizeInBytes(const std::string& path) const {
     return s ? static_cast<std::int32_t>(static_cast<std::uint32_t>(*s & 0xFFFFFFFFu)) : 0;
 }
 
-bool ZEPLoggerTXT::KillFileAndDiscardError(const std::string& path) const {
-    return FileSystem::RemoveFile(path);
-}
+bool ZEPLoggerTXT::KillFileAndDiscardError(const std::string& path) const { return FileSystem::RemoveFile(path); }

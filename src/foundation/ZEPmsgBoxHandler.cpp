@@ -9,12 +9,8 @@ int DefaultAnswer(int style) {
     const int defButton = style & 0x300;
     const int which = defButton == DefaultButton2 ? 1 : (defButton == DefaultButton3 ? 2 : 0);
     static const int kTable[6][3] = {
-        {IdOk, IdOk, IdOk},
-        {IdOk, IdCancel, IdOk},
-        {IdAbort, IdRetry, IdIgnore},
-        {IdYes, IdNo, IdCancel},
-        {IdYes, IdNo, IdYes},
-        {IdRetry, IdCancel, IdRetry},
+        {IdOk, IdOk, IdOk},      {IdOk, IdCancel, IdOk}, {IdAbort, IdRetry, IdIgnore},
+        {IdYes, IdNo, IdCancel}, {IdYes, IdNo, IdYes},   {IdRetry, IdCancel, IdRetry},
     };
     if (set > 5) return IdOk;
     return kTable[set][which];

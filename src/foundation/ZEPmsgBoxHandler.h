@@ -49,7 +49,9 @@ public:
 
     void LogHandler(ZEPLoggerTXT* log) { log_ = log; }
     // Presets the answer of the next silent box (1 to 7; anything else clears it).
-    void Answer(int answer) { presetAnswer_ = (answer >= 1 && answer <= 7) ? std::optional<int>(answer) : std::nullopt; }
+    void Answer(int answer) {
+        presetAnswer_ = (answer >= 1 && answer <= 7) ? std::optional<int>(answer) : std::nullopt;
+    }
     void SilentOperation(bool silent) { silent_ = silent; }
     bool SilentOperation() const { return silent_; }
     void Presenter(IMessageBoxPresenter* presenter) { presenter_ = presenter; }

@@ -20,7 +20,9 @@ public:
 
     // A stored last-run date for a facility (as loaded from the database).
     void SetStoredLastRun(const std::string& facility, DateTime lastRun) { lastRuns_.setItem(facility, lastRun); }
-    void SetLockDate(const std::string& facility, DateTime lockDate) { lockDates_.setItem(TextForms::Upper(facility), lockDate); }
+    void SetLockDate(const std::string& facility, DateTime lockDate) {
+        lockDates_.setItem(TextForms::Upper(facility), lockDate);
+    }
     void ClearStoredLastRuns() { lastRuns_.RemoveAll(); }
     // A facility whose lock date could not be read, and why: the run skips it.
     void SetLockDateUnreadable(const std::string& facility, const std::string& reason) {

@@ -5,8 +5,8 @@
 #include <new>
 
 #include "base/TextForms.h"
-#include "foundation/ZEPLoggerTXT.h"
 #include "base/ZepError.h"
+#include "foundation/ZEPLoggerTXT.h"
 
 namespace {
 
@@ -37,7 +37,12 @@ struct NumberSetting {
         if (kind == Kind::Bad) throw ZepError(errorNumber, errorText);
         return value;
     }
-    static NumberSetting Number(double v) { NumberSetting s; s.kind = Kind::Number; s.value = v; return s; }
+    static NumberSetting Number(double v) {
+        NumberSetting s;
+        s.kind = Kind::Number;
+        s.value = v;
+        return s;
+    }
     static NumberSetting Bad(long number, std::string text) {
         NumberSetting s;
         s.kind = Kind::Bad;
@@ -76,8 +81,20 @@ FilterOperator ParseFilterOperator(const LooseValue& op) {
 }
 
 enum class NumericStat {
-    Average, Total, Minimum, Maximum, First, Last, Diff, Range,
-    TimeGT, TimeLT, TimeEQ, Inventory, Count, Unsupported
+    Average,
+    Total,
+    Minimum,
+    Maximum,
+    First,
+    Last,
+    Diff,
+    Range,
+    TimeGT,
+    TimeLT,
+    TimeEQ,
+    Inventory,
+    Count,
+    Unsupported
 };
 
 NumericStat ParseNumericStat(const std::string& s) {
@@ -125,8 +142,8 @@ struct CommonTypeArrayStat::PassSettings {
     enum class DeadBandRule { None, Number, Never } deadBandRule = DeadBandRule::None;
     double deadBand = 0;
     bool countsThreshold = false;  // only the "TIME" statistics use the counts
-    bool logSamples = false;  // level 8: each sample
-    bool logTotals = false;   // level 9: the totals after each sample
+    bool logSamples = false;       // level 8: each sample
+    bool logTotals = false;        // level 9: the totals after each sample
 };
 
 CommonTypeArrayStat::CommonTypeArrayStat(ZEPLoggerTXT* log) : log_(log) {}
@@ -219,7 +236,8 @@ CommonTypeArrayStat::PassSettings CommonTypeArrayStat::PrepareSettings() const {
         ps.statName.resize(std::min<size_t>(ps.statName.size(), 6));
     }
     ps.stat = ParseNumericStat(ps.statName);
-    ps.countsThreshold = ps.stat == NumericStat::TimeGT || ps.stat == NumericStat::TimeLT || ps.stat == NumericStat::TimeEQ;
+    ps.countsThreshold =
+        ps.stat == NumericStat::TimeGT || ps.stat == NumericStat::TimeLT || ps.stat == NumericStat::TimeEQ;
     ps.logSamples = Logs(8);
     ps.logTotals = Logs(9);
     ps.low = RangeLimit(lowRange_, "low range limit");
@@ -254,25 +272,32 @@ bool CommonTypeArrayStat::RowPassesLimitsAndFilter(std::size_t index, const std:
     const std::optional<double> f = NumericOf(rows[index].FilterValue);
     if (!f) return false;
     switch (ps.op) {
-    case FilterOperator::Equal: return *f == ps.comparand.get();
-    case FilterOperator::Less: return *f < ps.comparand.get();
-    case FilterOperator::LessOrEqual: return *f <= ps.comparand.get();
-    case FilterOperator::Greater: return *f > ps.comparand.get();
-    case FilterOperator::GreaterOrEqual: return *f >= ps.comparand.get();
-    case FilterOperator::NotEqual: return *f != ps.comparand.get();
-    case FilterOperator::CyclesTo: {
-        // Kept only on the row where the filter tag has just changed to the
-        // value. Before the first row the filter tag counts as 0; an empty
-        // filter value also counts as 0, a non-numeric one as different.
-        const double target = ps.comparand.get();
-        if (*f != target) return false;
-        if (index == 0) return target != 0;
-        const LooseValue& prev = rows[index - 1].FilterValue;
-        if (prev.isEmpty() || prev.isNull()) return target != 0;  // null: a row read in place
-        const std::optional<double> p = NumericOf(prev);
-        return !p || *p != target;
-    }
-    case FilterOperator::Unknown: return false;
+        case FilterOperator::Equal:
+            return *f == ps.comparand.get();
+        case FilterOperator::Less:
+            return *f < ps.comparand.get();
+        case FilterOperator::LessOrEqual:
+            return *f <= ps.comparand.get();
+        case FilterOperator::Greater:
+            return *f > ps.comparand.get();
+        case FilterOperator::GreaterOrEqual:
+            return *f >= ps.comparand.get();
+        case FilterOperator::NotEqual:
+            return *f != ps.comparand.get();
+        case FilterOperator::CyclesTo: {
+            // Kept only on the row where the filter tag has just changed to the
+            // value. Before the first row the filter tag counts as 0; an empty
+            // filter value also counts as 0, a non-numeric one as different.
+            const double target = ps.comparand.get();
+            if (*f != target) return false;
+            if (index == 0) return target != 0;
+            const LooseValue& prev = rows[index - 1].FilterValue;
+            if (prev.isEmpty() || prev.isNull()) return target != 0;  // null: a row read in place
+            const std::optional<double> p = NumericOf(prev);
+            return !p || *p != target;
+        }
+        case FilterOperator::Unknown:
+            return false;
     }
     return false;
 }
@@ -356,32 +381,58 @@ LooseValue CommonTypeArrayStat::ComputeNumericStatistic(const PassSettings& ps) 
     LooseValue result = LooseValue::null();
     if (t.samples > 0) {
         switch (ps.stat) {
-        case NumericStat::Average: result = t.sum / t.samples; break;
-        case NumericStat::Total: result = t.sum; break;
-        case NumericStat::Minimum: result = t.minimum; break;
-        case NumericStat::Maximum: result = t.maximum; break;
-        case NumericStat::First: result = t.first; break;
-        case NumericStat::Last: result = t.last; break;
-        case NumericStat::Diff: {
-            double d = t.last - t.first;
-            if (d < 0) {
-                // The meter rolled over: it counts up to the next power of ten
-                // above its first reading.
-                if (!(t.first > 0)) throw ZepError(5, "Invalid procedure call or argument");
-                const double digits = std::log(t.first) / std::log(10.0);
-                const double k = TextForms::RoundHalfEven(digits + 0.5);
-                d = std::pow(10.0, k) - t.first + t.last;
+            case NumericStat::Average:
+                result = t.sum / t.samples;
+                break;
+            case NumericStat::Total:
+                result = t.sum;
+                break;
+            case NumericStat::Minimum:
+                result = t.minimum;
+                break;
+            case NumericStat::Maximum:
+                result = t.maximum;
+                break;
+            case NumericStat::First:
+                result = t.first;
+                break;
+            case NumericStat::Last:
+                result = t.last;
+                break;
+            case NumericStat::Diff: {
+                double d = t.last - t.first;
+                if (d < 0) {
+                    // The meter rolled over: it counts up to the next power of ten
+                    // above its first reading.
+                    if (!(t.first > 0)) throw ZepError(5, "Invalid procedure call or argument");
+                    const double digits = std::log(t.first) / std::log(10.0);
+                    const double k = TextForms::RoundHalfEven(digits + 0.5);
+                    d = std::pow(10.0, k) - t.first + t.last;
+                }
+                result = d;
+                break;
             }
-            result = d;
-            break;
-        }
-        case NumericStat::Range: result = std::fabs(t.maximum - t.minimum); break;
-        case NumericStat::TimeGT: result = t.aboveThreshold; break;
-        case NumericStat::TimeLT: result = t.belowThreshold; break;
-        case NumericStat::TimeEQ: result = t.atThreshold; break;
-        case NumericStat::Inventory: result = t.inventory; break;
-        case NumericStat::Count: result = t.samples; break;
-        case NumericStat::Unsupported: Write("Statistic not supported: " + ps.statName, 1); break;
+            case NumericStat::Range:
+                result = std::fabs(t.maximum - t.minimum);
+                break;
+            case NumericStat::TimeGT:
+                result = t.aboveThreshold;
+                break;
+            case NumericStat::TimeLT:
+                result = t.belowThreshold;
+                break;
+            case NumericStat::TimeEQ:
+                result = t.atThreshold;
+                break;
+            case NumericStat::Inventory:
+                result = t.inventory;
+                break;
+            case NumericStat::Count:
+                result = t.samples;
+                break;
+            case NumericStat::Unsupported:
+                Write("Statistic not supported: " + ps.statName, 1);
+                break;
         }
     }
     // A number too large for a double is an error, never a value to store.
@@ -419,8 +470,8 @@ void CommonTypeArrayStat::ParseTextArray(const PassSettings& ps) {
 void CommonTypeArrayStat::AddTextValue(std::int32_t index, const std::optional<double>& number) {
     const TagFilterRow& row = Data()[static_cast<size_t>(index)];
     if (Logs(8)) {
-        Write("Current value from array: " + row.SourceValue.toText() + ", date: " +
-                  TextForms::SystemDateTime(row.TimeStamp),
+        Write("Current value from array: " + row.SourceValue.toText() +
+                  ", date: " + TextForms::SystemDateTime(row.TimeStamp),
               8);
     }
     TextState& s = text_;

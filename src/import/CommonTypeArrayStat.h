@@ -128,7 +128,9 @@ private:
 
     bool FilterOn() const;
     // The rows added since Init: the engine's own list, or rows handed over in place.
-    std::span<const TagFilterRow> Data() const { return borrowed_.data() ? borrowed_ : std::span<const TagFilterRow>(rows_); }
+    std::span<const TagFilterRow> Data() const {
+        return borrowed_.data() ? borrowed_ : std::span<const TagFilterRow>(rows_);
+    }
     void CopyBorrowedRows();
     bool Logs(int level) const;
     void Write(const std::string& text, int level) const;

@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "base/TextForms.h"
+#include "base/ZepError.h"
 #include "foundation/SettingsReader.h"
 #include "foundation/ZEPConfiguration.h"
-#include "base/ZepError.h"
 #include "import/VarTypeFunctions.h"
 
 namespace {
@@ -26,9 +26,7 @@ std::int64_t MinutesBetween(DateTime a, DateTime b) {
     return m < 0 ? -m : m;
 }
 
-std::string VariableText(const CommonTypeVarRec& v) {
-    return v.gName() + " (#" + std::to_string(v.gNumber()) + ")";
-}
+std::string VariableText(const CommonTypeVarRec& v) { return v.gName() + " (#" + std::to_string(v.gNumber()) + ")"; }
 
 }  // namespace
 
@@ -36,8 +34,8 @@ bool IndirectTypeOn(const ZEPConfiguration& config) {
     const std::string text = config.item(kIndirectTypeKey);
     const std::optional<bool> on = SettingsText::Boolean(text);
     if (!on)
-        throw ZepError(kTypeMismatch, std::string("Setting ") + kIndirectTypeKey + " is '" + text +
-                                          "'; it must be TRUE or FALSE");
+        throw ZepError(kTypeMismatch,
+                       std::string("Setting ") + kIndirectTypeKey + " is '" + text + "'; it must be TRUE or FALSE");
     return *on;
 }
 
@@ -50,10 +48,9 @@ bool CommonTypeDateManager::Init(DateTime start, DateTime end, CommonTypeVarRecP
 
     minutesPerSlot_ = VarTypeFunctions::MinutesPerSlot(code);
     if (minutesPerSlot_ <= 0)
-        throw ZepError(ZepErrors::InvalidArgument,
-                       "Cannot lay out the slots of " + VariableText(v) + ": type code '" + code + "' has " +
-                           VarTypeFunctions::FrequencyName(code) +
-                           " slots, and slots shorter than one minute are not supported");
+        throw ZepError(ZepErrors::InvalidArgument, "Cannot lay out the slots of " + VariableText(v) + ": type code '" +
+                                                       code + "' has " + VarTypeFunctions::FrequencyName(code) +
+                                                       " slots, and slots shorter than one minute are not supported");
 
     const bool indirect = IndirectTypeOn(config_);
     const DateTime first = indirect ? VarTypeFunctions::SlotDateStampIndirect(start, code, collectorOffsetMinutes)
@@ -62,8 +59,7 @@ bool CommonTypeDateManager::Init(DateTime start, DateTime end, CommonTypeVarRecP
                                    : VarTypeFunctions::SlotDateStamp(end, code);
 
     const std::int64_t minutes = MinutesBetween(first, last);
-    std::int64_t slots =
-        static_cast<std::int64_t>(std::nearbyint(static_cast<double>(minutes) / minutesPerSlot_));
+    std::int64_t slots = static_cast<std::int64_t>(std::nearbyint(static_cast<double>(minutes) / minutesPerSlot_));
 
     base_ = first;
     endDate_ = end;
@@ -83,9 +79,8 @@ bool CommonTypeDateManager::Init(DateTime start, DateTime end, CommonTypeVarRecP
     }
 
     if (slots > std::numeric_limits<std::int32_t>::max())
-        throw ZepError(kOverflow, "Too many slots (" + std::to_string(slots) + ") for " + VariableText(v) +
-                                      " from " + TextForms::DisplayDate(start) + " to " +
-                                      TextForms::DisplayDate(end));
+        throw ZepError(kOverflow, "Too many slots (" + std::to_string(slots) + ") for " + VariableText(v) + " from " +
+                                      TextForms::DisplayDate(start) + " to " + TextForms::DisplayDate(end));
     numberOfSlots_ = static_cast<std::int32_t>(slots);
     return true;
 }

@@ -5,14 +5,14 @@
 
 #include "base/TextForms.h"
 #include "base/ZepError.h"
+#include "foundation/CommonGlobals.h"
+#include "foundation/ProcessWide.h"
 #include "import/CommonTypeDateManager.h"
 #include "import/FacilityWriter.h"
 #include "import/ImportSource.h"
+#include "import/VarGathererBase.h"
 #include "import/VarTypeFunctions.h"
 #include "platform/Clock.h"
-#include "foundation/CommonGlobals.h"
-#include "foundation/ProcessWide.h"
-#include "import/VarGathererBase.h"
 
 namespace {
 constexpr std::size_t kShownValueLength = 200;
@@ -31,8 +31,10 @@ bool ImportRun::Logs(int level) const { return pw_.gLog.Enabled() && pw_.gLog.Ve
 
 void ImportRun::Sleep(long milliseconds) {
     if (milliseconds <= 0) return;
-    if (hooks_.sleep) hooks_.sleep(milliseconds);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    if (hooks_.sleep)
+        hooks_.sleep(milliseconds);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 void ImportRun::DoEvents() {
@@ -69,8 +71,8 @@ bool ImportRun::StartImport(VarGathererBase& gatherer, bool testMode) {
 
         startTimer_ = std::chrono::steady_clock::now();
         gatherer.MoveFirst();
-        Log("myVarGatgerer EOF =" + TrueFalse(gatherer.EOF_Facility()) + "     varcount=" +
-                std::to_string(gatherer.TotalVariable()),
+        Log("myVarGatgerer EOF =" + TrueFalse(gatherer.EOF_Facility()) +
+                "     varcount=" + std::to_string(gatherer.TotalVariable()),
             0);
 
         CommonLastRun& lastRun = *gatherer.LookupLastRun;
@@ -283,8 +285,8 @@ std::optional<LooseValue> ImportRun::ReadWithRetry(ReadKind kind, bool& noData) 
             Activity("Unable to connect to source." + (why.empty() ? std::string() : " " + why), 0);
             return std::nullopt;
         }
-        const char* prefix =
-            kind == ReadKind::Cache ? "CACHE_FILL_Query(): " : (kind == ReadKind::Text ? "TXT_Query(): " : "DBL_Query(): ");
+        const char* prefix = kind == ReadKind::Cache ? "CACHE_FILL_Query(): "
+                                                     : (kind == ReadKind::Text ? "TXT_Query(): " : "DBL_Query(): ");
         if (Logs(3)) Log(prefix + src.LogCustomSourceQuery(), 3);
         bool executionError = false;
         LooseValue value = LooseValue::null();
@@ -305,14 +307,15 @@ std::optional<LooseValue> ImportRun::ReadWithRetry(ReadKind kind, bool& noData) 
             if (i == 1 && attempts > 0) {
                 const std::string why = src.ExecutionErrorText();
                 if (!why.empty()) {
-                    Activity(why + " Trying again " + std::to_string(attempts) + " time(s), " +
-                                 std::to_string(wait) + " seconds apart.",
+                    Activity(why + " Trying again " + std::to_string(attempts) + " time(s), " + std::to_string(wait) +
+                                 " seconds apart.",
                              0);
                 }
             }
-            Activity("Connection error occured while communicating with source. Will attempt to re-connect to source for " +
-                         std::to_string(attempts - i + 1) + " times",
-                     1);
+            Activity(
+                "Connection error occured while communicating with source. Will attempt to re-connect to source for " +
+                    std::to_string(attempts - i + 1) + " times",
+                1);
             Activity("Waiting for " + std::to_string(wait) + " seconds before attempting to re-connect ... ", 1);
             if (!keepSource) src.DestroyConnection();
             Sleep(wait * 1000);
@@ -362,9 +365,10 @@ bool ImportRun::WriteResult(const LooseValue& value, const CommonTypeVarRec& rec
             return true;
         }
         ++counters_.targetFailures;
-        Activity("Connection error occured while communicating with Korvan Velm. Will attempt to re-connect to source for " +
-                     std::to_string(attempts - i + 1) + " times",
-                 1);
+        Activity(
+            "Connection error occured while communicating with Korvan Velm. Will attempt to re-connect to source for " +
+                std::to_string(attempts - i + 1) + " times",
+            1);
         Activity("Waiting for " + std::to_string(wait) + " seconds before attempting to re-connect ... ", 1);
         writer_->DestroyConnection();
         Sleep(wait * 1000);
@@ -393,7 +397,8 @@ void ImportRun::ThrottlePerformance() {
     const auto v = settings_.Number("OPTIONS\\PERFORMANCE\\POLL_WAIT");
     const std::string prefix = "Error in ThrottlePerformance : Artificial Wait between Source Polling ";
     if (!v) {
-        Activity(prefix + "needs to be a whole number between 1 and 9999. Artificial Wait between Source Polling is: 0", 0);
+        Activity(prefix + "needs to be a whole number between 1 and 9999. Artificial Wait between Source Polling is: 0",
+                 0);
         return;
     }
     const std::string shown = TextForms::NumberText(*v);
@@ -429,7 +434,9 @@ void ImportRun::ThrottlePerformance() {
 void ImportRun::LogSessionStatistics() {
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - startTimer_).count();
     if (elapsed < 0.00001) elapsed = 0.00001;
-    auto line = [&](const char* label, const std::string& value) { Activity(std::string(" ") + label + "\t" + value, 0); };
+    auto line = [&](const char* label, const std::string& value) {
+        Activity(std::string(" ") + label + "\t" + value, 0);
+    };
     Activity("Session Statistics :", 0);
     line("# of Physical Read Transactions   : ", std::to_string(counters_.physicalReads));
     line("# of Logical Write Transactions   : ", std::to_string(counters_.logicalWrites));
@@ -472,7 +479,7 @@ std::string ImportRunSummary::ProblemsLine() const {
         parts.push_back("no variable could be read");
     } else if (variablesAttempted > 0 && source.known && source.filesRead == 0) {
         parts.push_back(source.filesFound == 0 ? "no data file matched in the source folder"
-                                                : "no data file could be read");
+                                               : "no data file could be read");
     }
     auto count = [&](std::int32_t n, const char* what) {
         if (n > 0) parts.push_back(std::to_string(n) + " " + what);
@@ -495,4 +502,3 @@ std::string ImportRunSummary::ProblemsLine() const {
     for (std::size_t i = 0; i < parts.size(); ++i) line += (i ? "; " : "") + parts[i];
     return line + ".";
 }
-

@@ -21,8 +21,8 @@ bool VarGathererBase::AddVariableItem(const std::string& facility, const std::st
         if (std::string* list = lists_.find(f)) {
             // While no item holds a comma, an item is listed exactly when it
             // is one of the items: the set answers without scanning the list.
-            const bool known = hasComma || listed.anyWithComma ? IsVariableListed(item, *list)
-                                                               : listed.items.count(item) != 0;
+            const bool known =
+                hasComma || listed.anyWithComma ? IsVariableListed(item, *list) : listed.items.count(item) != 0;
             if (known) return true;
             *list += "," + item;
         } else {
@@ -84,7 +84,9 @@ std::string VarGathererBase::Current_Facility() const {
     return TextForms::Upper(facilities_.at(static_cast<size_t>(facilityCursor_)));
 }
 
-const std::string& VarGathererBase::CurrentVariableItem() const { return items_.at(static_cast<size_t>(variableCursor_)); }
+const std::string& VarGathererBase::CurrentVariableItem() const {
+    return items_.at(static_cast<size_t>(variableCursor_));
+}
 
 void VarGathererBase::CopyCollectorInfo(const VarGathererBase& o) {
     CollectorID = o.CollectorID;

@@ -24,14 +24,9 @@ struct FrequencyRow {
 enum FrequencyIndex { Day, FourHours, Hour, Min30, Min15, Min5, Minute, Second };
 
 constexpr FrequencyRow kFrequencies[] = {
-    {"PCT", "Day", "DATATBL", 1},
-    {"4GE", "4 Hours", "DATADD4", 6},
-    {"HNB", "Hour", "DATADDH", 24},
-    {"3WQ", "30 Minutes", "DATADD3", 48},
-    {"FVX", "15 Minutes", "DATADDF", 96},
-    {"5YR", "5 Minutes", "DATADD5", 288},
-    {"1SA", "Minute", "DATADD1", 1440},
-    {"908", "Second", "DATADDX", 86400},
+    {"PCT", "Day", "DATATBL", 1},         {"4GE", "4 Hours", "DATADD4", 6},     {"HNB", "Hour", "DATADDH", 24},
+    {"3WQ", "30 Minutes", "DATADD3", 48}, {"FVX", "15 Minutes", "DATADDF", 96}, {"5YR", "5 Minutes", "DATADD5", 288},
+    {"1SA", "Minute", "DATADD1", 1440},   {"908", "Second", "DATADDX", 86400},
 };
 
 // Kinds, likewise disjoint; a code in none is a parameter.

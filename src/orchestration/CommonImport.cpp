@@ -2,11 +2,11 @@
 
 #include "base/TextForms.h"
 #include "base/ZepError.h"
-#include "import/VarTypeFunctions.h"
-#include "platform/DbConnection.h"
 #include "foundation/CommonGlobals.h"
 #include "foundation/ProcessWide.h"
 #include "foundation/SettingsReader.h"
+#include "import/VarTypeFunctions.h"
+#include "platform/DbConnection.h"
 #include "targetdb/CommonFacilityWriter.h"
 #include "targetdb/CommonLastRunStore.h"
 #include "targetdb/CommonVarGatherer.h"
@@ -65,7 +65,8 @@ bool CommonImport::IsDataWritten(const CommonTypeVarRec& record, DateTime& stamp
 }
 
 void CommonImport::PersistLastRun(VarGathererBase& gatherer, const std::string& facility, DateTime end) {
-    if (!CommonLastRunStore::PersistLastRunDate(*gatherer.LookupLastRun, pw_, gatherer.CollectorID, facility, end, factory_)) {
+    if (!CommonLastRunStore::PersistLastRunDate(*gatherer.LookupLastRun, pw_, gatherer.CollectorID, facility, end,
+                                                factory_)) {
         LogActivity(pw_, "WARNING : Unable to persist Last Run Date " + TextForms::SystemDateTime(end), 0);
     }
 }

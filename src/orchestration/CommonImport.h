@@ -1,7 +1,7 @@
 #pragma once
 
-#include "targetdb/CommonTypeVarVelm.h"
 #include "import/ImportRun.h"
+#include "targetdb/CommonTypeVarVelm.h"
 #include "targetdb/VelmConnections.h"
 
 class CommonVarGatherer;

@@ -30,7 +30,7 @@ std::unique_ptr<IFacilityWriter> CommonImportCSV::CreateWriter() {
 void CommonImportCSV::PersistLastRun(VarGathererBase& gatherer, const std::string& facility, DateTime end) {
     output_.StoreAfterOutput([this, &gatherer, facility, end] {
         if (!CommonLastRunStore::PersistLastRunDate(*gatherer.LookupLastRun, pw_, gatherer.CollectorID, facility, end,
-                                                        dbGatherer_->connectionFactory())) {
+                                                    dbGatherer_->connectionFactory())) {
             LogActivity(pw_, "WARNING : Unable to persist Last Run Date " + TextForms::SystemDateTime(end), 0);
         }
     });

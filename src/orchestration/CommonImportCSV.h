@@ -1,8 +1,8 @@
 #pragma once
 
 #include "csvfiles/CommonFacilityWriterCSV.h"
-#include "targetdb/CommonTypeVarVelm.h"
 #include "import/ImportRun.h"
+#include "targetdb/CommonTypeVarVelm.h"
 
 class CommonVarGatherer;
 

@@ -1,7 +1,7 @@
 #include "orchestration/CommonImportCSVFromCSV.h"
 
-#include "csvfiles/CommonVarGathererCSV.h"
 #include "base/TextForms.h"
+#include "csvfiles/CommonVarGathererCSV.h"
 #include "foundation/CommonGlobals.h"
 #include "foundation/ProcessWide.h"
 

@@ -1,21 +1,21 @@
 #include "orchestration/DatabaseImportOrchestration.h"
 
-#include "cloud/CloudUpload.h"
 #include "base/TextForms.h"
 #include "base/ZepError.h"
+#include "cloud/CloudUpload.h"
+#include "foundation/CommonGlobals.h"
+#include "foundation/ProcessWide.h"
+#include "foundation/ProgramIdentity.h"
+#include "foundation/SettingsReader.h"
+#include "import/TimeUtils.h"
 #include "orchestration/CommonImport.h"
 #include "orchestration/CommonImportCSV.h"
-#include "import/TimeUtils.h"
 #include "platform/Clock.h"
 #include "platform/DbConnection.h"
-#include "foundation/CommonGlobals.h"
-#include "targetdb/ConnectionSetup.h"
-#include "foundation/ProcessWide.h"
-#include "foundation/SettingsReader.h"
-#include "foundation/ProgramIdentity.h"
 #include "targetdb/CommonLastRunStore.h"
 #include "targetdb/CommonVarGatherer.h"
 #include "targetdb/ConnectionManager.h"
+#include "targetdb/ConnectionSetup.h"
 
 namespace {
 bool ServiceRange(const ProcessWide& pw, const ImportRequest& r) { return pw.gNTServiceMode || r.unattendedRange; }
@@ -41,7 +41,8 @@ std::unique_ptr<DbConnection> OpenRoot(ProcessWide& pw) {
         error = e.text();
     }
     if (error.empty() && OpenConnection(pw, *cnn, error, false, nullptr)) return cnn;
-    pw.gMsgBoxHandler.ZepMsgBox("Error :\r\n" + error, MsgBox::Exclamation, std::string("Failed to connect to Korvan Velm"));
+    pw.gMsgBoxHandler.ZepMsgBox("Error :\r\n" + error, MsgBox::Exclamation,
+                                std::string("Failed to connect to Korvan Velm"));
     return nullptr;
 }
 

@@ -2,17 +2,17 @@
 
 #include <cmath>
 
-#include "cloud/CloudUpload.h"
-#include "csvfiles/CommonVarGathererCSV.h"
 #include "base/TextForms.h"
 #include "base/ZepError.h"
-#include "orchestration/CommonImportCSVFromCSV.h"
-#include "import/CommonTypeDateManager.h"
-#include "platform/Clock.h"
+#include "cloud/CloudUpload.h"
+#include "csvfiles/CommonVarGathererCSV.h"
 #include "foundation/CommonGlobals.h"
 #include "foundation/ProcessWide.h"
 #include "foundation/SettingsReader.h"
+#include "import/CommonTypeDateManager.h"
 #include "import/VarGathererBase.h"
+#include "orchestration/CommonImportCSVFromCSV.h"
+#include "platform/Clock.h"
 
 namespace {
 // Service mode, or the batch front end asking for the service's range.
@@ -40,9 +40,10 @@ std::unique_ptr<CommonVarGathererCSV> ScanCsvVariables(ProcessWide& pw) {
         pw.gMsgBoxHandler.ZepMsgBox(g->ReadProblem(), MsgBox::Exclamation);
         return nullptr;
     }
-    LogActivity(pw, "Found " + std::to_string(g->TotalVariable()) + " variable(s) in " +
-                        std::to_string(g->TotalFacility()) + " facility(s) that are linked to Collector '" +
-                        g->CollectorName + "'",
+    LogActivity(pw,
+                "Found " + std::to_string(g->TotalVariable()) + " variable(s) in " +
+                    std::to_string(g->TotalFacility()) + " facility(s) that are linked to Collector '" +
+                    g->CollectorName + "'",
                 0);
     g->MoveFirst();
     while (!g->EOF_Facility()) {
@@ -89,9 +90,8 @@ bool SelectDateRangeUtcFor(ProcessWide& pw, VarGathererBase& g, const ImportRequ
         now.date().addSeconds(now.hour() * 3600).addSeconds(-std::llround(g.InterfaceTimezoneOffset * 60));
     g.LookupLastRun->DefaultStart(start);
     g.LookupLastRun->DefaultEnd(end);
-    pw.gLog.WriteLog("NT Service UTC Dates from: " + TextForms::SystemDateTime(start) + " to " +
-                         TextForms::SystemDateTime(end),
-                     5);
+    pw.gLog.WriteLog(
+        "NT Service UTC Dates from: " + TextForms::SystemDateTime(start) + " to " + TextForms::SystemDateTime(end), 5);
     return true;
 }
 

@@ -2,14 +2,14 @@
 
 #include <unistd.h>
 
-#include "cloud/CloudPassword.h"
 #include "base/TextForms.h"
-#include "platform/Clock.h"
-#include "platform/FileSystem.h"
+#include "cloud/CloudPassword.h"
 #include "foundation/ConfigurationKeys.h"
 #include "foundation/ProcessWide.h"
-#include "foundation/SettingsReader.h"
 #include "foundation/ProgramIdentity.h"
+#include "foundation/SettingsReader.h"
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
 
 std::string VersionLine() {
     using namespace ProgramIdentity;

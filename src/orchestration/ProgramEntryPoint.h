@@ -6,9 +6,9 @@ struct ProcessWide;
 
 // What start-up needs to know about the process it runs in.
 struct StartupContext {
-    std::string programFolder;   // without trailing separator
-    std::string exeName;         // "x27350"
-    std::string commandLine;     // the whole argument string
+    std::string programFolder;  // without trailing separator
+    std::string exeName;        // "x27350"
+    std::string commandLine;    // the whole argument string
 };
 
 // The start-up sequence up to the hand-over to a window or scheduler: run

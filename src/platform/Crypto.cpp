@@ -33,7 +33,8 @@ std::optional<std::vector<unsigned char>> unbase64(const std::string& text) {
     }
     if (in.empty() || in.size() % 4 != 0) return std::nullopt;
     std::vector<unsigned char> out(in.size() / 4 * 3 + 1);
-    const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(in.data()), static_cast<int>(in.size()));
+    const int n =
+        EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(in.data()), static_cast<int>(in.size()));
     if (n < 0) return std::nullopt;
     size_t len = static_cast<size_t>(n);
     if (in.size() >= 1 && in[in.size() - 1] == '=') --len;

@@ -9,4 +9,4 @@
 namespace Crypto {
 std::optional<std::string> EncryptText(const std::string& plain, const std::string& passphrase);
 std::optional<std::string> DecryptText(const std::string& sealed, const std::string& passphrase);
-}
+}  // namespace Crypto

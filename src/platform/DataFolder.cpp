@@ -30,7 +30,7 @@ std::optional<std::vector<std::string>> ListFiles(const std::string& folder) {
         if (name == "." || name == "..") continue;
         bool regular = e->d_type == DT_REG;
         if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-            struct stat st{};
+            struct stat st {};
             regular = ::fstatat(dfd, e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
         }
         if (regular) names.push_back(name);
@@ -49,7 +49,7 @@ bool CanList(const std::string& folder) {
 }
 
 std::optional<FileStamp> StampOf(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
     return StampFrom(st);
 }
@@ -62,7 +62,7 @@ ReadResult ReadWhole(const std::string& path) {
         r.error = std::strerror(errno);
         return r;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         r.error = S_ISREG(st.st_mode) ? std::strerror(errno) : "not a regular file";
         ::close(fd);
@@ -84,7 +84,7 @@ ReadResult ReadWhole(const std::string& path) {
         r.content.append(buf, static_cast<std::size_t>(n));
     }
     // A file written while it was read: the stamp must describe the content.
-    struct stat after{};
+    struct stat after {};
     if (::fstat(fd, &after) == 0) r.stamp = StampFrom(after);
     r.stamp.size = r.content.size();
     ::close(fd);

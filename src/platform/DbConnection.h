@@ -147,4 +147,4 @@ namespace DbErrors {
 constexpr long ConnectionClosed = 3704;    // the connection is not open
 constexpr long NotAllowedWhenOpen = 3705;  // a setting changed on an open connection
 constexpr long BadParameter = 3708;        // a parameter index or value that does not fit
-}
+}  // namespace DbErrors

@@ -19,7 +19,8 @@ namespace FileSystem {
 
 std::string NativePath(const std::string& configured) {
     std::string p = configured;
-    for (char& c : p) if (c == '\\') c = '/';
+    for (char& c : p)
+        if (c == '\\') c = '/';
     if (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
         p = p.substr(2);
         if (p.empty() || p[0] != '/') p.insert(0, "/");
@@ -61,11 +62,13 @@ namespace {
 // service can still write them.
 void OwnLikeParent(const std::string& path, int fd = -1) {
     if (::geteuid() != 0) return;
-    struct stat parent{};
+    struct stat parent {};
     if (::stat(ParentFolder(path).c_str(), &parent) != 0) return;
     if (parent.st_uid == 0 && parent.st_gid == 0) return;
-    if (fd >= 0) (void)::fchown(fd, parent.st_uid, parent.st_gid);
-    else (void)::chown(path.c_str(), parent.st_uid, parent.st_gid);
+    if (fd >= 0)
+        (void)::fchown(fd, parent.st_uid, parent.st_gid);
+    else
+        (void)::chown(path.c_str(), parent.st_uid, parent.st_gid);
 }
 }  // namespace
 
@@ -96,13 +99,13 @@ std::vector<std::string> ListFiles(const std::string& folder) {
 }
 
 std::optional<DateTime> LastWriteTime(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
     return LocalFromUnix(static_cast<long long>(st.st_mtime));
 }
 
 std::optional<std::uint64_t> FileSize(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
     return static_cast<std::uint64_t>(st.st_size);
 }
@@ -115,9 +118,7 @@ bool CopyFile(const std::string& from, const std::string& to, bool overwrite) {
     return fs::copy_file(from, to, opt, ec) && !ec;
 }
 
-bool MoveFile(const std::string& from, const std::string& to) {
-    return std::rename(from.c_str(), to.c_str()) == 0;
-}
+bool MoveFile(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
 
 std::optional<std::string> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -152,7 +153,7 @@ std::optional<std::string> WriteFileAtomic(const std::string& path, const std::s
     }
     // Keep the permissions and owner of the file being replaced; a new file
     // gets `newFileMode` and, written by root, the owner of its folder.
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
         ::fchmod(fd, st.st_mode & 07777);
         if (::geteuid() == 0) (void)::fchown(fd, st.st_uid, st.st_gid);

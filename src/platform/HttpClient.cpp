@@ -2,10 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <strings.h>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <strings.h>
 
 #include "base/ZepError.h"
 
@@ -126,8 +126,8 @@ HttpExchangeResponse CurlHttpClient::Exchange(const HttpExchangeRequest& request
     Set(curl, CURLOPT_NOSIGNAL, 1L);
     Set(curl, CURLOPT_CONNECTTIMEOUT, options_.connectTimeoutSeconds);
     Set(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    Set(curl, CURLOPT_LOW_SPEED_TIME, options_.idleTimeoutSeconds > 0 ? options_.idleTimeoutSeconds
-                                                                      : request.idleTimeoutSeconds);
+    Set(curl, CURLOPT_LOW_SPEED_TIME,
+        options_.idleTimeoutSeconds > 0 ? options_.idleTimeoutSeconds : request.idleTimeoutSeconds);
     // An empty proxy also overrides the environment's.
     if (!request.systemProxy || options_.noProxy) Set(curl, CURLOPT_PROXY, "");
     if (!request.userAgent.empty()) Set(curl, CURLOPT_USERAGENT, request.userAgent.c_str());

@@ -35,7 +35,10 @@ WString ToWide(const std::string& s) {
                 bool ok = true;
                 for (std::size_t k = 1; k < need; ++k) {
                     const unsigned char cc = static_cast<unsigned char>(s[i + k]);
-                    if ((cc & 0xC0) != 0x80) { ok = false; break; }
+                    if ((cc & 0xC0) != 0x80) {
+                        ok = false;
+                        break;
+                    }
                     v = (v << 6) | (cc & 0x3F);
                 }
                 const char32_t min = need == 2 ? 0x80 : need == 3 ? 0x800 : 0x10000;
@@ -102,8 +105,8 @@ ZepError DiagError(SQLSMALLINT type, SQLHANDLE handle, const char* what) {
                                   static_cast<SQLSMALLINT>(message.size()), &length);
     if (rc == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(message.size())) {
         message.resize(static_cast<std::size_t>(length) + 1);
-        rc = SQLGetDiagRecW(type, handle, 1, state, &native, message.data(),
-                            static_cast<SQLSMALLINT>(message.size()), &length);
+        rc = SQLGetDiagRecW(type, handle, 1, state, &native, message.data(), static_cast<SQLSMALLINT>(message.size()),
+                            &length);
     }
     if (!SQL_SUCCEEDED(rc)) return ZepError(-1, std::string(what) + " failed without a diagnostic message");
     const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(length), message.size() - 1);
@@ -159,20 +162,30 @@ struct ParamSlot {
 
     SQLPOINTER Buffer() {
         switch (cType) {
-            case SQL_C_SLONG: return &integer;
-            case SQL_C_DOUBLE: return &number;
-            case SQL_C_TYPE_TIMESTAMP: return &timestamp;
-            case SQL_C_WCHAR: return text.data();
-            default: return nullptr;
+            case SQL_C_SLONG:
+                return &integer;
+            case SQL_C_DOUBLE:
+                return &number;
+            case SQL_C_TYPE_TIMESTAMP:
+                return &timestamp;
+            case SQL_C_WCHAR:
+                return text.data();
+            default:
+                return nullptr;
         }
     }
     SQLLEN BufferLength() const {
         switch (cType) {
-            case SQL_C_SLONG: return sizeof integer;
-            case SQL_C_DOUBLE: return sizeof number;
-            case SQL_C_TYPE_TIMESTAMP: return sizeof timestamp;
-            case SQL_C_WCHAR: return static_cast<SQLLEN>(text.size() * sizeof(SQLWCHAR));
-            default: return 0;
+            case SQL_C_SLONG:
+                return sizeof integer;
+            case SQL_C_DOUBLE:
+                return sizeof number;
+            case SQL_C_TYPE_TIMESTAMP:
+                return sizeof timestamp;
+            case SQL_C_WCHAR:
+                return static_cast<SQLLEN>(text.size() * sizeof(SQLWCHAR));
+            default:
+                return 0;
         }
     }
 
@@ -403,17 +416,22 @@ public:
                 s.indicator = 0;
                 return;
             case DbType::Int:
-                if (value.isInteger()) s.integer = value.integer();
+                if (value.isInteger())
+                    s.integer = value.integer();
                 else if (value.isDouble() && std::isfinite(value.number()) &&
                          std::abs(value.number()) <= std::numeric_limits<std::int32_t>::max())
                     s.integer = static_cast<SQLINTEGER>(std::lround(value.number()));
-                else break;
+                else
+                    break;
                 s.indicator = 0;
                 return;
             case DbType::Double:
-                if (value.isDouble()) s.number = value.number();
-                else if (value.isInteger()) s.number = value.integer();
-                else break;
+                if (value.isDouble())
+                    s.number = value.number();
+                else if (value.isInteger())
+                    s.number = value.integer();
+                else
+                    break;
                 s.indicator = 0;
                 return;
             case DbType::VarChar:
@@ -427,8 +445,8 @@ public:
                 s.text.push_back(0);
                 return;
         }
-        throw ZepError(DbErrors::BadParameter, "The value given for parameter '" + p.name + "' of " + procedure() +
-                                                   " does not fit its type");
+        throw ZepError(DbErrors::BadParameter,
+                       "The value given for parameter '" + p.name + "' of " + procedure() + " does not fit its type");
     }
 
     void Execute() override {
@@ -457,9 +475,12 @@ public:
         const ParamSlot& s = slots_[index];
         if (s.indicator == SQL_NULL_DATA) return {};
         switch (params()[index].type) {
-            case DbType::Date: return DbValue(FromTimestamp(s.timestamp));
-            case DbType::Int: return DbValue(static_cast<std::int32_t>(s.integer));
-            case DbType::Double: return DbValue(s.number);
+            case DbType::Date:
+                return DbValue(FromTimestamp(s.timestamp));
+            case DbType::Int:
+                return DbValue(static_cast<std::int32_t>(s.integer));
+            case DbType::Double:
+                return DbValue(s.number);
             case DbType::VarChar:
             case DbType::NVarChar: {
                 std::size_t n = 0;
@@ -555,8 +576,7 @@ void OdbcConnection::Open() {
           "SQLAllocHandle");
     Check(SQLSetEnvAttr(session->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
           SQL_HANDLE_ENV, session->env, "SQLSetEnvAttr");
-    Check(SQLAllocHandle(SQL_HANDLE_DBC, session->env, &session->dbc), SQL_HANDLE_ENV, session->env,
-          "SQLAllocHandle");
+    Check(SQLAllocHandle(SQL_HANDLE_DBC, session->env, &session->dbc), SQL_HANDLE_ENV, session->env, "SQLAllocHandle");
     if (ConnectionTimeout() > 0) {
         SQLSetConnectAttr(session->dbc, SQL_ATTR_LOGIN_TIMEOUT,
                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(ConnectionTimeout())), 0);
@@ -595,9 +615,9 @@ DbRows OdbcConnection::Query(const std::string& sql, const std::vector<DbValue>&
         SQLWCHAR name[256];
         SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
-        Check(SQLDescribeColW(h, static_cast<SQLUSMALLINT>(c), name, 256, &nameLength, &type, &size, &digits,
-                              &nullable),
-              SQL_HANDLE_STMT, h, "SQLDescribeCol");
+        Check(
+            SQLDescribeColW(h, static_cast<SQLUSMALLINT>(c), name, 256, &nameLength, &type, &size, &digits, &nullable),
+            SQL_HANDLE_STMT, h, "SQLDescribeCol");
         result.columns.push_back(FromWide(name, std::min<std::size_t>(static_cast<std::size_t>(nameLength), 255)));
         types[static_cast<std::size_t>(c - 1)] = type;
     }

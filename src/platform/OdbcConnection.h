@@ -24,8 +24,7 @@ public:
 
     DbRows Query(const std::string& sql, const std::vector<DbValue>& params) override;
     long Execute(const std::string& sql, const std::vector<DbValue>& params) override;
-    std::unique_ptr<DbCommand> PrepareCall(const std::string& procedure,
-                                           const std::vector<DbParam>& params) override;
+    std::unique_ptr<DbCommand> PrepareCall(const std::string& procedure, const std::vector<DbParam>& params) override;
     using DbConnection::Execute;
     using DbConnection::Query;
 

@@ -12,8 +12,8 @@ bool SameKey(const std::string& a, const std::string& b) { return TextForms::Upp
 // ODBC reads a value up to the next ';' unless it is enclosed in braces, in
 // which a '}' is doubled.
 std::string OdbcValue(const std::string& v, bool alwaysBrace = false) {
-    const bool special = v.find_first_of(";{}") != std::string::npos ||
-                         (!v.empty() && (v.front() == ' ' || v.back() == ' '));
+    const bool special =
+        v.find_first_of(";{}") != std::string::npos || (!v.empty() && (v.front() == ' ' || v.back() == ' '));
     if (!alwaysBrace && !special) return v;
     std::string out = "{";
     for (char c : v) {

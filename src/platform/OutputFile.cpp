@@ -35,7 +35,7 @@ std::string RandomSuffix() {
 }  // namespace
 
 std::optional<OutputFile> OutputFile::OpenForAppend(const std::string& path, std::string& error) {
-    struct stat st{};
+    struct stat st {};
     const bool existed = ::stat(path.c_str(), &st) == 0;
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -49,14 +49,14 @@ std::optional<OutputFile> OutputFile::OpenForAppend(const std::string& path, std
 
 std::optional<OutputFile> OutputFile::CreateReplacement(const std::string& target, std::string& error) {
     std::string real = target;
-    struct stat st{};
+    struct stat st {};
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists) {
         if (!S_ISREG(st.st_mode)) {
             error = "cannot replace " + target + ": it is not a regular file";
             return std::nullopt;
         }
-        struct stat link{};
+        struct stat link {};
         if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
             std::error_code ec;
             const auto resolved = std::filesystem::canonical(target, ec);
@@ -147,7 +147,7 @@ bool OutputFile::Discard() {
 }
 
 std::optional<std::uint64_t> OutputFile::Size(std::string& error) const {
-    struct stat st{};
+    struct stat st {};
     if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
         error = Failure("cannot read the size of", path_);
         return std::nullopt;
@@ -190,7 +190,7 @@ bool OutputFile::WriteContentOf(const OutputFile& from, std::string& error) {
 }
 
 bool OutputFile::CutBack(std::uint64_t size, std::string& error) {
-    struct stat st{};
+    struct stat st {};
     if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && !S_ISREG(st.st_mode)) return true;
     if (fd_ < 0 || ::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
         error = Failure("cannot cut back", path_);

@@ -46,8 +46,10 @@ bool TerminatePending() {
     sigset_t pending;
     sigemptyset(&pending);
     if (sigpending(&pending) != 0) return false;
-    if (sigismember(&pending, SIGINT)) lastName = "SIGINT";
-    else if (sigismember(&pending, SIGTERM)) lastName = "SIGTERM";
+    if (sigismember(&pending, SIGINT))
+        lastName = "SIGINT";
+    else if (sigismember(&pending, SIGTERM))
+        lastName = "SIGTERM";
     return sigismember(&pending, SIGTERM) == 1 || sigismember(&pending, SIGINT) == 1;
 }
 

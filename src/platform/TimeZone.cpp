@@ -85,7 +85,10 @@ TimeZoneFacts SystemTimeZone::FactsAt(long long unixSeconds) {
     CivilFromDays(local / 86400 - (local % 86400 < 0 ? 1 : 0), year, month, day);
     const long long yearStart = DaysFromCivil(year, 1, 1) * 86400LL + 12 * 3600LL;
     std::optional<Sample> standard, summer, start;
-    if (!now.dst) standard = now; else summer = now;
+    if (!now.dst)
+        standard = now;
+    else
+        summer = now;
     Sample previous = Probe(yearStart - 86400);
     for (int i = 0; i < 366; ++i) {
         const Sample s = Probe(yearStart + i * 86400LL);
@@ -122,12 +125,12 @@ const SystemTimeZone& SystemTimeZone::instance() {
 }
 
 std::string AustralianStandardName(const std::string& zoneName) {
-    static const std::set<std::string> central = {
-        "Australia/Adelaide", "Australia/South", "Australia/Broken_Hill", "Australia/Yancowinna"};
-    static const std::set<std::string> eastern = {
-        "Australia/Sydney",  "Australia/NSW",      "Australia/Melbourne", "Australia/Victoria",
-        "Australia/Canberra", "Australia/ACT",     "Australia/Hobart",    "Australia/Tasmania",
-        "Australia/Currie",   "Australia/Brisbane", "Australia/Queensland", "Australia/Lindeman"};
+    static const std::set<std::string> central = {"Australia/Adelaide", "Australia/South", "Australia/Broken_Hill",
+                                                  "Australia/Yancowinna"};
+    static const std::set<std::string> eastern = {"Australia/Sydney",   "Australia/NSW",        "Australia/Melbourne",
+                                                  "Australia/Victoria", "Australia/Canberra",   "Australia/ACT",
+                                                  "Australia/Hobart",   "Australia/Tasmania",   "Australia/Currie",
+                                                  "Australia/Brisbane", "Australia/Queensland", "Australia/Lindeman"};
     if (central.count(zoneName)) return "Cen. Australia Standard Time";
     if (eastern.count(zoneName)) return "AUS Eastern Standard Time";
     return {};

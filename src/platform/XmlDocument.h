@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 
-namespace pugi { struct xml_node_struct; }
+namespace pugi {
+struct xml_node_struct;
+}
 
 // A handle on one element of an XmlDocument (valid while the document lives).
 class XmlNode {

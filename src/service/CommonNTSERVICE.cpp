@@ -3,14 +3,14 @@
 #include <cmath>
 
 #include "base/TextForms.h"
-#include "platform/Clock.h"
-#include "platform/Signals.h"
 #include "foundation/CommonGlobals.h"
-#include "orchestration/ImportOrchestration.h"
 #include "foundation/ProcessWide.h"
 #include "foundation/RunLock.h"
 #include "foundation/SettingsReader.h"
+#include "orchestration/ImportOrchestration.h"
 #include "orchestration/ProgramEntryPoint.h"
+#include "platform/Clock.h"
+#include "platform/Signals.h"
 
 CommonNTSERVICE::CommonNTSERVICE(ProcessWide& pw, std::function<void()> runImport)
     : pw_(pw), runImport_(std::move(runImport)) {
@@ -27,11 +27,14 @@ void CommonNTSERVICE::ComputeNextWake(bool firstCall) {
     auto minutes = [](double m) { return static_cast<std::int64_t>(std::llround(m * 60)); };  // in seconds
     const SettingsReader c(pw_.gConfiguration);
     if (c.IsYes("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\HOURLY")) {
-        nextWake_ = today.addSeconds(minutes(now.hour() * 60.0 + NumberKey("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\HOURLY_MINUTE")));
+        nextWake_ = today.addSeconds(
+            minutes(now.hour() * 60.0 + NumberKey("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\HOURLY_MINUTE")));
         if (!firstCall) nextWake_ = nextWake_.addSeconds(3600);
     } else if (c.IsYes("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\MINUTELY")) {
         nextWake_ = now;
-        if (!firstCall) nextWake_ = nextWake_.addSeconds(minutes(NumberKey("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\MINUTELY_MINUTE")));
+        if (!firstCall)
+            nextWake_ =
+                nextWake_.addSeconds(minutes(NumberKey("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\MINUTELY_MINUTE")));
     } else {
         nextWake_ = today.addSeconds(minutes(NumberKey("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\DAILY_HOUR") * 60.0 +
                                              NumberKey("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\DAILY_MINUTE")));
@@ -84,11 +87,11 @@ void CommonNTSERVICE::RunUnderLock() {
     std::string heldBy, error;
     const auto lock = RunLock::Take(pw_.programFolder, "x27350 NTSERVICE", pw_.clock.Now(), false, heldBy, error);
     if (!lock) {
-        pw_.gLog.WriteLog(error.empty() ? "Another import is running in this program folder (" + heldBy +
-                                              "); this scheduled run is skipped."
-                                        : "Cannot take the run lock of the program folder: " + error +
-                                              "; this scheduled run is skipped.",
-                          0);
+        pw_.gLog.WriteLog(
+            error.empty()
+                ? "Another import is running in this program folder (" + heldBy + "); this scheduled run is skipped."
+                : "Cannot take the run lock of the program folder: " + error + "; this scheduled run is skipped.",
+            0);
         return;
     }
     runImport_();
@@ -102,8 +105,9 @@ void CommonNTSERVICE::DefaultImport() {
     } else if (pw_.databaseImport) {
         pw_.databaseImport(pw_, request);
     } else {
-        LogActivity(pw_, "The database import is not available in this build: set CSV\\CSV_INPUT=YES to import the "
-                         "variables of a CSV variable list.",
+        LogActivity(pw_,
+                    "The database import is not available in this build: set CSV\\CSV_INPUT=YES to import the "
+                    "variables of a CSV variable list.",
                     0);
     }
 }

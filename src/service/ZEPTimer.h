@@ -12,7 +12,10 @@ class ZEPTimer {
 public:
     ZEPTimer();
 
-    void Enabled(bool value) { enabled_ = value && interval_ > 0; requested_ = value; }
+    void Enabled(bool value) {
+        enabled_ = value && interval_ > 0;
+        requested_ = value;
+    }
     bool Enabled() const { return enabled_; }
     // Negative values are ignored; a new period re-applies the enabled state.
     void Interval(long milliseconds) {

@@ -57,7 +57,8 @@ std::string Property(const std::string& text, const std::string& name) {
 IServiceManager::UnitState SystemdServiceManager::Query(const std::string& unit) {
     UnitState s;
     std::string out;
-    const int rc = RunProgram({"systemctl", "show", "--no-pager", "-p", "LoadState,ActiveState,FreezerState", unit}, out);
+    const int rc =
+        RunProgram({"systemctl", "show", "--no-pager", "-p", "LoadState,ActiveState,FreezerState", unit}, out);
     if (rc != 0 || Property(out, "LoadState").empty()) {
         s.managerReachable = false;  // no systemctl, or no systemd running
         return s;

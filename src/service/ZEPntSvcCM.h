@@ -12,8 +12,8 @@ public:
         bool managerReachable = true;
         bool unitFound = true;
         bool queryFailed = false;
-        std::string activeState;  // "active", "inactive", "activating", ...
-        std::string freezerState; // "running", "frozen", "freezing", "thawing"
+        std::string activeState;   // "active", "inactive", "activating", ...
+        std::string freezerState;  // "running", "frozen", "freezing", "thawing"
     };
     virtual UnitState Query(const std::string& unit) = 0;
     // verb: "start", "stop", "freeze", "thaw"

@@ -15,7 +15,10 @@ public:
     ZEPntSvcWatcher(std::string handleFile, std::shared_ptr<ZEPntSvcCM> manager = std::make_shared<ZEPntSvcCM>())
         : handleFile_(std::move(handleFile)), manager_(std::move(manager)) {}
 
-    bool Init() { ready_ = true; return true; }
+    bool Init() {
+        ready_ = true;
+        return true;
+    }
     bool InitServiceControl(const std::string& localServiceName, std::string& errorMessage);
     const std::string& NTserviceNAME() const { return serviceName_; }
     // The state text of the service (after InitServiceControl).

@@ -1,8 +1,8 @@
 #include "source/CommonTestSource.h"
 
+#include "foundation/ProcessWide.h"
 #include "foundation/ZEPmsgBoxHandler.h"
 #include "source/CustomSource.h"
-#include "foundation/ProcessWide.h"
 
 SourceTestOutcome RunSourceReadTest(ProcessWide& pw, const SourceTestInput& in, bool text,
                                     std::shared_ptr<ParsedFileCache> cache) {

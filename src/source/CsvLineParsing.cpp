@@ -65,8 +65,10 @@ std::size_t SplitCsvFieldsByState(std::string_view line, char separator, std::ve
         if (c == ' ') {
             if (state == State::Unquoted) ++trailing;
         } else if (c == separator && state != State::Quoted) {
-            if (state == State::Start) push(i, i);
-            else push(fieldStart, i - trailing);
+            if (state == State::Start)
+                push(i, i);
+            else
+                push(fieldStart, i - trailing);
             state = State::Start;
             fieldStart = i + 1;
             trailing = 0;

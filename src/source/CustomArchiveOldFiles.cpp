@@ -1,8 +1,8 @@
 #include "source/CustomArchiveOldFiles.h"
 
-#include "platform/FileSystem.h"
 #include "foundation/CommonGlobals.h"
 #include "foundation/ProcessWide.h"
+#include "platform/FileSystem.h"
 
 namespace {
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -18,7 +18,8 @@ std::string CustomArchiveOldFiles::ArchiveFolderFor(const std::string& folder) c
             relative = folder;
         } else {
             relative = folder;
-            for (std::size_t p; (p = relative.find(sourceRoot)) != std::string::npos;) relative.erase(p, sourceRoot.size());
+            for (std::size_t p; (p = relative.find(sourceRoot)) != std::string::npos;)
+                relative.erase(p, sourceRoot.size());
         }
     }
     // The archive root is a folder: a missing final separator is supplied, so
@@ -43,9 +44,10 @@ void CustomArchiveOldFiles::LSM_Run(const std::string& myPath, const std::string
         // system's own folders; an operator must name an archive folder.
         const std::string root = pw_.gConfiguration.item("X27350\\ARCHIVE_DATA_PATH");
         if (IsFileSystemRoot(root) || IsFileSystemRoot(archiveFolder)) {
-            LogActivity(pw_, "Old data files are not archived: the archive folder '" + root +
-                                  "' is the root folder. Set X27350\\ARCHIVE_DATA_PATH to a folder of its own.",
-                              0);
+            LogActivity(pw_,
+                        "Old data files are not archived: the archive folder '" + root +
+                            "' is the root folder. Set X27350\\ARCHIVE_DATA_PATH to a folder of its own.",
+                        0);
             return;
         }
         // Create every folder on the way, part by part.

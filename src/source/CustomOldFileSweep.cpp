@@ -1,9 +1,9 @@
 #include "source/CustomOldFileSweep.h"
 
-#include "platform/FileSystem.h"
-#include "platform/Clock.h"
-#include "source/SourceFiles.h"
 #include "foundation/ProcessWide.h"
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "source/SourceFiles.h"
 
 void CustomOldFileSweep::LSM_Init(int keepDays) {
     if (keepDays < 7) keepDays = 7;

@@ -1,8 +1,8 @@
 #include "source/CustomRemoveOldFiles.h"
 
 #include "base/TextForms.h"
-#include "platform/FileSystem.h"
 #include "foundation/ProcessWide.h"
+#include "platform/FileSystem.h"
 
 void CustomRemoveOldFiles::LSM_Run(const std::string& myPath) {
     if (!Initialised()) return;

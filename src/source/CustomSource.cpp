@@ -26,8 +26,8 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-const char* const kStatistics[] = {"AVERAGE", "TOTAL",   "MINIMUM", "MAXIMUM", "MINTIME", "MAXTIME",
-                                   "RANGE",   "DIFF",    "FIRST",   "LAST",    "COUNT",   "INVENTORY"};
+const char* const kStatistics[] = {"AVERAGE", "TOTAL", "MINIMUM", "MAXIMUM", "MINTIME", "MAXTIME",
+                                   "RANGE",   "DIFF",  "FIRST",   "LAST",    "COUNT",   "INVENTORY"};
 
 // What the exception in flight says; to be called in a handler only.
 std::string FailureText() {
@@ -115,8 +115,8 @@ bool CustomSource::Validate() {
     try {
         validationMessage_.clear();
         const std::string& statistic = query_.sourceStatistic;
-        const bool known = std::any_of(std::begin(kStatistics), std::end(kStatistics),
-                                       [&](const char* s) { return statistic == s; });
+        const bool known =
+            std::any_of(std::begin(kStatistics), std::end(kStatistics), [&](const char* s) { return statistic == s; });
         const std::string prefix = statistic.substr(0, 6);
         if (!known && prefix != "TIMEGT" && prefix != "TIMELT" && prefix != "TIMEEQ") {
             validationMessage_ = "Validation Error : Unsupported Statistic '" + statistic + "'";
@@ -244,9 +244,12 @@ void CustomSource::BuildDataArrayNarrow(std::string_view line, long tagColumn, l
 
 bool CustomSource::EveryLine() const {
     switch (readPath_) {
-        case SourceReadPath::Decoded: return false;
-        case SourceReadPath::LineByLine: return true;
-        case SourceReadPath::Automatic: break;
+        case SourceReadPath::Decoded:
+            return false;
+        case SourceReadPath::LineByLine:
+            return true;
+        case SourceReadPath::Automatic:
+            break;
     }
     // Where the log takes a line for every data line (its date and values in
     // the wide format, its row in the narrow), only a read of every line
@@ -324,7 +327,8 @@ bool CustomSource::BuildDataArray(bool& executionError, BuildFor purpose) {
                 if (wf.sourceColumn >= 0) {
                     wf.secondColumn = -1;
                     if (wide_) {
-                        if (!query_.filterTag.empty()) wf.secondColumn = ColumnOf(query_.filterTag, header, headerFields);
+                        if (!query_.filterTag.empty())
+                            wf.secondColumn = ColumnOf(query_.filterTag, header, headerFields);
                     } else {
                         wf.secondColumn = Need(st.resultColumn);
                     }
@@ -341,8 +345,8 @@ bool CustomSource::BuildDataArray(bool& executionError, BuildFor purpose) {
                 return false;
             }
             if (log_.Logs(7)) {
-                log_.Log("Source Tag Column = " + std::to_string(sourceColumn) + ", Filter Tag Column = " +
-                             std::to_string(secondColumn),
+                log_.Log("Source Tag Column = " + std::to_string(sourceColumn) +
+                             ", Filter Tag Column = " + std::to_string(secondColumn),
                          7);
             }
             if (!everyLine && wf.decoded && reader.DecodedServes(*wf.decoded, sourceColumn, secondColumn)) {

@@ -126,7 +126,8 @@ public:
     std::string ExecutionErrorText() const override { return executionErrorText_; }
 
     // ---- data file parsing --------------------------------------------------
-    int ParseCSV01(std::string_view expression, std::vector<std::string>& asValues, std::string_view strSeparator) const;
+    int ParseCSV01(std::string_view expression, std::vector<std::string>& asValues,
+                   std::string_view strSeparator) const;
     // 1-based column of `tag` in the header line (wide format: by name or as
     // a column number; narrow format: the configured tag column); -1 when
     // not found.

@@ -9,8 +9,10 @@
 std::string LineFaultText(const LineView& line, const LineFault& fault) {
     if (line.text.empty()) return "empty line";
     switch (fault.kind) {
-        case LineFault::Kind::None: break;
-        case LineFault::Kind::Date: return DateFaultText(line.text, line.fields, line.layout, line.date);
+        case LineFault::Kind::None:
+            break;
+        case LineFault::Kind::Date:
+            return DateFaultText(line.text, line.fields, line.layout, line.date);
         case LineFault::Kind::MissingField:
             return "no column " + std::to_string(fault.column) + " for the " + fault.role + ", " +
                    FieldCountText(line.fields.size());

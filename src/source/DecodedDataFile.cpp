@@ -65,7 +65,8 @@ std::optional<double> FieldNumber(std::string_view field) {
         }
     }
     if (digits == 0 || digits > 15) return TextForms::ParseNumber(field);
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const double v = static_cast<double>(mantissa) / kPowers[decimals];
     return negative ? -v : v;
 }
@@ -116,7 +117,8 @@ bool DecodedDataFile::DecodeWide(std::string_view text, std::size_t start) {
     std::size_t width = 0;  // columns allocated so far
     // One long line among short ones must not make every line as wide: no
     // more cells than the text has bytes (a field takes at least one).
-    const std::size_t widthLimit = std::max<std::size_t>(1, (text.size() + 4096) / std::max<std::size_t>(dataLines_, 1));
+    const std::size_t widthLimit =
+        std::max<std::size_t>(1, (text.size() + 4096) / std::max<std::size_t>(dataLines_, 1));
     std::uint32_t line = 0;
     bool fits = true;
 
@@ -158,7 +160,8 @@ bool DecodedDataFile::DecodeWide(std::string_view text, std::size_t start) {
                 return false;
             }
             const std::uint64_t index = textSpans_.size();
-            textSpans_.emplace_back(static_cast<std::uint32_t>(textPool_.size()), static_cast<std::uint32_t>(field.size()));
+            textSpans_.emplace_back(static_cast<std::uint32_t>(textPool_.size()),
+                                    static_cast<std::uint32_t>(field.size()));
             textPool_.append(field);
             *cell = Marked(index | (TrimSpaces(field).empty() ? kBlankBit : 0));
         }
@@ -286,8 +289,10 @@ bool DecodedDataFile::DecodeNarrow(std::string_view text, std::size_t start) {
         std::size_t current = kNone;
         if (last != kNone) {
             const std::size_t guess = known[last].next;
-            if (guess != kNone && *known[guess].name == tag) current = guess;
-            else if (*known[last].name == tag) current = last;
+            if (guess != kNone && *known[guess].name == tag)
+                current = guess;
+            else if (*known[last].name == tag)
+                current = last;
         }
         if (current == kNone) {
             auto it = series_.find(tag);

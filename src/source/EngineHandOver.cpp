@@ -38,8 +38,10 @@ void EngineHandOver::ConfigureEngine(const SourceQuery& q) {
     e.enddate(q.endDate);
     e.FilterOp(LooseValue(q.filterOp));
     e.FilterTag(LooseValue(q.filterTag));
-    if (const auto n = TextForms::ParseNumber(q.filterValue)) e.FilterValue(LooseValue(*n));
-    else e.FilterValue(LooseValue(q.filterValue));
+    if (const auto n = TextForms::ParseNumber(q.filterValue))
+        e.FilterValue(LooseValue(*n));
+    else
+        e.FilterValue(LooseValue(q.filterValue));
     e.HighRangeFilter(q.highRange);
     e.LowRangeFilter(q.lowRange);
     e.SourceTag(q.sourceTag);
@@ -51,8 +53,7 @@ void EngineHandOver::ConfigureEngine(const SourceQuery& q) {
 // place; otherwise the data array is searched through a time index, and its
 // window records are handed on in array order, every one of them (reading
 // order need not be time order when files are listed out of time order).
-std::size_t EngineHandOver::LoadRecords(bool numeric, DateTime from, DateTime to, SourceDataArray& array,
-                                        bool sorted) {
+std::size_t EngineHandOver::LoadRecords(bool numeric, DateTime from, DateTime to, SourceDataArray& array, bool sorted) {
     CommonTypeArrayStat& e = *engine_;
     e.Init();
     std::size_t handed = 0;

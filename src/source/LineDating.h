@@ -68,4 +68,3 @@ std::string DateFaultText(std::string_view line, std::span<const FieldSpan> fiel
                           const LineDate& date);
 // "the line has 1 field", "the line has 3 fields".
 std::string FieldCountText(std::size_t fields);
-

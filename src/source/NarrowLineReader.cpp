@@ -43,8 +43,8 @@ LineFault NarrowLineReader::ApplyLine(const LineView& line, long tagColumn, long
     const auto& rows = array_.Rows();
     if (log_.Logs(7) && !rows.empty()) {
         const TagFilterRow& shown = appendedForSource ? rows.back() : rows.front();
-        log_.Log("Uploaded to memory: " + TextForms::SystemDateTime(shown.TimeStamp) + ", " + shown.SourceValue.toText() +
-                     ", " + shown.FilterValue.toText(),
+        log_.Log("Uploaded to memory: " + TextForms::SystemDateTime(shown.TimeStamp) + ", " +
+                     shown.SourceValue.toText() + ", " + shown.FilterValue.toText(),
                  7);
     }
     return fault;
@@ -91,7 +91,8 @@ void NarrowLineReader::ReadDecoded(const DecodedDataFile& f, DecodedTags& tags, 
         if (s->inTimeOrder) {
             if (f.MinuteOf(c.stop[-1]) < start || (windowOnly && f.MinuteOf(*c.at) > end)) return Cursor();
             c.at = std::partition_point(c.at, c.stop, [&](const auto& e) { return f.MinuteOf(e) < start; });
-            if (windowOnly) c.stop = std::partition_point(c.at, c.stop, [&](const auto& e) { return f.MinuteOf(e) <= end; });
+            if (windowOnly)
+                c.stop = std::partition_point(c.at, c.stop, [&](const auto& e) { return f.MinuteOf(e) <= end; });
         }
         return c;
     };
@@ -119,8 +120,10 @@ void NarrowLineReader::ReadDecoded(const DecodedDataFile& f, DecodedTags& tags, 
             ApplyKeptLine(f, k++, file, f.Spec().tagColumn, f.Spec().valueColumn);
         } else if (s < g) {
             const DateTime minute = DateTime::fromSeconds(f.MinuteOf(*source.at));
-            if (array_.ExtendsTimeOrder(minute)) array_.AppendInOrder(minute, source.at->value, empty);
-            else array_.StoreValue(minute, LooseValue(source.at->value), LooseValue(), false);
+            if (array_.ExtendsTimeOrder(minute))
+                array_.AppendInOrder(minute, source.at->value, empty);
+            else
+                array_.StoreValue(minute, LooseValue(source.at->value), LooseValue(), false);
             ++source.at;
             skip(source);
         } else {

@@ -4,7 +4,7 @@
 #include <limits>
 
 std::shared_ptr<ParsedDataFile> ParsedDataFile::Parse(std::string content, const LineLayout& layout,
-                                                       DataFolder::FileStamp stamp) {
+                                                      DataFolder::FileStamp stamp) {
     std::shared_ptr<ParsedDataFile> f(new ParsedDataFile());
     f->text_ = std::move(content);
     f->layout_ = layout;
@@ -44,6 +44,5 @@ std::shared_ptr<ParsedDataFile> ParsedDataFile::Parse(std::string content, const
 }
 
 std::size_t ParsedDataFile::MemoryBytes() const {
-    return sizeof(*this) + text_.capacity() + lines_.capacity() * sizeof(Line) +
-           fields_.capacity() * sizeof(FieldSpan);
+    return sizeof(*this) + text_.capacity() + lines_.capacity() * sizeof(Line) + fields_.capacity() * sizeof(FieldSpan);
 }

@@ -68,8 +68,10 @@ SourceDataArray::Stored SourceDataArray::StoreValue(DateTime t, const LooseValue
 
 void SourceDataArray::StoreFilterValue(DateTime t, double value) {
     long index = -1;
-    if (FindDateIndex(t, index)) AppendRow(t, LooseValue(), LooseValue(value));
-    else rows_[static_cast<std::size_t>(index)].FilterValue = LooseValue(value);
+    if (FindDateIndex(t, index))
+        AppendRow(t, LooseValue(), LooseValue(value));
+    else
+        rows_[static_cast<std::size_t>(index)].FilterValue = LooseValue(value);
 }
 
 std::span<const TagFilterRow> SourceDataArray::RunBetween(const std::vector<TagFilterRow>& rows, DateTime from,
@@ -90,7 +92,8 @@ std::vector<std::int32_t> SourceDataArray::WindowPositions(DateTime from, DateTi
         timeOrderValid_ = true;
     }
     auto at = [&](std::int32_t p) { return rows_[static_cast<std::size_t>(p)].TimeStamp; };
-    const auto lo = std::partition_point(timeOrder_.begin(), timeOrder_.end(), [&](std::int32_t p) { return at(p) < from; });
+    const auto lo =
+        std::partition_point(timeOrder_.begin(), timeOrder_.end(), [&](std::int32_t p) { return at(p) < from; });
     const auto hi = std::partition_point(lo, timeOrder_.end(), [&](std::int32_t p) { return at(p) < to; });
     std::vector<std::int32_t> window(lo, hi);
     std::sort(window.begin(), window.end());

@@ -101,8 +101,10 @@ void WideLineReader::ReadDecoded(const DecodedDataFile& f, DecodedTags&, const D
         std::uint32_t lo = f.FirstData(), hi = lines;
         while (lo < hi) {
             const std::uint32_t mid = lo + (hi - lo) / 2;
-            if (f.Minute(mid) < start) lo = mid + 1;
-            else hi = mid;
+            if (f.Minute(mid) < start)
+                lo = mid + 1;
+            else
+                hi = mid;
         }
         from = lo;
     }
@@ -125,8 +127,10 @@ void WideLineReader::ReadDecoded(const DecodedDataFile& f, DecodedTags&, const D
             // A new minute after the last: appended as it is, with nothing to log.
             const DecodedDataFile::Cell source = f.CellAt(column, line);
             const LooseValue filter = withFilter ? CellValue(f.CellAt(filterIndex, line)) : LooseValue::null();
-            if (source.kind == DecodedDataFile::Cell::Kind::Number) array_.AppendInOrder(minute, source.number, filter);
-            else array_.AppendInOrder(minute, CellValue(source), filter);
+            if (source.kind == DecodedDataFile::Cell::Kind::Number)
+                array_.AppendInOrder(minute, source.number, filter);
+            else
+                array_.AppendInOrder(minute, CellValue(source), filter);
             continue;
         }
         LooseValue filter = LooseValue::null();

@@ -1,8 +1,8 @@
 #include "targetdb/CommentsInt.h"
 
 #include "base/ZepError.h"
-#include "platform/DbConnection.h"
 #include "foundation/CommonGlobals.h"
+#include "platform/DbConnection.h"
 #include "targetdb/StoredProcedureValues.h"
 
 using namespace StoredProcedureValues;
@@ -15,11 +15,11 @@ void CommentsInt::Connect(DbConnection& connection) {
     delete_.reset();
     connection_ = &connection;
     // The audit parameter of WRITETBL_C is named with a double t in Velm.
-    write_ = connection.PrepareCall("WRITETBL_C", {In("date", DbType::Date), In("varId", DbType::Int),
-                                                   In("comment_in", DbType::NVarChar, 2000),
-                                                   In("audittuser", DbType::VarChar, 50)});
-    delete_ = connection.PrepareCall("deletecmts", {In("date", DbType::Date), In("varId", DbType::Int),
-                                                    In("audituser", DbType::VarChar, 50)});
+    write_ = connection.PrepareCall(
+        "WRITETBL_C", {In("date", DbType::Date), In("varId", DbType::Int), In("comment_in", DbType::NVarChar, 2000),
+                       In("audittuser", DbType::VarChar, 50)});
+    delete_ = connection.PrepareCall(
+        "deletecmts", {In("date", DbType::Date), In("varId", DbType::Int), In("audituser", DbType::VarChar, 50)});
 }
 
 void CommentsInt::RequireConnection() const {

@@ -2,14 +2,14 @@
 
 #include "base/TextForms.h"
 #include "base/ZepError.h"
+#include "foundation/CommonGlobals.h"
+#include "foundation/ProcessWide.h"
 #include "import/VarTypeFunctions.h"
 #include "platform/Clock.h"
 #include "platform/OdbcConnection.h"
-#include "foundation/CommonGlobals.h"
-#include "targetdb/ConnectionSetup.h"
-#include "foundation/ProcessWide.h"
 #include "targetdb/CommentsInt.h"
 #include "targetdb/ConnectionManager.h"
+#include "targetdb/ConnectionSetup.h"
 #include "targetdb/DataDDInt.h"
 #include "targetdb/DatatblInt.h"
 
@@ -127,14 +127,14 @@ bool CommonFacilityWriter::LockedOut(DateTime stamp) {
     return true;
 }
 
-bool CommonFacilityWriter::WriteToKorvanVelm(const std::string& typeCode, std::int32_t id, DateTime date,
-                                             double value, const std::string& text, std::int32_t approval,
-                                             const std::string&, std::int32_t, const std::string&) {
+bool CommonFacilityWriter::WriteToKorvanVelm(const std::string& typeCode, std::int32_t id, DateTime date, double value,
+                                             const std::string& text, std::int32_t approval, const std::string&,
+                                             std::int32_t, const std::string&) {
     return WriteToKorvanVelm(typeCode, id, date, value, text, approval);
 }
 
-bool CommonFacilityWriter::WriteToKorvanVelm(const std::string& typeCode, std::int32_t id, DateTime date,
-                                             double value, const std::string& text, std::int32_t approval) {
+bool CommonFacilityWriter::WriteToKorvanVelm(const std::string& typeCode, std::int32_t id, DateTime date, double value,
+                                             const std::string& text, std::int32_t approval) {
     ClearFlags();
     if (facilID.empty() || LockDate == DateTime()) return false;
     if (!EnsureConnection()) return false;
@@ -278,8 +278,7 @@ bool CommonFacilityWriter::WriteToLogbook(std::int32_t logbookId, DateTime dateS
                                   : LogbookExists(defaultLogbookId) ? defaultLogbookId
                                                                     : 0;
         if (TestMode) return true;
-        const std::vector<DbValue> values = {comment, timeStamp, dateStamp, lbid, AuditUserName(pw_),
-                                             pw_.clock.Now()};
+        const std::vector<DbValue> values = {comment, timeStamp, dateStamp, lbid, AuditUserName(pw_), pw_.clock.Now()};
         connection_->Execute(LogbookInsertSql(pw_.gDbType), values);
         return true;
     } catch (const std::exception& e) {

@@ -35,7 +35,8 @@ bool CommonLastRunReadWrite::ReadLastRunInfo(const std::string& facility, DbConn
     try {
         const DbRows rows = root.Query(
             "Select AUDITUSER, FILENAME, LASTRUN, WORKSTATION, NETUSER, IP, LOCALPATH from y5_server_run where "
-            "interface_id = " + std::to_string(id) + " and filename=?",
+            "interface_id = " +
+                std::to_string(id) + " and filename=?",
             {DbValue(facility)});
         if (rows.empty()) return false;
         const auto& r = rows.rows.front();

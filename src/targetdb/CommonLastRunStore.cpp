@@ -14,12 +14,13 @@
 #include "targetdb/ConnectionManager.h"
 #include "targetdb/ConnectionSetup.h"
 
-bool CommonLastRunStore::ReadKorvanVelm(CommonLastRun& lastRun, ProcessWide& pw, std::int32_t interfaceId, DbConnection& root, bool always) {
+bool CommonLastRunStore::ReadKorvanVelm(CommonLastRun& lastRun, ProcessWide& pw, std::int32_t interfaceId,
+                                        DbConnection& root, bool always) {
     try {
         lastRun.ResetStoredLastRuns();
         if (!pw.gNTServiceMode && !always) return true;
-        const DbRows rows =
-            root.Query("Select Filename,lastrun from y5_server_run where interface_id = " + std::to_string(interfaceId));
+        const DbRows rows = root.Query("Select Filename,lastrun from y5_server_run where interface_id = " +
+                                       std::to_string(interfaceId));
         for (const auto& r : rows.rows) {
             const std::string file = r.at(0).isNull() ? std::string() : r.at(0).toText();
             const std::string text = r.at(1).isNull() ? std::string() : r.at(1).toText();
@@ -34,7 +35,8 @@ bool CommonLastRunStore::ReadKorvanVelm(CommonLastRun& lastRun, ProcessWide& pw,
 }
 
 bool CommonLastRunStore::ReadKorvanVelmFacilLockDates(CommonLastRun& lastRun, ProcessWide& pw,
-                                                      const std::string& facilities, const DbConnectionFactory& factory) {
+                                                      const std::string& facilities,
+                                                      const DbConnectionFactory& factory) {
     // Every facility is read: one that fails is marked (the run skips it and
     // says why) and does not leave the others without their lock dates.
     bool all = true;
@@ -104,32 +106,37 @@ bool CommonLastRunStore::PersistLastRunDate(CommonLastRun& lastRun, ProcessWide&
         cnn->Open();
         log.WriteLog("ZEPROOT Connection Opened", 9);
         const std::string id = std::to_string(interfaceId);
-        log.WriteLog("SQL Select AUDITUSER,AUDITTIMESTAMP,interface_id,FileName,LASTRUN,WorkStation,NetUser,IP,LOCALPATH "
-                     "from y5_server_run where interface_id = " + id + " and filename='" + facility + "'",
-                     9);
+        log.WriteLog(
+            "SQL Select AUDITUSER,AUDITTIMESTAMP,interface_id,FileName,LASTRUN,WorkStation,NetUser,IP,LOCALPATH "
+            "from y5_server_run where interface_id = " +
+                id + " and filename='" + facility + "'",
+            9);
         // The facility name is bound, never spliced into the statement.
         const DbRows found =
             cnn->Query("Select interface_id from y5_server_run where interface_id = " + id + " and filename=?",
                        {DbValue(facility)});
         const std::vector<DbValue> values{DbValue(AuditUserName(pw)), DbValue(pw.clock.Now()), DbValue(newLastRun),
-                                          DbValue(net.WorkStation()), DbValue(net.NetUser()), DbValue(net.IPAddrs()),
-                                          DbValue(pw.programFolder),  DbValue(interfaceId),   DbValue(facility)};
+                                          DbValue(net.WorkStation()), DbValue(net.NetUser()),  DbValue(net.IPAddrs()),
+                                          DbValue(pw.programFolder),  DbValue(interfaceId),    DbValue(facility)};
         if (found.empty()) {
             log.WriteLog("Record not found, adding", 9);
-            cnn->Execute("Insert into y5_server_run (AUDITUSER,AUDITTIMESTAMP,LASTRUN,WorkStation,NetUser,IP,LOCALPATH,"
-                         "interface_id,FileName) values (?,?,?,?,?,?,?,?,?)",
-                         values);
+            cnn->Execute(
+                "Insert into y5_server_run (AUDITUSER,AUDITTIMESTAMP,LASTRUN,WorkStation,NetUser,IP,LOCALPATH,"
+                "interface_id,FileName) values (?,?,?,?,?,?,?,?,?)",
+                values);
         } else {
-            cnn->Execute("Update y5_server_run set AUDITUSER=?,AUDITTIMESTAMP=?,LASTRUN=?,WorkStation=?,NetUser=?,IP=?,"
-                         "LOCALPATH=? where interface_id=? and FileName=?",
-                         values);
+            cnn->Execute(
+                "Update y5_server_run set AUDITUSER=?,AUDITTIMESTAMP=?,LASTRUN=?,WorkStation=?,NetUser=?,IP=?,"
+                "LOCALPATH=? where interface_id=? and FileName=?",
+                values);
         }
         log.WriteLog("Audit Fields set", 9);
-        log.WriteLog("InterfaceID,FileName, LastRun set" + id + " " + facility + " " + TextForms::SystemDateTime(newLastRun),
-                     9);
+        log.WriteLog(
+            "InterfaceID,FileName, LastRun set" + id + " " + facility + " " + TextForms::SystemDateTime(newLastRun), 9);
         log.WriteLog("PC Info Set", 9);
         log.WriteLog("Rec Updated", 9);
-        log.WriteLog("Updated Last Run Date for facility " + facility + " to " + TextForms::SystemDateTime(newLastRun), 0);
+        log.WriteLog("Updated Last Run Date for facility " + facility + " to " + TextForms::SystemDateTime(newLastRun),
+                     0);
         if (SettingsReader(pw.gConfiguration).IsYes("OPTIONS\\AUTOMATED_IMPORT\\SUBMIT_CALC_REQUEST")) {
             SubmitCalcRequest(lastRun, pw, *cnn, facility, newLastRun);
         }
@@ -150,7 +157,8 @@ void CommonLastRunStore::SubmitCalcRequest(CommonLastRun& lastRun, ProcessWide& 
                                            const std::string& facility, DateTime newLastRun) {
     try {
         DateTime start = lastRun.StartDate(facility).date();
-        const auto shift = SettingsReader(pw.gConfiguration).Number("OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE");
+        const auto shift =
+            SettingsReader(pw.gConfiguration).Number("OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE");
         if (shift && *shift != 0) start = start.addMinutes(static_cast<std::int64_t>(TextForms::RoundHalfEven(*shift)));
         root.Execute("insert into CALCQUEUE (status,vlist,datestart,dateend,facility,audituser) values (?,?,?,?,?,?)",
                      {DbValue(std::int32_t{0}), DbValue(std::string()), DbValue(start), DbValue(newLastRun),

@@ -88,8 +88,9 @@ void CommonTypeVarVelm::ExpandVaridToRecord(const std::string& facilID, std::int
         rec->Units(r[4]);
         Add(key, std::move(rec));
     } catch (const ZepError& e) {
-        LogActivity(pw_, "Error in Sub ExpandVaridToRecord(VarId = " + std::to_string(varId) + "): Error " +
-                             std::to_string(e.number()) + "  " + e.description(),
+        LogActivity(pw_,
+                    "Error in Sub ExpandVaridToRecord(VarId = " + std::to_string(varId) + "): Error " +
+                        std::to_string(e.number()) + "  " + e.description(),
                     0);
     }
 }

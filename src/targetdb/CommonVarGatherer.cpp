@@ -2,10 +2,10 @@
 
 #include "base/TextForms.h"
 #include "base/ZepError.h"
+#include "foundation/ProcessWide.h"
 #include "platform/Clock.h"
 #include "platform/DbConnection.h"
 #include "platform/TimeZone.h"
-#include "foundation/ProcessWide.h"
 
 namespace {
 std::string TextOf(const LooseValue& v) { return v.isNull() || v.isEmpty() ? std::string() : v.toText(); }
@@ -32,8 +32,9 @@ bool CommonVarGatherer::ReadKorvanVelm(std::int32_t interfaceId, DbConnection& r
         if (!limit.empty()) {
             pw_.gLog.WriteLog("Limiting gathering variables to facility: " + limit, 1);
             // The name comes from the configuration: bound, never spliced in.
-            rows = root.Query("Select upper(filename),name from Facility where upper(filename) = ? order by upper(filename)",
-                              {DbValue(limit)});
+            rows = root.Query(
+                "Select upper(filename),name from Facility where upper(filename) = ? order by upper(filename)",
+                {DbValue(limit)});
         } else {
             rows = root.Query("Select upper(filename),name from Facility order by upper(filename)");
         }
@@ -61,8 +62,9 @@ void CommonVarGatherer::GatherFacilityVariables(const std::string& facility, std
     }
     if (!cnn) return;  // an unreachable facility simply has no variables
     try {
-        const DbRows rows = cnn->Query("Select Varid from Vardesc where Y5_Interface_ID = " +
-                                       std::to_string(interfaceId) + " and Y5_Enabled = -1 order by varid");
+        const DbRows rows =
+            cnn->Query("Select Varid from Vardesc where Y5_Interface_ID = " + std::to_string(interfaceId) +
+                       " and Y5_Enabled = -1 order by varid");
         for (const auto& row : rows.rows) ADHOCAddVariable(facility, WholeOf(row.at(0)));
     } catch (...) {
         // a facility without the columns contributes nothing either

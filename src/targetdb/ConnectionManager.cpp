@@ -2,11 +2,11 @@
 
 #include "base/TextForms.h"
 #include "base/ZepError.h"
+#include "foundation/ProcessWide.h"
+#include "foundation/ProgramIdentity.h"
 #include "platform/DbConnection.h"
 #include "platform/FileSystem.h"
 #include "platform/OdbcConnectionString.h"
-#include "foundation/ProcessWide.h"
-#include "foundation/ProgramIdentity.h"
 
 namespace {
 
@@ -40,8 +40,10 @@ ConnectionManager::ConnectionManager(ProcessWide& pw) : pw_(pw) {
     if (!folder.empty()) {
         const std::string inParent = FileSystem::Join(FileSystem::ParentFolder(folder), PasswordFileName);
         const std::string inFolder = FileSystem::Join(folder, PasswordFileName);
-        if (FileExists(inParent)) found = inParent;
-        else if (FileExists(inFolder)) found = inFolder;
+        if (FileExists(inParent))
+            found = inParent;
+        else if (FileExists(inFolder))
+            found = inFolder;
     }
     if (!found.empty()) {
         password_ = GetPwdFromFile(found);
@@ -84,8 +86,8 @@ std::string ConnectionManager::BuildConnectionString(const std::string& user) {
     const std::string area = QuoteConnectionValue(u);
     const std::string pwd = QuoteConnectionValue(password_);
     const std::string psi = persistSecurityInfo_ ? "Persist Security Info=True" : "Persist Security Info=False";
-    const std::string tail = std::string("OLE DB Services =-2;Application Name=") + ProgramIdentity::ProductNumber +
-                             ";" + customization_;
+    const std::string tail =
+        std::string("OLE DB Services =-2;Application Name=") + ProgramIdentity::ProductNumber + ";" + customization_;
     if (databaseType_ == 1) {
         template_ = "Provider=" + provider_ + ";Data Source=" + ds + ";" + psi + ";User ID=@@@;Password=###;" + tail;
         return "Provider=" + provider_ + ";" + psi + ";Data Source=" + ds + ";User ID=" + area + ";Password=" + pwd +

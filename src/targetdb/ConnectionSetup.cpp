@@ -4,10 +4,10 @@
 #include <limits>
 
 #include "base/ZepError.h"
-#include "platform/DbConnection.h"
 #include "foundation/CommonGlobals.h"
 #include "foundation/ProcessWide.h"
 #include "foundation/SettingsReader.h"
+#include "platform/DbConnection.h"
 #include "targetdb/ConnectionManager.h"
 
 namespace {
@@ -18,8 +18,8 @@ std::int32_t WholeNumberKey(const SettingsReader& settings, ZEPLoggerTXT& log, c
                             std::int32_t hi, std::int32_t fallback) {
     const std::string text = settings.Text(key);
     if (const auto v = SettingsText::WholeNumber(text, lo, hi)) return static_cast<std::int32_t>(*v);
-    log.WriteLog(std::string("The connection setting ") + key + " is not a usable number ('" + text +
-                     "'); using " + std::to_string(fallback) + ".",
+    log.WriteLog(std::string("The connection setting ") + key + " is not a usable number ('" + text + "'); using " +
+                     std::to_string(fallback) + ".",
                  0);
     return fallback;
 }

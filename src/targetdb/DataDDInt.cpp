@@ -2,8 +2,8 @@
 
 #include "base/TextForms.h"
 #include "base/ZepError.h"
-#include "platform/DbConnection.h"
 #include "foundation/CommonGlobals.h"
+#include "platform/DbConnection.h"
 #include "targetdb/StoredProcedureValues.h"
 
 using namespace StoredProcedureValues;
@@ -21,18 +21,43 @@ constexpr Resolution kResolutions[] = {
 };
 
 // Parameter positions of the procedures, in the order of their declaration.
-namespace Write { enum { Date, VarId, Value, Text, AuditUser, SlotStart, SlotEnd, Status }; }
+namespace Write {
+enum { Date, VarId, Value, Text, AuditUser, SlotStart, SlotEnd, Status };
+}
 namespace Seek {
-enum { DateStamp, VarId, Value, Text, FoundVarId, AuditUser, AuditTime, DateStampOut, SlotStart, SlotEnd, Status, Forced };
+enum {
+    DateStamp,
+    VarId,
+    Value,
+    Text,
+    FoundVarId,
+    AuditUser,
+    AuditTime,
+    DateStampOut,
+    SlotStart,
+    SlotEnd,
+    Status,
+    Forced
+};
 }
 namespace SeekNext {
 enum { VarId, RangeStart, RangeEnd, TopNum, FoundVarId, DateStamp, Value, Text, AuditUser, AuditTime, Status, Forced };
 }
-namespace Delete { enum { SlotStart, VarId, AuditUser, SlotEnd }; }
-namespace SetF { enum { SlotStart, SlotEnd, VarId, AuditUser, Forced }; }
-namespace SeekC { enum { VarId, Comment, AuditUser, AuditTime, SlotStart, SlotEnd }; }
-namespace WriteC { enum { DateStamp, VarId, Comment, AuditUser, SlotStart, SlotEnd }; }
-namespace DeleteC { enum { SlotStart, VarId, SlotEnd, AuditUser }; }
+namespace Delete {
+enum { SlotStart, VarId, AuditUser, SlotEnd };
+}
+namespace SetF {
+enum { SlotStart, SlotEnd, VarId, AuditUser, Forced };
+}
+namespace SeekC {
+enum { VarId, Comment, AuditUser, AuditTime, SlotStart, SlotEnd };
+}
+namespace WriteC {
+enum { DateStamp, VarId, Comment, AuditUser, SlotStart, SlotEnd };
+}
+namespace DeleteC {
+enum { SlotStart, VarId, SlotEnd, AuditUser };
+}
 
 }  // namespace
 
@@ -41,11 +66,17 @@ DataDDInt::~DataDDInt() = default;
 
 void DataDDInt::ConnectTo(DbConnection& connection, std::int32_t intervalsPerDay) {
     if (intervalsPerDay <= 0) {
-        throw ZepError(ZepErrors::InvalidArgument,
-                       "A data table needs a positive number of intervals per day, not " + std::to_string(intervalsPerDay));
+        throw ZepError(ZepErrors::InvalidArgument, "A data table needs a positive number of intervals per day, not " +
+                                                       std::to_string(intervalsPerDay));
     }
-    write_.reset(); seek_.reset(); seekNext_.reset(); delete_.reset(); setForced_.reset();
-    seekComment_.reset(); writeComment_.reset(); deleteComment_.reset();
+    write_.reset();
+    seek_.reset();
+    seekNext_.reset();
+    delete_.reset();
+    setForced_.reset();
+    seekComment_.reset();
+    writeComment_.reset();
+    deleteComment_.reset();
     connection_ = &connection;
     intervalsPerDay_ = intervalsPerDay;
     suffix_ = "H";
@@ -74,23 +105,23 @@ void DataDDInt::ConnectTo(DbConnection& connection, std::int32_t intervalsPerDay
          Out("curvalue_out", DbType::Double), Out("textvalue_out", DbType::NVarChar, 255),
          Out("audituser_out", DbType::VarChar, 50), Out("audittimestamp_out", DbType::Date),
          Out("status_out", DbType::Int), Out("forced_out", DbType::Int)});
-    delete_ = connection.PrepareCall("DELETEDD" + s, {In("slotstarttime", DbType::Date), In("varid", DbType::Int),
-                                                      In("audituser", DbType::VarChar, 50),
-                                                      In("slotendtime", DbType::Date)});
-    setForced_ = connection.PrepareCall("SETFDD" + s, {In("slotstarttime", DbType::Date), In("slotendtime", DbType::Date),
-                                                       In("varid", DbType::Int), In("audituser", DbType::VarChar, 50),
-                                                       In("forced", DbType::Int)});
+    delete_ =
+        connection.PrepareCall("DELETEDD" + s, {In("slotstarttime", DbType::Date), In("varid", DbType::Int),
+                                                In("audituser", DbType::VarChar, 50), In("slotendtime", DbType::Date)});
+    setForced_ = connection.PrepareCall(
+        "SETFDD" + s, {In("slotstarttime", DbType::Date), In("slotendtime", DbType::Date), In("varid", DbType::Int),
+                       In("audituser", DbType::VarChar, 50), In("forced", DbType::Int)});
     seekComment_ = connection.PrepareCall(
-        "SEEKDD" + s + "_C", {In("varid_in", DbType::Int), Out("comment_out", DbType::NVarChar, 2000),
-                              Out("audituser", DbType::VarChar, 50), Out("audittimestamp", DbType::Date),
-                              In("slotstarttime", DbType::Date), In("slotendtime", DbType::Date)});
+        "SEEKDD" + s + "_C",
+        {In("varid_in", DbType::Int), Out("comment_out", DbType::NVarChar, 2000), Out("audituser", DbType::VarChar, 50),
+         Out("audittimestamp", DbType::Date), In("slotstarttime", DbType::Date), In("slotendtime", DbType::Date)});
     writeComment_ = connection.PrepareCall(
-        "WRITEDD" + s + "_C", {In("datestamp_1", DbType::Date), In("varid_2", DbType::Int),
-                               In("comment_in", DbType::NVarChar, 2000), In("audituser", DbType::VarChar, 50),
-                               In("slotstarttime", DbType::Date), In("slotendtime", DbType::Date)});
-    deleteComment_ = connection.PrepareCall(
-        "DELETEDD" + s + "_C", {In("slotstarttime", DbType::Date), In("varid_2", DbType::Int),
-                                In("slotendtime", DbType::Date), In("audituser", DbType::VarChar, 50)});
+        "WRITEDD" + s + "_C",
+        {In("datestamp_1", DbType::Date), In("varid_2", DbType::Int), In("comment_in", DbType::NVarChar, 2000),
+         In("audituser", DbType::VarChar, 50), In("slotstarttime", DbType::Date), In("slotendtime", DbType::Date)});
+    deleteComment_ = connection.PrepareCall("DELETEDD" + s + "_C",
+                                            {In("slotstarttime", DbType::Date), In("varid_2", DbType::Int),
+                                             In("slotendtime", DbType::Date), In("audituser", DbType::VarChar, 50)});
 }
 
 void DataDDInt::RequireConnection() const {
@@ -161,9 +192,9 @@ void DataDDInt::SeekData(DateTime slotStart, std::int32_t varId, DateTime& dateS
     if (forced) *forced = AsInt(c.Get(Seek::Forced));
 }
 
-void DataDDInt::SeekNext(DateTime rangeStart, DateTime rangeEnd, std::int32_t varId, DateTime& dateStamp,
-                         double& value, std::string& text, std::int32_t n, std::string* auditUser,
-                         DateTime* auditTimeStamp, std::int32_t* status, std::int32_t* forced) {
+void DataDDInt::SeekNext(DateTime rangeStart, DateTime rangeEnd, std::int32_t varId, DateTime& dateStamp, double& value,
+                         std::string& text, std::int32_t n, std::string* auditUser, DateTime* auditTimeStamp,
+                         std::int32_t* status, std::int32_t* forced) {
     RequireConnection();
     DbCommand& c = *seekNext_;
     c.Set(SeekNext::VarId, varId);
@@ -244,12 +275,19 @@ DateTime DataDDInt::GetSlotStartDateTime(DateTime t) const {
     const int h = t.hour();
     const int m = t.minute();
     switch (intervalsPerDay_) {
-        case 6: return day.addMinutes((h / 4) * 240);
-        case 24: return day.addMinutes(h * 60);
-        case 48: return day.addMinutes(h * 60 + (m >= 30 ? 30 : 0));
-        case 96: return day.addMinutes(h * 60 + (m / 15) * 15);
-        case 288: return day.addMinutes(h * 60 + (m / 5) * 5);
-        case 1440: return day.addMinutes(h * 60 + m);
-        default: return day;
+        case 6:
+            return day.addMinutes((h / 4) * 240);
+        case 24:
+            return day.addMinutes(h * 60);
+        case 48:
+            return day.addMinutes(h * 60 + (m >= 30 ? 30 : 0));
+        case 96:
+            return day.addMinutes(h * 60 + (m / 15) * 15);
+        case 288:
+            return day.addMinutes(h * 60 + (m / 5) * 5);
+        case 1440:
+            return day.addMinutes(h * 60 + m);
+        default:
+            return day;
     }
 }

@@ -1,36 +1,46 @@
 #include "targetdb/DatatblInt.h"
 
 #include "base/ZepError.h"
-#include "platform/DbConnection.h"
 #include "foundation/CommonGlobals.h"
+#include "platform/DbConnection.h"
 #include "targetdb/StoredProcedureValues.h"
 
 using namespace StoredProcedureValues;
 
 namespace {
-namespace Seek { enum { Date, VarId, Value, Text, FoundVarId, AuditUser, AuditTime, Forced, Status }; }
-namespace Delete { enum { Date, VarId, AuditUser }; }
-namespace Write { enum { Date, VarId, Value, Text, AuditUser, Status }; }
-namespace SetF { enum { Date, VarId, AuditUser, Forced }; }
+namespace Seek {
+enum { Date, VarId, Value, Text, FoundVarId, AuditUser, AuditTime, Forced, Status };
+}
+namespace Delete {
+enum { Date, VarId, AuditUser };
+}
+namespace Write {
+enum { Date, VarId, Value, Text, AuditUser, Status };
+}
+namespace SetF {
+enum { Date, VarId, AuditUser, Forced };
+}
 }  // namespace
 
 DatatblInt::DatatblInt(const ProcessWide& pw) : pw_(pw) {}
 DatatblInt::~DatatblInt() = default;
 
 void DatatblInt::Connect(DbConnection& connection) {
-    seek_.reset(); delete_.reset(); write_.reset(); setForced_.reset();
+    seek_.reset();
+    delete_.reset();
+    write_.reset();
+    setForced_.reset();
     connection_ = &connection;
     seek_ = connection.PrepareCall(
         "seekddatevarid",
         {In("datestamp_1", DbType::Date), In("varid_2", DbType::Int), Out("curvalue_3", DbType::Double),
          Out("textvalue_4", DbType::NVarChar, 255), Out("varid_5", DbType::Int), Out("audituser", DbType::VarChar, 50),
          Out("audittimestamp", DbType::Date), Out("forced", DbType::Int), Out("status", DbType::Int)});
-    delete_ = connection.PrepareCall("deletedtbl", {In("date", DbType::Date), In("varid", DbType::Int),
-                                                    In("audituser", DbType::VarChar, 50)});
-    write_ = connection.PrepareCall(
-        "writedtbl", {In("date", DbType::Date), In("varid", DbType::Int), In("value", DbType::Double),
-                      In("textvalue", DbType::NVarChar, 255), In("audituser", DbType::VarChar, 50),
-                      In("status", DbType::Int)});
+    delete_ = connection.PrepareCall(
+        "deletedtbl", {In("date", DbType::Date), In("varid", DbType::Int), In("audituser", DbType::VarChar, 50)});
+    write_ = connection.PrepareCall("writedtbl", {In("date", DbType::Date), In("varid", DbType::Int),
+                                                  In("value", DbType::Double), In("textvalue", DbType::NVarChar, 255),
+                                                  In("audituser", DbType::VarChar, 50), In("status", DbType::Int)});
     setForced_ = connection.PrepareCall("SETFORCED", {In("date", DbType::Date), In("varid", DbType::Int),
                                                       In("audituser", DbType::VarChar, 50), In("forced", DbType::Int)});
 }

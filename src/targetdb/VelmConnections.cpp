@@ -2,8 +2,8 @@
 
 #include "base/ZepError.h"
 #include "platform/OdbcConnection.h"
-#include "targetdb/ConnectionSetup.h"
 #include "targetdb/ConnectionManager.h"
+#include "targetdb/ConnectionSetup.h"
 
 DbConnectionFactory DefaultConnectionFactory(DbConnectionFactory factory) {
     if (factory) return factory;
@@ -21,8 +21,10 @@ std::unique_ptr<DbConnection> OpenVelmConnection(ProcessWide& pw, const DbConnec
     }
     try {
         auto connection = DefaultConnectionFactory(factory)();
-        if (facility.empty()) manager.ConfigCnn4ZEPROOT(*connection);
-        else manager.ConfigCnn4FACILITY(*connection, facility);
+        if (facility.empty())
+            manager.ConfigCnn4ZEPROOT(*connection);
+        else
+            manager.ConfigCnn4FACILITY(*connection, facility);
         connection->Open();
         return connection;
     } catch (const ZepError& e) {

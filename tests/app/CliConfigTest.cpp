@@ -48,7 +48,8 @@ CliResult RunOnTerminal(const std::vector<std::string>& args, const std::vector<
         if (n <= 0) break;  // the program has ended
         result.out.append(buf, static_cast<std::size_t>(n));
         std::size_t prompts = 0;
-        for (auto at = result.out.find("password: "); at != std::string::npos; at = result.out.find("password: ", at + 1)) {
+        for (auto at = result.out.find("password: "); at != std::string::npos;
+             at = result.out.find("password: ", at + 1)) {
             ++prompts;
         }
         for (; answered < answers.size() && answered < prompts; ++answered) {
@@ -207,7 +208,9 @@ TEST(CliHome, EnvironmentNamesTheProgramFolder) {
 TEST_F(CliConfig, CloudPasswordIsStoredScrambled) {
     // The scrambled forms of the last two hold control characters and bytes
     // that are not UTF-8.
-    const std::string passwords[] = {"S3cret-pass", "!#%&'()*", "Gr\xC3\xBC\xC3\x9F" "e-\xC3\xA9t\xC3\xA9"};
+    const std::string passwords[] = {"S3cret-pass", "!#%&'()*",
+                                     "Gr\xC3\xBC\xC3\x9F"
+                                     "e-\xC3\xA9t\xC3\xA9"};
     for (const std::string& password : passwords) {
         WriteText(home.file("cloudpw"), password + "\n");
         const CliResult r = Run({"cloud", "set-password", "--password-file", home.file("cloudpw")});
@@ -245,18 +248,22 @@ TEST_F(CliConfig, RefusedValuesSaveNothing) {
         std::vector<std::string> said;
     };
     const Case cases[] = {
-        {{"SOURCE\\RECOVERY\\ATTEMPTS=abc"}, {"Refused SOURCE\\RECOVERY\\ATTEMPTS='abc': must be a whole number from 0 to 999"}},
+        {{"SOURCE\\RECOVERY\\ATTEMPTS=abc"},
+         {"Refused SOURCE\\RECOVERY\\ATTEMPTS='abc': must be a whole number from 0 to 999"}},
         {{"X27350\\DATA\\DATE_COL=0"}, {"Refused X27350\\DATA\\DATE_COL='0': must be a column number, 1 or more"}},
         {{"csv\\csv_output=yes"}, {"Refused CSV\\CSV_OUTPUT='yes': must be YES or NO (upper case); did you mean YES?"}},
-        {{"OPTIONS\\KEEP_LOGS_FOR= 3\t"}, {"Refused OPTIONS\\KEEP_LOGS_FOR=' 3\\t': must be a whole number of days from 7 to 1000"}},
+        {{"OPTIONS\\KEEP_LOGS_FOR= 3\t"},
+         {"Refused OPTIONS\\KEEP_LOGS_FOR=' 3\\t': must be a whole number of days from 7 to 1000"}},
         {{"CSV=x"}, {"CSV is a section: it holds other keys (such as CSV\\CSV_", "Set the keys under it."}},
         {{"OPTIONS\\AUTOMATED_IMPORT=1"}, {"OPTIONS\\AUTOMATED_IMPORT is a section"}},
         {{"OPTIONS\\PERFORMANCE="}, {"OPTIONS\\PERFORMANCE is a section"}},
-        {{"OPTIONS\\PASSWORD_PROTECT_CONFIG=NO"}, {"OPTIONS\\PASSWORD_PROTECT_CONFIG is not set with config: use `x27350-cli protect on`"}},
+        {{"OPTIONS\\PASSWORD_PROTECT_CONFIG=NO"},
+         {"OPTIONS\\PASSWORD_PROTECT_CONFIG is not set with config: use `x27350-cli protect on`"}},
         {{"OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD=ab"}, {"x27350-cli protect on"}},
         {{"CSV\\CSV_EXP_PWD=x"}, {"use `x27350-cli cloud set-password`"}},
         {{"CSV\\CSV_EXPORT=YES"}, {"Refused: CSV\\CSV_OUTPUT must be YES when CSV\\CSV_EXPORT is YES."}},
-        {{"X27350\\ARCHIVE_DATA_PATH=  "}, {"Refused: X27350\\ARCHIVE_DATA_PATH must not be blank when X27350\\ARCHIVE is TRUE."}},
+        {{"X27350\\ARCHIVE_DATA_PATH=  "},
+         {"Refused: X27350\\ARCHIVE_DATA_PATH must not be blank when X27350\\ARCHIVE is TRUE."}},
         {{"OPTIONS\\NO_SUCH_KEY=1"}, {"Unknown configuration key: OPTIONS\\NO_SUCH_KEY"}},
         {{"OPTIONS\\LOG_VERBOSITY"}, {"Not a KEY=VALUE assignment: OPTIONS\\LOG_VERBOSITY"}},
         // Every refusal is told, not only the first.
@@ -306,14 +313,23 @@ TEST_F(CliConfig, ShowsOneKey) {
     std::multiset<std::string> lines;
     std::istringstream in(r.out);
     for (std::string line; std::getline(in, line);) lines.insert(line);
-    EXPECT_EQ(lines, (std::multiset<std::string>{"OPTIONS\\PERFORMANCE\\THROTTLE : FALSE", "OPTIONS\\PERFORMANCE\\POLL_WAIT : 500",
-                                                 "OPTIONS\\PERFORMANCE\\MSG_BEFORE : TRUE",
-                                                 "OPTIONS\\PERFORMANCE\\MSG_AFTER : TRUE"}));
+    EXPECT_EQ(lines, (std::multiset<std::string>{
+                         "OPTIONS\\PERFORMANCE\\THROTTLE : FALSE", "OPTIONS\\PERFORMANCE\\POLL_WAIT : 500",
+                         "OPTIONS\\PERFORMANCE\\MSG_BEFORE : TRUE", "OPTIONS\\PERFORMANCE\\MSG_AFTER : TRUE"}));
 }
 
 // What `config` stores, `config KEY` gives back byte for byte.
 TEST_F(CliConfig, ValuesReadBackExactly) {
-    const std::string values[] = {"   ", " a b ", "a\r\nb", "a\rb", "\t", "x\x01y", "<&>\"'", "Gr\xC3\xBC\xC3\x9F" "e", "p\x80q"};
+    const std::string values[] = {"   ",
+                                  " a b ",
+                                  "a\r\nb",
+                                  "a\rb",
+                                  "\t",
+                                  "x\x01y",
+                                  "<&>\"'",
+                                  "Gr\xC3\xBC\xC3\x9F"
+                                  "e",
+                                  "p\x80q"};
     for (const std::string& value : values) {
         ASSERT_EQ(Run({"config", "CSV\\CSV_EXP_USER=" + value}).exitCode, 0);
         EXPECT_EQ(Run({"config", "CSV\\CSV_EXP_USER"}).out, value + "\n");
@@ -335,7 +351,8 @@ TEST_F(CliConfig, ConcurrentCommandsLoseNoUpdate) {
         ASSERT_EQ(rb.exitCode, 0) << rb.err;
         const CliResult list = Run({"config"});
         EXPECT_NE(list.out.find("OPTIONS\\KEEP_LOGS_FOR : " + b + "\n"), std::string::npos) << "round " << round;
-        EXPECT_NE(list.out.find("X27350\\SOURCE_DATA_PATH : /data/" + a + "\n"), std::string::npos) << "round " << round;
+        EXPECT_NE(list.out.find("X27350\\SOURCE_DATA_PATH : /data/" + a + "\n"), std::string::npos)
+            << "round " << round;
     }
 }
 
@@ -347,7 +364,8 @@ TEST_F(CliConfig, LoggedCommandLineMasksPasswords) {
     std::string logs;
     for (const auto& e : std::filesystem::directory_iterator(home.file("log"))) logs += ReadText(e.path().string());
     EXPECT_EQ(logs.find("supersecret1"), std::string::npos);
-    EXPECT_NE(logs.find("COMMAND=--home " + home.path() + " config csv\\csv_exp_pwd=******** CSV\\CSV_EXP_USER=op@plant"),
-              std::string::npos)
+    EXPECT_NE(
+        logs.find("COMMAND=--home " + home.path() + " config csv\\csv_exp_pwd=******** CSV\\CSV_EXP_USER=op@plant"),
+        std::string::npos)
         << logs;
 }

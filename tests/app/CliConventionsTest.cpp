@@ -32,7 +32,10 @@ TEST(CliConventions, VersionOnBothExecutablesAsTheLogHeaderShowsIt) {
 // Mistakes on the command line: exit 2, the reason and the commands on
 // standard error, nothing on standard output, nothing created.
 TEST(CliConventions, UnknownOrMissingCommandListsTheCommands) {
-    struct Case { std::vector<std::string> args; const char* says; } cases[] = {
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
         {{"frobnicate"}, "Unknown command: frobnicate\n"},
         {{"--home", "HOME", "imprt", "--from", "x"}, "Unknown command: imprt\n"},
         {{}, "A subcommand is required"},
@@ -40,7 +43,8 @@ TEST(CliConventions, UnknownOrMissingCommandListsTheCommands) {
     };
     for (auto& c : cases) {
         TempDir home;
-        for (auto& a : c.args) if (a == "HOME") a = home.path();
+        for (auto& a : c.args)
+            if (a == "HOME") a = home.path();
         const CliResult r = RunCliProcess(c.args, {"X27350_HOME=" + home.path()});
         SCOPED_TRACE(c.says);
         EXPECT_EQ(r.exitCode, 2);
@@ -73,7 +77,11 @@ TEST(CliConventions, HomeIsCreatedOnlyUnderAnExistingFolder) {
 }
 
 TEST(ProgramFolderFallback, UserDataFolder) {
-    struct Case { const char* xdg; const char* home; const char* folder; } cases[] = {
+    struct Case {
+        const char* xdg;
+        const char* home;
+        const char* folder;
+    } cases[] = {
         {nullptr, "/home/op", "/home/op/.local/share/x27350"},
         {"", "/home/op", "/home/op/.local/share/x27350"},
         {"relative/data", "/home/op", "/home/op/.local/share/x27350"},  // not absolute: ignored
@@ -91,8 +99,8 @@ TEST(ProgramFolderFallback, WriteProblemNamesTheFolderAndTheReason) {
     EXPECT_EQ(FolderWriteProblem(dir.file("fresh")), "");
     EXPECT_TRUE(fs::is_directory(dir.file("fresh/log")));
     EXPECT_TRUE(fs::is_empty(dir.file("fresh/log")));  // the probe leaves nothing behind
-    EXPECT_EQ(FolderWriteProblem(dir.file("no/such")), "cannot create the folder " + dir.file("no/such") +
-                                                           ": No such file or directory");
+    EXPECT_EQ(FolderWriteProblem(dir.file("no/such")),
+              "cannot create the folder " + dir.file("no/such") + ": No such file or directory");
     WriteText(dir.file("plain"), "x");
     EXPECT_EQ(FolderWriteProblem(dir.file("plain")),
               "cannot write into the folder " + dir.file("plain") + ": Not a directory");
@@ -123,8 +131,14 @@ TEST_F(CliFixedDates, ImportsTheConfiguredRange) {
 }
 
 TEST_F(CliFixedDates, RefusedWithDatesOrOnABadConfiguredRange) {
-    struct Case { std::vector<std::string> settings; std::vector<std::string> args; const char* says; } cases[] = {
-        {{}, {"import", "--fixed", "--from", "2024-03-04 00:00", "--to", "2024-03-05 00:00"}, "without --from and --to"},
+    struct Case {
+        std::vector<std::string> settings;
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{},
+         {"import", "--fixed", "--from", "2024-03-04 00:00", "--to", "2024-03-05 00:00"},
+         "without --from and --to"},
         {{}, {"import", "--fixed", "--to", "2024-03-05 00:00"}, "without --from and --to"},
         {{"OPTIONS\\NOIU\\ASKFORDATES\\FIX_STARTDATE=03-07-2024 00:00:00",
           "OPTIONS\\NOIU\\ASKFORDATES\\FIX_ENDDATE=03-04-2024 00:00:00"},

@@ -68,7 +68,8 @@ TEST_F(CliImport, SignalsEndTheRunBetweenTwoSlots) {
                   .exitCode,
               0);
     const std::string output = home.dir.file("output/values.csv");
-    const std::string old = "\"StartTime\",\"StopTime\",\"Tag\",\"Value\"\r\n\"2024/3/1 0:00\",\"2024/3/1 0:59\",\"OLD\",\"1\"\r\n";
+    const std::string old =
+        "\"StartTime\",\"StopTime\",\"Tag\",\"Value\"\r\n\"2024/3/1 0:00\",\"2024/3/1 0:59\",\"OLD\",\"1\"\r\n";
     auto logText = [&] {
         std::vector<std::string> files;
         for (const auto& e : std::filesystem::directory_iterator(home.dir.file("log"))) files.push_back(e.path());
@@ -102,9 +103,10 @@ TEST_F(CliImport, SignalsEndTheRunBetweenTwoSlots) {
         run.Signal(c.sig);
         const CliResult r = run.Wait();
         EXPECT_EQ(r.exitCode, c.status) << r.err;
-        EXPECT_NE(r.err.find("The import was stopped on request (" + std::string(c.sig == SIGINT ? "SIGINT" : "SIGTERM") +
-                             "); the last-run date of the unfinished facility is not stored."),
-                  std::string::npos)
+        EXPECT_NE(
+            r.err.find("The import was stopped on request (" + std::string(c.sig == SIGINT ? "SIGINT" : "SIGTERM") +
+                       "); the last-run date of the unfinished facility is not stored."),
+            std::string::npos)
             << r.err;
         EXPECT_NE(r.out.find("Import stopped on request before its end"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find(c.told), std::string::npos) << r.out;
@@ -126,19 +128,18 @@ TEST(CliImportStatus, StatusAndSummaryLineForWhatWentWrong) {
     };
     const Case cases[] = {
         {"everything read", [](DemoHome&) {}, 0, ""},
-        {"a data file still being created",
-         [](DemoHome& h) { WriteText(h.dir.file("scada/plant_20240307.csv"), ""); }, 3,
-         "Import finished with problems: 1 data file(s) skipped (plant_20240307.csv)."},
+        {"a data file still being created", [](DemoHome& h) { WriteText(h.dir.file("scada/plant_20240307.csv"), ""); },
+         3, "Import finished with problems: 1 data file(s) skipped (plant_20240307.csv)."},
         {"a variable line that cannot be read",
          [](DemoHome& h) {
-             WriteText(h.dir.file("variables.csv"), ReadText(h.dir.file("variables.csv")) +
-                                                        "FIT101_INF_FLOW,00:00,01:00,SAME,TOTAL,abc,2,H\r\n");
+             WriteText(h.dir.file("variables.csv"),
+                       ReadText(h.dir.file("variables.csv")) + "FIT101_INF_FLOW,00:00,01:00,SAME,TOTAL,abc,2,H\r\n");
          },
          3, "Import finished with problems: 1 variable(s) could not be read."},
         {"a statistic the source does not know",
          [](DemoHome& h) {
-             WriteText(h.dir.file("variables.csv"), ReadText(h.dir.file("variables.csv")) +
-                                                        "FIT101_INF_FLOW,00:00,01:00,SAME,MEDIAN,1,2,H\r\n");
+             WriteText(h.dir.file("variables.csv"),
+                       ReadText(h.dir.file("variables.csv")) + "FIT101_INF_FLOW,00:00,01:00,SAME,MEDIAN,1,2,H\r\n");
          },
          3, "Import finished with problems: 1 variable(s) failed validation."},
         {"the upload fails",
@@ -149,8 +150,8 @@ TEST(CliImportStatus, StatusAndSummaryLineForWhatWentWrong) {
         {"no data file matches",
          [](DemoHome& h) { ASSERT_EQ(h.Config({"X27350\\SOURCE_FILE_MASK=nothing*.csv"}).exitCode, 0); }, 1,
          "Import finished with problems: no data file matched in the source folder."},
-        {"no variable in the list",
-         [](DemoHome& h) { WriteText(h.dir.file("variables.csv"), "Tag,Start\r\n"); }, 1, ""},
+        {"no variable in the list", [](DemoHome& h) { WriteText(h.dir.file("variables.csv"), "Tag,Start\r\n"); }, 1,
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -50,7 +50,8 @@ struct DemoHome {
     // The output files, by name.
     std::vector<std::string> OutputFiles() const {
         std::vector<std::string> files;
-        for (const auto& e : std::filesystem::directory_iterator(dir.file("output"))) files.push_back(e.path().string());
+        for (const auto& e : std::filesystem::directory_iterator(dir.file("output")))
+            files.push_back(e.path().string());
         std::sort(files.begin(), files.end());
         return files;
     }

@@ -35,7 +35,13 @@ struct ReadSource : SourceFixture {
 }  // namespace
 
 TEST_F(ReadSource, PrintsTheResultAlone) {
-    struct Case { const char* tag; const char* stat; bool text; const char* low; const char* printed; } cases[] = {
+    struct Case {
+        const char* tag;
+        const char* stat;
+        bool text;
+        const char* low;
+        const char* printed;
+    } cases[] = {
         {"FT101", "AVERAGE", false, "", "0.0833333333333333\n"},
         {"FT101", "TOTAL", false, "-21.5", "30.25\n"},
         {"FT101", "COUNT", false, "", "3\n"},
@@ -82,13 +88,14 @@ TEST_F(ReadSource, UnreachableSource) {
 }
 
 TEST_F(ReadSource, MalformedArguments) {
-    struct Case { const char* option; std::string ReadSourceArgs::*field; const char* value; } cases[] = {
-        {"--high", &ReadSourceArgs::high, "abc"},
-        {"--low", &ReadSourceArgs::low, "1,5"},
-        {"--deadband", &ReadSourceArgs::deadband, "x"},
-        {"--from", &ReadSourceArgs::from, "15.03.2024 14:00"},
-        {"--to", &ReadSourceArgs::to, "2024-02-30 00:00"},
-        {"--from", &ReadSourceArgs::from, "2024-03-15"},
+    struct Case {
+        const char* option;
+        std::string ReadSourceArgs::*field;
+        const char* value;
+    } cases[] = {
+        {"--high", &ReadSourceArgs::high, "abc"},          {"--low", &ReadSourceArgs::low, "1,5"},
+        {"--deadband", &ReadSourceArgs::deadband, "x"},    {"--from", &ReadSourceArgs::from, "15.03.2024 14:00"},
+        {"--to", &ReadSourceArgs::to, "2024-02-30 00:00"}, {"--from", &ReadSourceArgs::from, "2024-03-15"},
     };
     for (const auto& c : cases) {
         ReadSourceArgs saved = args;
@@ -113,10 +120,28 @@ TEST(ReadSourceOptions, NegativeNumbersAreValues) {
     CLI::App app;
     ReadSourceArgs a;
     CLI::App* cmd = AddReadSourceCommand(&app, a);
-    std::vector<std::string> argv = {"read-source", "--tag", "AREA1@@FT101", "--stat", "TOTAL", "--from",
-                                     "2024-03-15 14:00", "--to", "2024-03-15 15:00", "--low", "-21.5",
-                                     "--high", "-1e3", "--deadband", "0.5", "--filter-tag", "P1",
-                                     "--filter-op", "<>", "--filter-value", "-1", "--text"};
+    std::vector<std::string> argv = {"read-source",
+                                     "--tag",
+                                     "AREA1@@FT101",
+                                     "--stat",
+                                     "TOTAL",
+                                     "--from",
+                                     "2024-03-15 14:00",
+                                     "--to",
+                                     "2024-03-15 15:00",
+                                     "--low",
+                                     "-21.5",
+                                     "--high",
+                                     "-1e3",
+                                     "--deadband",
+                                     "0.5",
+                                     "--filter-tag",
+                                     "P1",
+                                     "--filter-op",
+                                     "<>",
+                                     "--filter-value",
+                                     "-1",
+                                     "--text"};
     std::reverse(argv.begin(), argv.end());
     app.parse(argv);
     EXPECT_TRUE(cmd->parsed());

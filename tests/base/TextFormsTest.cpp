@@ -25,7 +25,10 @@ TEST(DateFormats, EachNamedFormat) {
 }
 
 TEST(DateParsing, AcceptedForms) {
-    struct Case { const char* text; DateTime expected; } cases[] = {
+    struct Case {
+        const char* text;
+        DateTime expected;
+    } cases[] = {
         {"3/8/2024", D(2024, 3, 8)},
         {"03/08/2024 14:05:09", D(2024, 3, 8, 14, 5, 9)},
         {"03-08-2024 14:05:09", D(2024, 3, 8, 14, 5, 9)},
@@ -59,7 +62,10 @@ TEST(DateParsing, DateOrders) {
     using O = DateOrder;
     const std::optional<DateTime> no;
     // Expected per order MDY, DMY, YMD; nothing: refused.
-    struct Case { const char* text; std::optional<DateTime> mdy, dmy, ymd; } cases[] = {
+    struct Case {
+        const char* text;
+        std::optional<DateTime> mdy, dmy, ymd;
+    } cases[] = {
         {"04/03/2024", D(2024, 4, 3), D(2024, 3, 4), no},
         {"04-03-2024 14:05", D(2024, 4, 3, 14, 5), D(2024, 3, 4, 14, 5), no},
         {"13/03/2024", no, D(2024, 3, 13), no},
@@ -88,10 +94,26 @@ TEST(DateParsing, DateOrders) {
 }
 
 TEST(Numbers, ParseAndIsNumeric) {
-    struct Case { const char* text; std::optional<double> value; } cases[] = {
-        {"12", 12}, {" -2.5 ", -2.5}, {"+3", 3}, {".5", 0.5}, {"1.", 1}, {"1e3", 1000}, {"1E-2", 0.01},
-        {"", std::nullopt}, {"abc", std::nullopt}, {"1,000", std::nullopt}, {"inf", std::nullopt},
-        {"nan", std::nullopt}, {"0x10", std::nullopt}, {"1e", std::nullopt}, {"-", std::nullopt}, {"--1", std::nullopt},
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    } cases[] = {
+        {"12", 12},
+        {" -2.5 ", -2.5},
+        {"+3", 3},
+        {".5", 0.5},
+        {"1.", 1},
+        {"1e3", 1000},
+        {"1E-2", 0.01},
+        {"", std::nullopt},
+        {"abc", std::nullopt},
+        {"1,000", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"0x10", std::nullopt},
+        {"1e", std::nullopt},
+        {"-", std::nullopt},
+        {"--1", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ParseNumber(c.text), c.value) << c.text;
@@ -100,10 +122,14 @@ TEST(Numbers, ParseAndIsNumeric) {
 }
 
 TEST(Numbers, FifteenDigitText) {
-    struct Case { double value; const char* text; } cases[] = {
-        {0, "0"}, {-0.0, "0"}, {1.5, "1.5"}, {-2, "-2"}, {0.1 + 0.2, "0.3"}, {1.0 / 3, "0.333333333333333"},
-        {0.0001, "0.0001"}, {0.00001, "1E-05"}, {123456789012345.0, "123456789012345"}, {1e15, "1E+15"},
-        {2.5e20, "2.5E+20"},
+    struct Case {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0, "0"},           {-0.0, "0"},         {1.5, "1.5"},
+        {-2, "-2"},         {0.1 + 0.2, "0.3"},  {1.0 / 3, "0.333333333333333"},
+        {0.0001, "0.0001"}, {0.00001, "1E-05"},  {123456789012345.0, "123456789012345"},
+        {1e15, "1E+15"},    {2.5e20, "2.5E+20"},
     };
     for (const auto& c : cases) EXPECT_EQ(NumberText(c.value), c.text) << c.value;
 }
@@ -111,9 +137,20 @@ TEST(Numbers, FifteenDigitText) {
 TEST(Numbers, FifteenDigitTextIsPrintfs) {
     // The text is printf's "%.15g" with an upper-case exponent, also at the
     // edges of the fixed form, for halves at the 15th digit and extremes.
-    const double values[] = {999999999999999.5, 99999999999999.95, 1e-4 * (1 - 1e-16), 0.000099999999999999995,
-                             5e-324, 1.7976931348623157e308, 2.2250738585072014e-308, 0.1, 237.26, -1234.5678,
-                             1.0000000000000002, 4503599627370496.5, 1.25e-7, 33.333333333333336};
+    const double values[] = {999999999999999.5,
+                             99999999999999.95,
+                             1e-4 * (1 - 1e-16),
+                             0.000099999999999999995,
+                             5e-324,
+                             1.7976931348623157e308,
+                             2.2250738585072014e-308,
+                             0.1,
+                             237.26,
+                             -1234.5678,
+                             1.0000000000000002,
+                             4503599627370496.5,
+                             1.25e-7,
+                             33.333333333333336};
     for (const double v : values) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.15g", v);
@@ -130,10 +167,14 @@ TEST(Numbers, Roundings) {
     EXPECT_EQ(RoundHalfEvenClamped(100000, 0, 9), 9);
     EXPECT_EQ(RoundHalfEvenClamped(-3, 0, 9), 0);
 
-    struct Case { double value; int digits; double expected; } cases[] = {
-        {2.345, 2, 2.35}, {-2.345, 2, -2.35}, {1234.5, 0, 1235}, {-1234.5, 0, -1235}, {0.3, 0, 0}, {-0.3, 0, 0},
-        {0.004, 2, 0}, {1.005, 2, 1.01}, {1234.5, -2, 1200}, {1250, -2, 1300}, {2.5, 0, 3}, {0, 3, 0},
-        {123.456789, 4, 123.4568}, {1e20, 2, 1e20},
+    struct Case {
+        double value;
+        int digits;
+        double expected;
+    } cases[] = {
+        {2.345, 2, 2.35}, {-2.345, 2, -2.35}, {1234.5, 0, 1235},         {-1234.5, 0, -1235}, {0.3, 0, 0},
+        {-0.3, 0, 0},     {0.004, 2, 0},      {1.005, 2, 1.01},          {1234.5, -2, 1200},  {1250, -2, 1300},
+        {2.5, 0, 3},      {0, 3, 0},          {123.456789, 4, 123.4568}, {1e20, 2, 1e20},
     };
     for (const auto& c : cases) {
         const auto r = RoundDecimalHalfAway(c.value, c.digits);

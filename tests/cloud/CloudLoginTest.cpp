@@ -53,7 +53,8 @@ TEST_F(Login, AnswersAndMessages) {
         {"token last", 200, R"({"token_type":"Bearer","expires_in":3600,"access_token":"abc.def"})", true, "abc.def",
          "Successfully connected and logged into Nimbra ZEP DM"},
         {"refused", 400, R"({"error":"invalid_grant","error_description":"invalid_username_or_password"})", false, "",
-         "Login Failed\r\nReturn Status: 400: error: invalid_grant\r\nerror_description: invalid_username_or_password\r\n"},
+         "Login Failed\r\nReturn Status: 400: error: invalid_grant\r\nerror_description: "
+         "invalid_username_or_password\r\n"},
         {"plain refusal", 401, "Unauthorized", false, "", "Login Failed\r\nReturn Status: 401: : Unauthorized\r\n"},
         {"empty refusal", 503, "", false, "", "Login Failed\r\nReturn Status: 503: "},
         // A 200 without a token is no login.
@@ -79,7 +80,8 @@ TEST_F(Login, NoAnswerOrNoApiAddressKeepsTheToken) {
     std::string token = "old";
     EXPECT_FALSE(CloudLogin(pw, token, true));
     EXPECT_EQ(token, "old");
-    EXPECT_EQ(boxes.Prompts(), std::vector<std::string>{"Error 7 occured!\r\nFailed to connect to api-test.localhost port 443"});
+    EXPECT_EQ(boxes.Prompts(),
+              std::vector<std::string>{"Error 7 occured!\r\nFailed to connect to api-test.localhost port 443"});
 
     boxes.boxes.clear();
     pw.gCsvExpUrl = "https://portal.localhost";
@@ -99,9 +101,12 @@ TEST(TenantId, FromTheUsersTenants) {
         {"one user", R"({"id":"u1","userName":"op.one@plant.example","tenants":[{"name":"T","id":" t-42 "}]})", "t-42"},
         {"numeric id", R"({"userName":"op.one@plant.example","tenants":[{"id":42,"name":"T"}]})", "42"},
         {"the named user", R"([{"userName":"other@x","tenants":[{"id":"t-1"}]},
-                               {"userName":"op.one@plant.example","tenants":[{"id":"t-2"},{"id":"t-3"}]}])", "t-2"},
-        {"first when none is named", R"({"items":[{"userName":"a","tenants":[{"id":"t-1"}]},{"userName":"b","tenants":[]}]})", "t-1"},
-        {"first tenant with an id", R"({"userName":"op.one@plant.example","tenants":[{"name":"no id"},{"id":"t-9"}]})", "t-9"},
+                               {"userName":"op.one@plant.example","tenants":[{"id":"t-2"},{"id":"t-3"}]}])",
+         "t-2"},
+        {"first when none is named",
+         R"({"items":[{"userName":"a","tenants":[{"id":"t-1"}]},{"userName":"b","tenants":[]}]})", "t-1"},
+        {"first tenant with an id", R"({"userName":"op.one@plant.example","tenants":[{"name":"no id"},{"id":"t-9"}]})",
+         "t-9"},
         {"no tenants", R"({"userName":"op.one@plant.example"})", std::nullopt},
         {"not JSON", "op.one@plant.example tenants", std::nullopt},
     };
@@ -188,7 +193,8 @@ TEST_F(Lookups, FailuresEndTheLoadAndKeepTheLists) {
     http.Answer(200, R"({"userName":"x","tenants":[{"id":"ten-1"}]})");
     http.Answer(200, "<html/>");
     EXPECT_FALSE(LoadCloudPlants(pw, lists));
-    EXPECT_EQ(boxes.Prompts(), std::vector<std::string>{"The locations answer of the cloud service could not be read."});
+    EXPECT_EQ(boxes.Prompts(),
+              std::vector<std::string>{"The locations answer of the cloud service could not be read."});
     EXPECT_TRUE(same());
 
     // No tenant in the users answer: the tenant id stays as it was.

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "base/ZepError.h"
-#include "platform/HttpClient.h"
 #include "foundation/ConfigurationKeys.h"
 #include "foundation/ProcessWide.h"
+#include "platform/HttpClient.h"
 #include "support/TestSupport.h"
 
 // An HTTP client that keeps every request and plays queued answers back.

@@ -25,12 +25,9 @@ TEST(UploadFile, NameTextAndRowCount) {
         const char* content;
         long rows;
     } cases[] = {
-        {"", -1},
-        {"\"StartTime\",\"StopTime\",\"Tag\",\"Value\"", -1},
-        {"h\r\n", 0},
-        {"h\r\na\r\nb\r\n", 2},
-        {"h\r\na\r\nb", 1},
-        {"h\na\nb\n", -1},  // only CR LF pairs count
+        {"", -1},           {"\"StartTime\",\"StopTime\",\"Tag\",\"Value\"", -1},
+        {"h\r\n", 0},       {"h\r\na\r\nb\r\n", 2},
+        {"h\r\na\r\nb", 1}, {"h\na\nb\n", -1},  // only CR LF pairs count
     };
     for (const auto& c : cases) {
         WriteText(dir.file("out.csv"), c.content);
@@ -63,7 +60,8 @@ TEST(UploadResult, ImportedRecordsAndMatchedTagsInAnswerOrder) {
 
 TEST_F(Upload, RequestByteForByte) {
     // Bytes of any kind go out unchanged, CR LF and a lone LF included.
-    const std::string content = "\"StartTime\",\"StopTime\",\"Tag\",\"Value\"\r\n\"2024/3/5 0:00\",\"x\xE9\",\"FT\",\"1\"\r\nz\n";
+    const std::string content =
+        "\"StartTime\",\"StopTime\",\"Tag\",\"Value\"\r\n\"2024/3/5 0:00\",\"x\xE9\",\"FT\",\"1\"\r\nz\n";
     const std::string path = Csv("out.csv", content);
     pw.gCsvExpUrl = "https://portal-test.localhost:8443/";
     http.Answer(201, R"({"keyValues":{"items":[{"k":"s:ImportedRecords","v":2}]}})", "Created");
@@ -85,7 +83,8 @@ TEST_F(Upload, RequestByteForByte) {
     EXPECT_TRUE(r.systemProxy);
     EXPECT_EQ(r.body, Expected("out.csv", content));
 
-    EXPECT_EQ(activity.lines, (std::vector<std::string>{"File Uploaded " + path, "Rows in file 1", "ImportedRecords=2\r\n"}));
+    EXPECT_EQ(activity.lines,
+              (std::vector<std::string>{"File Uploaded " + path, "Rows in file 1", "ImportedRecords=2\r\n"}));
     EXPECT_EQ(activity.levels, (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(boxes.Prompts(),
               std::vector<std::string>{"File successfully uploaded\r\n" + path + "\r\n\r\nImportedRecords=2\r\n"});
@@ -111,7 +110,8 @@ TEST_F(Upload, FailuresShowTheServiceAnswer) {
         const char* body;
         const char* box;
     } cases[] = {
-        {"refused", true, 401, R"({"message":"Unauthorized"})", R"(File upload failed!  Response = '&{"message":"Unauthorized"}')"},
+        {"refused", true, 401, R"({"message":"Unauthorized"})",
+         R"(File upload failed!  Response = '&{"message":"Unauthorized"}')"},
         {"not created", true, 200, "OK", "File upload failed!  Response = '&OK'"},
         {"no body", true, 500, "", "File upload failed!  Response = ''"},
         // A failed transfer shows no answer, not an earlier upload's.
@@ -128,8 +128,9 @@ TEST_F(Upload, FailuresShowTheServiceAnswer) {
         EXPECT_EQ(UploadCSVToCloud(pw, "T", "7f1c", path), "Error") << c.name;
         EXPECT_EQ(boxes.Prompts(), std::vector<std::string>{c.box}) << c.name;
         if (!c.answered) {
-            EXPECT_EQ(activity.lines, std::vector<std::string>{
-                                          "Upload request failed: 7 - Failed to connect to api-test.localhost port 443"});
+            EXPECT_EQ(activity.lines,
+                      std::vector<std::string>{
+                          "Upload request failed: 7 - Failed to connect to api-test.localhost port 443"});
         }
     }
 }

@@ -25,7 +25,8 @@ namespace {
 const char* const kHost = "api-test.localhost";
 const char* const kBoundary = "1ecf83d0-f6af-0492-22f6-dfd5db31a945";
 
-const char* const kUsers = R"([{"id":"u-7","userName":"op.one@plant.example","tenants":[{"id":"ten-1","name":"Utility"}]}])";
+const char* const kUsers =
+    R"([{"id":"u-7","userName":"op.one@plant.example","tenants":[{"id":"ten-1","name":"Utility"}]}])";
 const char* const kLocations = R"({"items":[
   {"twinReferenceId":"S1","categoryId":1,"name":"North"},
   {"twinReferenceId":"P1","categoryId":2,"parentTwinReferenceId":"S1","name":"Plant A"},
@@ -46,12 +47,14 @@ std::string Service(const ReceivedRequest& r) {
     const bool authorized = r.head.find("\r\nAuthorization: Bearer T0K3N\r\n") != std::string::npos;
     if (line == "POST /connect/token HTTP/1.1") {
         if (r.body.find("&password=s3cret+pass%5F1&") == std::string::npos)
-            return LoopbackHttpsServer::Answer(401, "Unauthorized",
-                                               R"({"error":"invalid_grant","error_description":"invalid_username_or_password"})");
-        return LoopbackHttpsServer::Answer(200, "OK", R"({"token_type":"Bearer","access_token":"T0K3N","expires_in":3600})");
+            return LoopbackHttpsServer::Answer(
+                401, "Unauthorized", R"({"error":"invalid_grant","error_description":"invalid_username_or_password"})");
+        return LoopbackHttpsServer::Answer(200, "OK",
+                                           R"({"token_type":"Bearer","access_token":"T0K3N","expires_in":3600})");
     }
     if (!authorized) return LoopbackHttpsServer::Answer(401, "Unauthorized", R"({"message":"Unauthorized"})");
-    if (line == "GET /enterprise/core/v1/user?expand=tenant HTTP/1.1") return LoopbackHttpsServer::Answer(200, "OK", kUsers);
+    if (line == "GET /enterprise/core/v1/user?expand=tenant HTTP/1.1")
+        return LoopbackHttpsServer::Answer(200, "OK", kUsers);
     if (line == "GET /enterprise/twin/v1/digitaltwin/ref/ten-1/Descendants HTTP/1.1")
         return LoopbackHttpsServer::Answer(200, "OK", kLocations);
     if (line == "POST /operations/spreadsheet/v1/P2/importfile HTTP/1.1")
@@ -79,8 +82,10 @@ public:
         ::setenv(name, value.c_str(), 1);
     }
     ~EnvGuard() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
     }
 
 private:
@@ -121,10 +126,9 @@ TEST_F(Loopback, TokenRequestOnTheWire) {
         "client_id=DEDEDERIdeduderi&client_secret=5D1C8A3E%2D92B7%2D4F06%2DA3D4%2D7E18C2B690F5"
         "&username=op%2Eone%40plant%2Eexample&password=s3cret+pass%5F1&grant_type=password&scope=HEFdgbarLJR";
     EXPECT_EQ(requests[0].RequestLine(), "POST /connect/token HTTP/1.1");
-    EXPECT_EQ(requests[0].HeaderLines(),
-              (std::vector<std::string>{"Host: api-test.localhost", "Accept: */*",
-                                        "Content-Type: application/x-www-form-urlencoded",
-                                        "Content-Length: " + std::to_string(body.size())}));
+    EXPECT_EQ(requests[0].HeaderLines(), (std::vector<std::string>{"Host: api-test.localhost", "Accept: */*",
+                                                                   "Content-Type: application/x-www-form-urlencoded",
+                                                                   "Content-Length: " + std::to_string(body.size())}));
     EXPECT_EQ(requests[0].body, body);
 
     // A refused login: the service's error items in the box.
@@ -153,9 +157,9 @@ TEST_F(Loopback, RequestLayerOnTheWire) {
     const auto requests = server->Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].RequestLine(), "GET /anything?x=1 HTTP/1.1");
-    EXPECT_EQ(requests[0].HeaderLines(), (std::vector<std::string>{"Host: api-test.localhost", "Accept: */*",
-                                                                   "Authorization: Bearer wrong", "X-Twice: one",
-                                                                   "X-Twice: two"}));
+    EXPECT_EQ(requests[0].HeaderLines(),
+              (std::vector<std::string>{"Host: api-test.localhost", "Accept: */*", "Authorization: Bearer wrong",
+                                        "X-Twice: one", "X-Twice: two"}));
 }
 
 TEST_F(Loopback, LoadListsThePlantsOfTheTenant) {
@@ -165,15 +169,16 @@ TEST_F(Loopback, LoadListsThePlantsOfTheTenant) {
     EXPECT_EQ(lists.Plants, (std::vector<CloudTwin>{{"P1", "Plant A"}, {"P2", "Plant B"}}));
     const auto requests = server->Requests();
     ASSERT_EQ(requests.size(), 3u);
-    EXPECT_EQ(requests[1].HeaderLines(), (std::vector<std::string>{"Host: api-test.localhost",
-                                                                   "Authorization: Bearer T0K3N",
-                                                                   "Accept: application/json"}));
+    EXPECT_EQ(requests[1].HeaderLines(),
+              (std::vector<std::string>{"Host: api-test.localhost", "Authorization: Bearer T0K3N",
+                                        "Accept: application/json"}));
     EXPECT_EQ(requests[1].body, "");
 }
 
 TEST_F(Loopback, UploadOnTheWireAndTheSummary) {
-    const std::string content = "\"StartTime\",\"StopTime\",\"Tag\",\"Value\"\r\n\"2024/3/5 0:00\",\"2024/3/5 0:59\","
-                                "\"FT101\",\"0.06\"\r\n\"2024/3/5 1:00\",\"2024/3/5 1:59\",\"FT101\",\"1.5\"\r\n";
+    const std::string content =
+        "\"StartTime\",\"StopTime\",\"Tag\",\"Value\"\r\n\"2024/3/5 0:00\",\"2024/3/5 0:59\","
+        "\"FT101\",\"0.06\"\r\n\"2024/3/5 1:00\",\"2024/3/5 1:59\",\"FT101\",\"1.5\"\r\n";
     WriteText(files.file("out.csv"), content);
     const std::string output = files.file("out.csv");
     ASSERT_TRUE(UploadOutputFile(pw, output)) << ::testing::PrintToString(boxes.Prompts());
@@ -186,12 +191,12 @@ TEST_F(Loopback, UploadOnTheWireAndTheSummary) {
                              "Content-Type: text/csv\r\n\r\n" +
                              content + "\r\n--" + kBoundary + "--\r\n";
     EXPECT_EQ(upload.RequestLine(), "POST /operations/spreadsheet/v1/P2/importfile HTTP/1.1");
-    EXPECT_EQ(upload.HeaderLines(),
-              (std::vector<std::string>{"Host: api-test.localhost", "User-Agent: Uploader",
-                                        std::string("Content-Type: multipart/form-data; boundary=") + kBoundary,
-                                        "Authorization: Bearer T0K3N", "Accept: */*",
-                                        "Accept-Encoding: gzip, deflate, br", "Connection: keep-alive",
-                                        "Content-Length: " + std::to_string(body.size())}));
+    EXPECT_EQ(
+        upload.HeaderLines(),
+        (std::vector<std::string>{"Host: api-test.localhost", "User-Agent: Uploader",
+                                  std::string("Content-Type: multipart/form-data; boundary=") + kBoundary,
+                                  "Authorization: Bearer T0K3N", "Accept: */*", "Accept-Encoding: gzip, deflate, br",
+                                  "Connection: keep-alive", "Content-Length: " + std::to_string(body.size())}));
     EXPECT_EQ(upload.body, body);
 
     // The compressed answer was read.
@@ -205,7 +210,8 @@ TEST_F(Loopback, UploadRefused) {
     WriteText(files.file("out.csv"), "h\r\n");
     pw.gCsvExpPlantId = "P9";
     EXPECT_EQ(UploadCSVToCloud(pw, "T0K3N", "P9", files.file("out.csv")), "Error");
-    EXPECT_EQ(boxes.Prompts(), std::vector<std::string>{R"(File upload failed!  Response = '&{"message":"No plant here"}')"});
+    EXPECT_EQ(boxes.Prompts(),
+              std::vector<std::string>{R"(File upload failed!  Response = '&{"message":"No plant here"}')"});
 }
 
 TEST_F(Loopback, NobodyListening) {
@@ -236,7 +242,8 @@ TEST_F(Loopback, CertificatesAreVerified) {
     std::string token;
     EXPECT_FALSE(CloudLogin(pw, token, false));
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].prompt.rfind("Error 60 occured!\r\nSSL certificate problem", 0), 0u) << boxes.boxes[0].prompt;
+    EXPECT_EQ(boxes.boxes[0].prompt.rfind("Error 60 occured!\r\nSSL certificate problem", 0), 0u)
+        << boxes.boxes[0].prompt;
 
     // The system's authorities do not know the test's either.
     {
@@ -359,7 +366,8 @@ TEST_F(Loopback, ImportUploadsItsOutputFile) {
     pw.gCsvOutFilename = "out.csv";
     pw.gCsvExport = true;
     pw.sourceFactory = [](ProcessWide&) { return std::make_shared<OneSource>(); };
-    WriteText(files.file("vars.csv"), "Tag,Start,Stop,Type,Stat,Scale,Dec,Code\r\nFT1,00:00,01:00,SAME,AVERAGE,1,2,H\r\n");
+    WriteText(files.file("vars.csv"),
+              "Tag,Start,Stop,Type,Stat,Scale,Dec,Code\r\nFT1,00:00,01:00,SAME,AVERAGE,1,2,H\r\n");
     ImportRequest request;
     request.fixedRange = {DateTime::fromParts(2024, 3, 5, 0, 0, 0), DateTime::fromParts(2024, 3, 5, 2, 0, 0)};
     request.hooks.sleep = [](long) {};
@@ -368,8 +376,8 @@ TEST_F(Loopback, ImportUploadsItsOutputFile) {
     EXPECT_EQ(activity.lines.back(), "File upload succeeded.");
     auto requests = server->Requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_NE(requests[1].body.find("filename=\"out.csv\"\r\nContent-Type: text/csv\r\n\r\n" + ReadText(files.file("out.csv")) +
-                                    "\r\n--"),
+    EXPECT_NE(requests[1].body.find("filename=\"out.csv\"\r\nContent-Type: text/csv\r\n\r\n" +
+                                    ReadText(files.file("out.csv")) + "\r\n--"),
               std::string::npos);
     EXPECT_NE(Log().find("Rows in file 2"), std::string::npos);
 

@@ -162,8 +162,8 @@ std::vector<ReceivedRequest> LoopbackHttpsServer::Requests() const {
 
 std::string LoopbackHttpsServer::Answer(int status, const std::string& reason, const std::string& body,
                                         const std::string& extraHeaders) {
-    return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
+    return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
 }
 
 void LoopbackHttpsServer::Serve() {

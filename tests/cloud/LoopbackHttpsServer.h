@@ -52,8 +52,7 @@ class LoopbackHttpsServer {
 public:
     using Handler = std::function<std::string(const ReceivedRequest&)>;
 
-    LoopbackHttpsServer(const TestPki& pki, Handler handler,
-                        std::chrono::seconds lifetime = std::chrono::seconds(60));
+    LoopbackHttpsServer(const TestPki& pki, Handler handler, std::chrono::seconds lifetime = std::chrono::seconds(60));
     ~LoopbackHttpsServer();
     LoopbackHttpsServer(const LoopbackHttpsServer&) = delete;
     LoopbackHttpsServer& operator=(const LoopbackHttpsServer&) = delete;

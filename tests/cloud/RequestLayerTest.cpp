@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "cloud/CFFErrorCSV.h"
-#include "cloud/CloudJson.h"
-#include "cloud/CloudLogin.h"
 #include "cloud/CFormUrlEncoderCSV.h"
 #include "cloud/CWinHttpRequestCSV.h"
+#include "cloud/CloudJson.h"
+#include "cloud/CloudLogin.h"
 #include "cloud/CloudPassword.h"
 #include "cloud/CloudTestSupport.h"
 #include "foundation/ZEPConfiguration.h"
@@ -105,10 +105,11 @@ TEST(ErrorItems, HostileNestingIsNotWalked) {
     const std::string deepObject = R"({"access_token":"t","x":)" + std::string(70, '[') + std::string(70, ']') + "}";
     EXPECT_FALSE(CloudJson::Parse(deepObject));
     // Brackets inside strings do not count, and the usual depth reads.
-    EXPECT_TRUE(CloudJson::Parse(R"({"a":"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[","b":[[{"c":1}]]})"));
+    EXPECT_TRUE(CloudJson::Parse(
+        R"({"a":"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[","b":[[{"c":1}]]})"));
     EXPECT_TRUE(CloudJson::Parse(std::string(64, '[') + std::string(64, ']')));
     EXPECT_FALSE(CloudJson::Parse(std::string(65, '[') + std::string(65, ']')));
-    EXPECT_FALSE(ParseTenantID(R"({"userName":"u","tenants":[{"id":"t"}],"x":)" + std::string(200000, '{') , "u"));
+    EXPECT_FALSE(ParseTenantID(R"({"userName":"u","tenants":[{"id":"t"}],"x":)" + std::string(200000, '{'), "u"));
 }
 
 using RequestLayer = CloudFixture;
@@ -131,7 +132,8 @@ TEST_F(RequestLayer, SendsWhatWasSetAndCopiesTheAnswer) {
     EXPECT_EQ(sent.verb, "POST");
     EXPECT_EQ(sent.url, "https://api-test.localhost/path?q=1");
     EXPECT_EQ(sent.body, std::string("a=1\0b", 5));
-    const std::vector<std::pair<std::string, std::string>> headers = {{"X-One", "1"}, {"Accept", "a/b"}, {"X-One", "2"}};
+    const std::vector<std::pair<std::string, std::string>> headers = {
+        {"X-One", "1"}, {"Accept", "a/b"}, {"X-One", "2"}};
     EXPECT_EQ(sent.headers, headers);
     EXPECT_FALSE(sent.systemProxy);  // a direct connection
     // A 401 is an answer like any other.

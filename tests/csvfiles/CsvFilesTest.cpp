@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "csvfiles/CommonFacilityWriterCSV.h"
+#include "csvfiles/CommonTypeVarCSV.h"
 #include "csvfiles/CommonVarGathererCSV.h"
 #include "csvfiles/ExpandFileNameTokens.h"
-#include "csvfiles/CommonTypeVarCSV.h"
 #include "foundation/ProcessWide.h"
 #include "platform/FileSystem.h"
 #include "support/TestSupport.h"
@@ -45,10 +45,10 @@ struct CsvFiles : ::testing::Test {
 TEST_F(CsvFiles, VariableListLinesBecomeVariableStrings) {
     // A list written on either kind of system, or edited on both, reads the same.
     for (const std::string eol : {"\r\n", "\n"}) {
-        WriteText(dir.file("vars.csv"),
-                  "Tag,Start,Stop,Type,Stat,Scale,Dec,Code" + eol +
-                      "\"TAG1\",\"00:00\",\"23:59\",\"SAME\",\"AVERAGE\",\"1\",\"2\",\"P\"" + eol +
-                      "TAG2,00:00,01:00,SAME,TOTAL,0.5,1,H\r\n" + eol + "TAG1,00:00,23:59,SAME,AVERAGE,1,2,P" + eol);
+        WriteText(dir.file("vars.csv"), "Tag,Start,Stop,Type,Stat,Scale,Dec,Code" + eol +
+                                            "\"TAG1\",\"00:00\",\"23:59\",\"SAME\",\"AVERAGE\",\"1\",\"2\",\"P\"" +
+                                            eol + "TAG2,00:00,01:00,SAME,TOTAL,0.5,1,H\r\n" + eol +
+                                            "TAG1,00:00,23:59,SAME,AVERAGE,1,2,P" + eol);
         CommonVarGathererCSV g(pw);
         ASSERT_TRUE(g.ReadKorvanVelm()) << g.ReadProblem();
         EXPECT_EQ(g.TotalVariable(), 2);  // the repeated line counts once
@@ -81,13 +81,20 @@ TEST_F(CsvFiles, BadVariableLists) {
         {"empty", "", none, 0, {}},
         {"blank lines only", "Tag\n\r\n\n", none, 0, {}},
         {"nine fields skipped, the others load",
-         "Tag\r\nA,00:00,23:59,SAME,AVERAGE,1,2,P\r\nB,00:00,23:59,SAME,AVERAGE,1,2,P,X\r\nC,00:00,01:00,SAME,LAST,1,2,H\r\n",
-         "", 2,
+         "Tag\r\nA,00:00,23:59,SAME,AVERAGE,1,2,P\r\nB,00:00,23:59,SAME,AVERAGE,1,2,P,X\r\nC,00:00,01:00,SAME,LAST,1,2,"
+         "H\r\n",
+         "",
+         2,
          {"Line 3 of " + file + " has 9 fields; a variable needs 8: B,00:00,23:59,SAME,AVERAGE,1,2,P,X"}},
-        {"too few fields", "Tag\nA,00:00,23:59,SAME,AVERAGE,1,2,P\n\nB,00:00\n", "", 1,
+        {"too few fields",
+         "Tag\nA,00:00,23:59,SAME,AVERAGE,1,2,P\n\nB,00:00\n",
+         "",
+         1,
          {"Line 4 of " + file + " has 2 fields; a variable needs 8: B,00:00"}},
-        {"every line bad", "Tag\nA\nB,1,2,3,4,5,6,7,8,9\n",
-         none + " 2 line(s) had the wrong number of fields.", 0,
+        {"every line bad",
+         "Tag\nA\nB,1,2,3,4,5,6,7,8,9\n",
+         none + " 2 line(s) had the wrong number of fields.",
+         0,
          {"Line 2 of " + file + " has 1 field; a variable needs 8: A",
           "Line 3 of " + file + " has 10 fields; a variable needs 8: B,1,2,3,4,5,6,7,8,9"}},
     };
@@ -152,8 +159,10 @@ TEST_F(CsvFiles, RecordsFromVariableStrings) {
     EXPECT_TRUE(rec->gHighRangeFilter().isNull());
     EXPECT_TRUE(rec->gDeadBand().isText());
     const std::string log = LogText();
-    EXPECT_NE(log.find("Error in Sub ExpandVaridToRecord(VarId = TAG2;00:00;01:00;SAME;TOTAL;abc;1;H): Error 13  Type mismatch"),
-              std::string::npos);
+    EXPECT_NE(
+        log.find(
+            "Error in Sub ExpandVaridToRecord(VarId = TAG2;00:00;01:00;SAME;TOTAL;abc;1;H): Error 13  Type mismatch"),
+        std::string::npos);
     // A line with too few fields never reaches the records: the list reader skips it.
     EXPECT_NE(log.find("Line 4 of " + dir.path() + "/vars.csv has 2 fields; a variable needs 8: TAG3,00:00"),
               std::string::npos);
@@ -161,7 +170,10 @@ TEST_F(CsvFiles, RecordsFromVariableStrings) {
 
 TEST(FileNameTokens, Expansion) {
     const DateTime d = DateTime::fromParts(2024, 3, 5, 7, 4, 0);
-    struct Case { const char* pattern; const char* expected; } cases[] = {
+    struct Case {
+        const char* pattern;
+        const char* expected;
+    } cases[] = {
         {"export_{yyyy}{mm}{dd}_{hh}{nn}.csv", "export_20240305_0704.csv"},
         {"x_{M}_{D}_{H}_{N}_{YY}.csv", "x_3_5_7_4_24.csv"},
         {"{MM}{mm}.csv", "03{mm}.csv"},  // only the first occurrence
@@ -251,16 +263,17 @@ TEST_F(CsvFiles, AFacilitysLinesAreAppendedOnlyWhenItsWalkIsComplete) {
     const std::string old = "\"StartTime\",\"StopTime\",\"Tag\",\"Value\"\r\n\"old\",\"old\",\"OLD\",\"1\"\r\n";
     std::string lines;
     for (int h = 0; h < 24; ++h) {
-        lines += CommonFacilityWriterCSV::FormatLine(DateTime::fromParts(2024, 3, 5, h, 0, 0), 60, "FT1", "2.5") + "\r\n";
+        lines +=
+            CommonFacilityWriterCSV::FormatLine(DateTime::fromParts(2024, 3, 5, h, 0, 0), 60, "FT1", "2.5") + "\r\n";
     }
     struct Case {
         const char* name;
         std::size_t holdInMemory;
         bool finish;
     } cases[] = {
-        {"held in memory, finished", 8 << 20, true},  {"held in memory, abandoned", 8 << 20, false},
-        {"every line spilled, finished", 1, true},    {"every line spilled, abandoned", 1, false},
-        {"some lines spilled, finished", 150, true},  {"some lines spilled, abandoned", 150, false},
+        {"held in memory, finished", 8 << 20, true}, {"held in memory, abandoned", 8 << 20, false},
+        {"every line spilled, finished", 1, true},   {"every line spilled, abandoned", 1, false},
+        {"some lines spilled, finished", 150, true}, {"some lines spilled, abandoned", 150, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -282,9 +295,9 @@ TEST_F(CsvFiles, AFacilitysLinesAreAppendedOnlyWhenItsWalkIsComplete) {
         }
         EXPECT_EQ(ReadText(dir.file("out.csv")), c.finish ? old + lines : old);
         EXPECT_EQ(FileSystem::ListFiles(dir.path()), std::vector<std::string>{"out.csv"});
-        const bool said = LogText().find("Nothing of facility '" + std::string(c.name) +
-                                         "' was added to the output file " + dir.file("out.csv") +
-                                         ": its import did not finish.") != std::string::npos;
+        const bool said =
+            LogText().find("Nothing of facility '" + std::string(c.name) + "' was added to the output file " +
+                           dir.file("out.csv") + ": its import did not finish.") != std::string::npos;
         EXPECT_EQ(said, !c.finish);
     }
 }

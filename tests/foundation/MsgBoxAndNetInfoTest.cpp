@@ -26,12 +26,12 @@ TEST_F(SilentBoxes, WritesFramedBlockAndAnswersDefault) {
     const int answer = boxes.ZepMsgBox("Unable to read configuration at C:\\x.xml", 48,
                                        std::string("Unable to start Korvan_Velm_X27350_Interface"));
     EXPECT_EQ(answer, 1);
-    EXPECT_EQ(LogLines(log.CurrentFile()),
-              (std::vector<std::string>{
-                  "=============================== SILENT ZEPMSGBOX ===============================",
-                  "PROMPT= Unable to read configuration at C:\\x.xml", "BUTTONS= 48",
-                  "TITLE= Unable to start Korvan_Velm_X27350_Interface", "ANSWER= OK",
-                  "============================================================================="}));
+    EXPECT_EQ(
+        LogLines(log.CurrentFile()),
+        (std::vector<std::string>{"=============================== SILENT ZEPMSGBOX ===============================",
+                                  "PROMPT= Unable to read configuration at C:\\x.xml", "BUTTONS= 48",
+                                  "TITLE= Unable to start Korvan_Velm_X27350_Interface", "ANSWER= OK",
+                                  "============================================================================="}));
 }
 
 TEST_F(SilentBoxes, HelpLinesOnlyWhenGiven) {
@@ -50,10 +50,12 @@ TEST_F(SilentBoxes, PresetAnswerServesOneBox) {
 }
 
 TEST(MsgBoxDefaults, ButtonSetByDefaultButton) {
-    struct Case { int style; int answer; } cases[] = {
-        {0, 1}, {256, 1}, {1, 1}, {1 + 256, 2}, {1 + 512, 1}, {2, 3}, {2 + 256, 4}, {2 + 512, 5},
-        {35, 6}, {291, 7}, {3 + 512, 2}, {4, 6}, {4 + 256, 7}, {4 + 512, 6}, {5, 4}, {5 + 256, 2}, {6, 1},
-        {48 + 16384, 1},
+    struct Case {
+        int style;
+        int answer;
+    } cases[] = {
+        {0, 1},   {256, 1},     {1, 1}, {1 + 256, 2}, {1 + 512, 1}, {2, 3}, {2 + 256, 4}, {2 + 512, 5}, {35, 6},
+        {291, 7}, {3 + 512, 2}, {4, 6}, {4 + 256, 7}, {4 + 512, 6}, {5, 4}, {5 + 256, 2}, {6, 1},       {48 + 16384, 1},
     };
     for (const auto& c : cases) EXPECT_EQ(MsgBox::DefaultAnswer(c.style), c.answer) << c.style;
 }
@@ -123,7 +125,9 @@ TEST_F(SilentBoxes, SilentBoxIsLoggedOnceAsItsFrame) {
     boxes.ZepMsgBox("once", 0);
     const auto lines = LogLines(log.CurrentFile());
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "PROMPT= once"), 1);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Message box", 0) == 0; }), 0);
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Message box", 0) == 0; }),
+        0);
 }
 
 TEST(NetInfoText, HeaderShapeAndUserLimit) {
@@ -142,8 +146,10 @@ TEST(Guid, Shape) {
     const std::string g = ZEPguid::GetNewGUID();
     ASSERT_EQ(g.size(), 36u);
     for (size_t i = 0; i < g.size(); ++i) {
-        if (i == 8 || i == 13 || i == 18 || i == 23) EXPECT_EQ(g[i], '-');
-        else EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(g[i])) || (g[i] >= 'A' && g[i] <= 'F')) << g;
+        if (i == 8 || i == 13 || i == 18 || i == 23)
+            EXPECT_EQ(g[i], '-');
+        else
+            EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(g[i])) || (g[i] >= 'A' && g[i] <= 'F')) << g;
     }
     EXPECT_NE(g, ZEPguid::GetNewGUID());
 }

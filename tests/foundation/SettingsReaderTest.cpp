@@ -29,9 +29,9 @@ TEST(SettingsText, BooleanTexts) {
         const char* text;
         std::optional<bool> expected;
     } cases[] = {
-        {"TRUE", true},  {"true", true},    {" True ", true}, {"FALSE", false}, {"fAlSe", false},
-        {"-1", true},    {"1", true},       {"2.5", true},    {"0", false},     {"0.0", false},
-        {"YES", {}},     {"NO", {}},        {"", {}},         {"T", {}},        {"TRUE!", {}},
+        {"TRUE", true}, {"true", true}, {" True ", true}, {"FALSE", false}, {"fAlSe", false},
+        {"-1", true},   {"1", true},    {"2.5", true},    {"0", false},     {"0.0", false},
+        {"YES", {}},    {"NO", {}},     {"", {}},         {"T", {}},        {"TRUE!", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(SettingsText::Boolean(c.text), c.expected) << "'" << c.text << "'";
 }
@@ -42,19 +42,13 @@ TEST(SettingsText, WholeNumbersRoundHalvesToEvenAndKeepToTheirRange) {
         long lo, hi;
         std::optional<long> expected;
     } cases[] = {
-        {"42", -100, 100, 42},
-        {"2.5", -100, 100, 2},
-        {"3.5", -100, 100, 4},
-        {"-2.5", -100, 100, -2},
-        {"2.6", -100, 100, 3},
-        {"100.4", -100, 100, 100},
+        {"42", -100, 100, 42},         {"2.5", -100, 100, 2},
+        {"3.5", -100, 100, 4},         {"-2.5", -100, 100, -2},
+        {"2.6", -100, 100, 3},         {"100.4", -100, 100, 100},
         {"100.5", -100, 100, 100},  // the half goes to the even 100, inside the range
-        {"99.5", -100, 100, 100},
-        {"101.5", -100, 100, std::nullopt},
-        {"-100.5", -100, 100, -100},
-        {"-101", -100, 100, std::nullopt},
-        {"0", 1, 10, std::nullopt},
-        {"abc", -100, 100, std::nullopt},
+        {"99.5", -100, 100, 100},      {"101.5", -100, 100, std::nullopt},
+        {"-100.5", -100, 100, -100},   {"-101", -100, 100, std::nullopt},
+        {"0", 1, 10, std::nullopt},    {"abc", -100, 100, std::nullopt},
         {"", -100, 100, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -72,8 +66,8 @@ TEST_F(SettingsReaderTest, YesAndTrueAreCapitalsOnly) {
         const char* text;
         bool yes, exactlyTrue;
     } cases[] = {
-        {"YES", true, false}, {"yes", false, false}, {" YES", false, false}, {"Y", false, false},
-        {"TRUE", false, true}, {"True", false, false}, {"1", false, false},  {"", false, false},
+        {"YES", true, false},  {"yes", false, false},  {" YES", false, false}, {"Y", false, false},
+        {"TRUE", false, true}, {"True", false, false}, {"1", false, false},    {"", false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(With(c.text).IsYes(kKey), c.yes) << "'" << c.text << "'";

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
+#include "foundation/ConfigurationKeys.h"
 #include "foundation/ZEPConfiguration.h"
 #include "foundation/ZEPLoggerTXT.h"
 #include "platform/XmlDocument.h"
-#include "foundation/ConfigurationKeys.h"
 #include "support/StrictXml.h"
 #include "support/TestSupport.h"
 
@@ -21,9 +21,10 @@ struct Config : ::testing::Test {
     }
     std::string LogText() const { return ReadText(log.CurrentFile()); }
     // A file in the store's format with the given data part.
-    void WriteConfigFile(const std::string& data, const std::string& spec = "<spec version=\"1\" encrypted=\"False\">x</spec>") {
-        WriteText(dir.file("x27350.xml"), "<?xml version=\"1.0\"?><zepconfigurationxml>" + spec + data +
-                                              "</zepconfigurationxml>");
+    void WriteConfigFile(const std::string& data,
+                         const std::string& spec = "<spec version=\"1\" encrypted=\"False\">x</spec>") {
+        WriteText(dir.file("x27350.xml"),
+                  "<?xml version=\"1.0\"?><zepconfigurationxml>" + spec + data + "</zepconfigurationxml>");
     }
     TempDir dir;
     FakeClock clock;
@@ -91,8 +92,9 @@ TEST_F(Config, MissingFileBecomesDefaultFileWithEveryKey) {
     EXPECT_NE(root.firstChild("spec").text().find("/kb/article?id=10770"), std::string::npos);
     XmlNode data = root.firstChild("data");
     EXPECT_EQ(data.firstChild("X27350").firstChild("DATA").firstChild("TAG_COL").text(), "2");
-    EXPECT_EQ(data.firstChild("OPTIONS").firstChild("AUTOMATED_IMPORT").firstChild("SCHEDULE").firstChild("DAILY").text(),
-              "YES");
+    EXPECT_EQ(
+        data.firstChild("OPTIONS").firstChild("AUTOMATED_IMPORT").firstChild("SCHEDULE").firstChild("DAILY").text(),
+        "YES");
     // Every key has its element.
     int keys = 0;
     config.forEachItem([&](const std::string& key, const std::string&) {
@@ -121,7 +123,7 @@ TEST_F(Config, FileValuesOverrideDefaultsOnlyWhereElementsExist) {
     EXPECT_EQ(config.item("OPTIONS\\LOG_VERBOSITY"), "");  // empty element: empty value
     EXPECT_EQ(config.item("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN"), "01-02-2023 00:00:00");
     EXPECT_EQ(config.item("OPTIONS\\KEEP_LOGS_FOR"), "45");  // lower-case element names do not match
-    EXPECT_EQ(config.item("CSV\\CSV_EXP_PLANT_ID"), "");      // missing element: default
+    EXPECT_EQ(config.item("CSV\\CSV_EXP_PLANT_ID"), "");     // missing element: default
 
     // A save writes the missing elements and keeps unread keys.
     config.setItem("CSV\\CSV_EXP_PLANT_ID", "P-7");
@@ -137,7 +139,11 @@ TEST_F(Config, FileValuesOverrideDefaultsOnlyWhereElementsExist) {
 }
 
 TEST_F(Config, InvalidFilesFailWithTheirLogLines) {
-    struct Case { const char* name; std::string content; const char* line; } cases[] = {
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* line;
+    } cases[] = {
         {"not xml", "this is not xml <", "LoadXML() failed in ZEPConfiguration.ReadConfig()."},
         {"wrong root", "<other><spec version=\"1\"/><data/></other>", "ValidateXMLFormat failed"},
         {"two data", "<zepconfigurationxml><spec version=\"1\"/><data/><data/></zepconfigurationxml>",
@@ -263,9 +269,11 @@ TEST_F(Config, NewFileIsPrivateAndStaleTemporaryCopiesAreRemoved) {
     EXPECT_NE(LogText().find("Removed .x27350.xml.Ab12Cd, the temporary copy of an unfinished configuration save."),
               std::string::npos);
     const auto perms = std::filesystem::status(dir.file("x27350.xml")).permissions();
-    EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(perms & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     // A mode chosen by the administrator is kept by later saves.
-    std::filesystem::permissions(dir.file("x27350.xml"), std::filesystem::perms::group_read, std::filesystem::perm_options::add);
+    std::filesystem::permissions(dir.file("x27350.xml"), std::filesystem::perms::group_read,
+                                 std::filesystem::perm_options::add);
     config.setItem("OPTIONS\\KEEP_LOGS_FOR", "41");
     ASSERT_TRUE(config.SaveConfig());
     EXPECT_TRUE((std::filesystem::status(dir.file("x27350.xml")).permissions() & std::filesystem::perms::group_read) !=
@@ -312,7 +320,9 @@ TEST_F(Config, AwkwardValuesReadBackExactlyFromAStrictFile) {
         {"U+FFFE", "\xEF\xBF\xBE"},
         {"NUL inside", std::string("a\0b", 3)},
         {"DEL", "a\x7F"},
-        {"UTF-8 text", "Gr\xC3\xBC\xC3\x9F" "e, \xE6\x97\xA5\xE6\x9C\xAC, \xF0\x9D\x84\x9E"},
+        {"UTF-8 text",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e, \xE6\x97\xA5\xE6\x9C\xAC, \xF0\x9D\x84\x9E"},
         {"markup characters", "<&>\"' ]]> &amp;"},
     };
     for (const bool encrypted : {false, true}) {
@@ -340,10 +350,13 @@ TEST_F(Config, AwkwardValuesReadBackExactlyFromAStrictFile) {
 // values could be encoded (raw control characters, bytes that are not
 // UTF-8) still reads; its next save is strict XML.
 TEST_F(Config, PlainValuesKeepTheirFormAndOlderFilesStillRead) {
-    WriteConfigFile("<data><CSV><CSV_EXP_USER>a&#01;b</CSV_EXP_USER><CSV_EXP_PWD>|~\x80\x05xyz</CSV_EXP_PWD>"
-                    "<CSV_OUT_PATH>  </CSV_OUT_PATH></CSV></data>");
+    WriteConfigFile(
+        "<data><CSV><CSV_EXP_USER>a&#01;b</CSV_EXP_USER><CSV_EXP_PWD>|~\x80\x05xyz</CSV_EXP_PWD>"
+        "<CSV_OUT_PATH>  </CSV_OUT_PATH></CSV></data>");
     ASSERT_TRUE(config.ReadConfig());
-    EXPECT_EQ(config.item("CSV\\CSV_EXP_USER"), "a\x01" "b");
+    EXPECT_EQ(config.item("CSV\\CSV_EXP_USER"),
+              "a\x01"
+              "b");
     EXPECT_EQ(config.item("CSV\\CSV_EXP_PWD"), "|~\x80\x05xyz");
     EXPECT_EQ(config.item("CSV\\CSV_OUT_PATH"), "  ");
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/ZEPLoggerTXT.h"
 #include "base/ZepError.h"
+#include "foundation/ZEPLoggerTXT.h"
 #include "import/CommonTypeArrayStat.h"
 #include "support/TestSupport.h"
 
@@ -91,22 +91,22 @@ TEST(CommonTypeArrayStat, NumericStatistics) {
         {"RANGE", Values({-2.0, -7.0}), 5.0},
         // a difference without roll-over
         {"DIFF", Values({5.0, 1.0, 8.0}), 3.0},
-        {"DIFF", meterRolled, 25.0},                  // 10000 - 9990 + 15
-        {"DIFF", Values({950.0, 20.0}), 70.0},        // 1000 - 950 + 20
-        {"DIFF", Values({100.0, 5.0}), 5.0},          // log 2 exactly: 2.5 rounds to even 2
-        {"DIFF", Values({1000.0, 5.0}), 5.0},         // log just below 3: k = 3
-        {"DIFF", Values({10.0, 5.0}), 95.0},          // log 1 exactly: 1.5 rounds to even 2
+        {"DIFF", meterRolled, 25.0},                      // 10000 - 9990 + 15
+        {"DIFF", Values({950.0, 20.0}), 70.0},            // 1000 - 950 + 20
+        {"DIFF", Values({100.0, 5.0}), 5.0},              // log 2 exactly: 2.5 rounds to even 2
+        {"DIFF", Values({1000.0, 5.0}), 5.0},             // log just below 3: k = 3
+        {"DIFF", Values({10.0, 5.0}), 95.0},              // log 1 exactly: 1.5 rounds to even 2
         {"DIFF", Values({0.5, 0.25}), 1.0 - 0.5 + 0.25},  // log -0.3: k = 0
-        {"INVENTORY", tank, 130.0},                   // 40 + 10 + 80
+        {"INVENTORY", tank, 130.0},                       // 40 + 10 + 80
         {"TIMEGT(2)", oneToFour, 2.0},
         {"TIMEEQ(2)", oneToFour, 1.0},
         {"TIMELT(2)", oneToFour, 1.0},
-        {"TIMEGT", oneToFour, 4.0},                   // no argument: threshold 0
-        {"TIMEGT5", oneToFour, 4.0},                  // no parenthesis: threshold 0
+        {"TIMEGT", oneToFour, 4.0},   // no argument: threshold 0
+        {"TIMEGT5", oneToFour, 4.0},  // no parenthesis: threshold 0
         {"TIMEGT(abc)", oneToFour, 4.0},
         {"TIMEGT(7.5)", Values({7.0, 7.5, 8.0}), 1.0},
         {"timelt( 3 )", oneToFour, 2.0},
-        {"TIMEEQ)2(", oneToFour, 0.0},                // ")" before "(": threshold 0
+        {"TIMEEQ)2(", oneToFour, 0.0},                                           // ")" before "(": threshold 0
         {"COUNT", Values({1.0, std::int32_t{2}, "3", " 4 "}), std::int32_t{4}},  // numeric text counts
         // not supported
         {"AVERAGE ", five38, Null},
@@ -194,16 +194,16 @@ TEST(CommonTypeArrayStat, DeadBand) {
     } cases[] = {
         {Null, 130},
         {Empty, 130},
-        {"", 130},       // what a CSV variable list gives: no dead band
+        {"", 130},  // what a CSV variable list gives: no dead band
         {"  ", 130},
-        {15.0, 10},      // only the drop 40 -> 10 exceeds it
+        {15.0, 10},  // only the drop 40 -> 10 exceeds it
         {std::int32_t{15}, 10},
-        {"15", 10},      // numeric text is a number
-        {30.0, 0},       // a drop of exactly the dead band does not count
+        {"15", 10},  // numeric text is a number
+        {30.0, 0},   // a drop of exactly the dead band does not count
         {29.5, 10},
         {0.0, 130},
         {-1.0, 130},
-        {"abc", 0},      // any other text never lets a drop count
+        {"abc", 0},  // any other text never lets a drop count
     };
     for (const auto& c : cases) {
         CommonTypeArrayStat e;
@@ -229,29 +229,33 @@ TEST(CommonTypeArrayStat, RangeLimits) {
         LooseValue expectedTotal;
     } cases[] = {
         {Null, Null, 15.0},
-        {Empty, Empty, 15.0},   // not set
-        {"", "", 15.0},         // not set
+        {Empty, Empty, 15.0},  // not set
+        {"", "", 15.0},        // not set
         {" ", "\t", 15.0},
-        {2.0, Null, 14.0},      // a value equal to the limit stays
+        {2.0, Null, 14.0},  // a value equal to the limit stays
         {Null, 4.0, 10.0},
         {2.0, 4.0, 9.0},
-        {"2", "4", 9.0},        // numeric text is a number
+        {"2", "4", 9.0},  // numeric text is a number
         {std::int32_t{3}, std::int32_t{3}, 3.0},
-        {4.5, 1.5, Null},       // nothing left
+        {4.5, 1.5, Null},  // nothing left
         {-10.0, 10.0, 15.0},
     };
     for (const auto& c : cases) {
         CommonTypeArrayStat e;
         e.LowRangeFilter(c.low);
         e.HighRangeFilter(c.high);
-        EXPECT_EQ(Numeric("TOTAL", oneToFive, e), c.expectedTotal) << "low " << Show(c.low) << ", high " << Show(c.high);
+        EXPECT_EQ(Numeric("TOTAL", oneToFive, e), c.expectedTotal)
+            << "low " << Show(c.low) << ", high " << Show(c.high);
     }
 }
 
 TEST(CommonTypeArrayStat, RangeLimitThatIsNoNumberIsAnError) {
     for (bool low : {true, false}) {
         CommonTypeArrayStat e;
-        if (low) e.LowRangeFilter("abc"); else e.HighRangeFilter("abc");
+        if (low)
+            e.LowRangeFilter("abc");
+        else
+            e.HighRangeFilter("abc");
         try {
             Numeric("TOTAL", Values({1.0}), e);
             ADD_FAILURE() << "no error";
@@ -272,11 +276,12 @@ TEST(CommonTypeArrayStat, FilterOperators) {
     struct Case {
         LooseValue op;
         LooseValue expectedTotal;
-    } cases[] = {
-        {"=", 20.0}, {"<", 10.0}, {"<=", 30.0}, {">", 30.0}, {">=", 50.0}, {"<>", 40.0},
-        {"CYCLESTO", 20.0}, {"cyclesTo", 20.0},
-        {"==", Null}, {"=<", Null}, {" =", Null}, {"", Null}, {Null, Null},  // unknown: every row dropped
-    };
+    } cases[] =
+        {
+            {"=", 20.0},  {"<", 10.0},        {"<=", 30.0},       {">", 30.0},  {">=", 50.0},
+            {"<>", 40.0}, {"CYCLESTO", 20.0}, {"cyclesTo", 20.0}, {"==", Null}, {"=<", Null},
+            {" =", Null}, {"", Null},         {Null, Null},  // unknown: every row dropped
+        };
     for (const auto& c : cases) {
         CommonTypeArrayStat e;
         e.FilterTag("PUMP1");
@@ -583,8 +588,11 @@ TEST(CommonTypeArrayStat, RowsHandedOverInPlaceCountAsAddedOneByOne) {
     const LooseValue filters[] = {Null, 0.0, 1.0, 1.0, Null, 0.0, 1.0, "RUN"};
     for (int i = 0; i < 8; ++i) rows.emplace_back(Minute(i), sources[i], filters[i]);
 
-    struct Setup { LooseValue tag, op, value; } setups[] = {
-        {Empty, Empty, Empty}, {"PUMP", "=", 1.0}, {"PUMP", "CYCLESTO", 0.0}, {"PUMP", "CYCLESTO", 1.0}, {"PUMP", "<>", 5.0},
+    struct Setup {
+        LooseValue tag, op, value;
+    } setups[] = {
+        {Empty, Empty, Empty},     {"PUMP", "=", 1.0},  {"PUMP", "CYCLESTO", 0.0},
+        {"PUMP", "CYCLESTO", 1.0}, {"PUMP", "<>", 5.0},
     };
     const char* numericStats[] = {"TOTAL", "COUNT", "FIRST", "LAST", "MINIMUM", "INVENTORY", "DIFF"};
     const char* textStats[] = {"FIRST", "LAST", "COUNT", "MAXTIME", "MINTIME"};
@@ -612,7 +620,8 @@ TEST(CommonTypeArrayStat, RowsHandedOverInPlaceCountAsAddedOneByOne) {
                 // A row added after rows read in place joins them.
                 auto mixed = engine(stat);
                 mixed->AddRecords(std::span<const TagFilterRow>(rows).first(5));
-                for (size_t i = 5; i < rows.size(); ++i) mixed->AddRecord(rows[i].TimeStamp, rows[i].SourceValue, rows[i].FilterValue);
+                for (size_t i = 5; i < rows.size(); ++i)
+                    mixed->AddRecord(rows[i].TimeStamp, rows[i].SourceValue, rows[i].FilterValue);
                 ASSERT_EQ(mixed->ElementCount(), 8);
                 EXPECT_TRUE(mixed->Rows()[1].SourceValue.isEmpty());
                 const LooseValue expected = numeric ? copied->ReturnStatNumericValue() : copied->ReturnStatTextValue();

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "base/TextForms.h"
-#include "foundation/ZEPConfiguration.h"
 #include "base/ZepError.h"
+#include "foundation/ZEPConfiguration.h"
 #include "import/CommonTypeDateManager.h"
 #include "support/ZoneGuard.h"
 
@@ -68,8 +68,8 @@ TEST_F(SlotLayout, RangeEdges) {
     struct Case {
         const char* code;
         DateTime s, e;
-        int slots;           // NumberOfSlots
-        int walked;          // slots before Eof
+        int slots;   // NumberOfSlots
+        int walked;  // slots before Eof
         DateTime firstStamp;
         DateTime lastEnd;
     } cases[] = {
@@ -153,8 +153,8 @@ TEST_F(SlotLayout, IndirectSettingIsReadAsBooleanText) {
     struct Case {
         const char* text;
         bool indirect;
-    } cases[] = {{"TRUE", true}, {"True", true}, {" true ", true}, {"-1", true}, {"1", true},
-                 {"FALSE", false}, {"false", false}, {"0", false}};
+    } cases[] = {{"TRUE", true}, {"True", true},   {" true ", true}, {"-1", true},
+                 {"1", true},    {"FALSE", false}, {"false", false}, {"0", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         config.setItem("KORVANVELM\\Y5_INDIRECT_TYPE", c.text);

@@ -41,7 +41,7 @@ TEST(CommonTypeVarRec, NumberSettersFallBackToTheirDefaults) {
         {LooseValue(std::int32_t{3}), 3, 3, 3},
         {LooseValue("-0.5"), -0.5, -0.5, 0},
         {LooseValue(" 7 "), 7, 7, 7},
-        {LooseValue(0.0), 0, 1, 0},       // scale factor never 0
+        {LooseValue(0.0), 0, 1, 0},  // scale factor never 0
         {Null(), 0, 1, 5},
         {LooseValue("abc"), 0, 1, 5},
         {LooseValue(""), 0, 1, 5},
@@ -94,9 +94,8 @@ TEST(CommonTypeVarRec, InterfaceTypeIsZeroOnlyForSame) {
         LooseValue in;
         int expected;
     } cases[] = {
-        {LooseValue("SAME"), 0}, {LooseValue("same"), 0}, {LooseValue("Same"), 0},
-        {LooseValue(""), 1},     {Null(), 1},             {LooseValue(), 1},
-        {LooseValue(" SAME"), 1}, {LooseValue("NEXT"), 1}, {LooseValue(0.0), 1},
+        {LooseValue("SAME"), 0}, {LooseValue("same"), 0},  {LooseValue("Same"), 0}, {LooseValue(""), 1},  {Null(), 1},
+        {LooseValue(), 1},       {LooseValue(" SAME"), 1}, {LooseValue("NEXT"), 1}, {LooseValue(0.0), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Describe(c.in));
@@ -145,8 +144,7 @@ TEST(CommonTypeVarRec, StartAndStopTimeMinutes) {
         {"9", "SAME", Null(), Null(), 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.code) + " '" + c.interfaceType + "' " + Describe(c.start) + " " +
-                     Describe(c.stop));
+        SCOPED_TRACE(std::string(c.code) + " '" + c.interfaceType + "' " + Describe(c.start) + " " + Describe(c.stop));
         CommonTypeVarRec r;
         r.VarType(c.code);
         r.InterfaceType(LooseValue(c.interfaceType));

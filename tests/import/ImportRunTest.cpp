@@ -6,11 +6,11 @@
 #include "cloud/CloudTestSupport.h"
 #include "cloud/CloudUpload.h"
 #include "csvfiles/CommonVarGathererCSV.h"
-#include "orchestration/CommonImportCSVFromCSV.h"
-#include "import/CommonLastRun.h"
 #include "foundation/ConfigurationKeys.h"
-#include "orchestration/ImportOrchestration.h"
 #include "foundation/ProcessWide.h"
+#include "import/CommonLastRun.h"
+#include "orchestration/CommonImportCSVFromCSV.h"
+#include "orchestration/ImportOrchestration.h"
 #include "support/FakeImportSource.h"
 #include "support/TestSupport.h"
 
@@ -36,7 +36,9 @@ struct ImportRunFixture : ::testing::Test {
         hooks.sleep = [this](long ms) { slept.push_back(ms); };
     }
     void Set(const char* key, const std::string& value) { pw.gConfiguration.setItem(key, value); }
-    void Variables(const std::string& lines) { WriteText(dir.file("vars.csv"), "Tag,Start,Stop,Type,Stat,Scale,Dec,Code\r\n" + lines); }
+    void Variables(const std::string& lines) {
+        WriteText(dir.file("vars.csv"), "Tag,Start,Stop,Type,Stat,Scale,Dec,Code\r\n" + lines);
+    }
     bool Run(DateTime from, DateTime to, const std::function<void(CommonLastRun&)>& prepare = {}) {
         CommonVarGathererCSV g(pw);
         if (!g.ReadKorvanVelm()) return false;
@@ -84,9 +86,7 @@ TEST_F(ImportRunFixture, HourlyAndDailyValuesScaledAndRounded) {
 
 TEST_F(ImportRunFixture, NullValuesAreNotWrittenAndTextKeepsItsText) {
     Variables("PUMP1,00:00,01:00,SAME,LAST,100,0,B\r\n");
-    source->answer = [](DateTime s, DateTime) {
-        return s.hour() == 3 ? LooseValue("RUN") : LooseValue::null();
-    };
+    source->answer = [](DateTime s, DateTime) { return s.hour() == 3 ? LooseValue("RUN") : LooseValue::null(); };
     ASSERT_TRUE(Run(D(2024, 3, 5), D(2024, 3, 5, 6)));
     EXPECT_EQ(Out(),
               "\"StartTime\",\"StopTime\",\"Tag\",\"Value\"\r\n"
@@ -102,7 +102,8 @@ TEST_F(ImportRunFixture, SourceRetriesThenGivesUp) {
     EXPECT_EQ(counters.sourceFailures, 2);
     EXPECT_EQ(slept, (std::vector<long>{3000, 3000}));
     EXPECT_EQ(source->destroyed, 2);
-    EXPECT_TRUE(Logged("Connection error occured while communicating with source. Will attempt to re-connect to source for 3 times"));
+    EXPECT_TRUE(Logged(
+        "Connection error occured while communicating with source. Will attempt to re-connect to source for 3 times"));
     EXPECT_TRUE(Logged("Waiting for 3 seconds before attempting to re-connect ... "));
 
     source->failuresLeft = 100;
@@ -160,7 +161,10 @@ TEST_F(ImportRunFixture, CacheFillDecisionAndNoData) {
 TEST_F(ImportRunFixture, ThrottleSettings) {
     Variables("FT1,00:00,01:00,SAME,AVERAGE,1,2,H\r\n");
     Set("OPTIONS\\PERFORMANCE\\THROTTLE", "TRUE");
-    struct Case { const char* wait; const char* line; } cases[] = {
+    struct Case {
+        const char* wait;
+        const char* line;
+    } cases[] = {
         {"250.5", "needs to be a whole number. Artificial Wait between Source Polling is: 250.5"},
         {"10000", "is not less than 10,000. Artificial Wait between Source Polling is: 10000"},
         {"0", "is not greater than 0. Artificial Wait between Source Polling is: 0"},
@@ -171,7 +175,8 @@ TEST_F(ImportRunFixture, ThrottleSettings) {
         slept.clear();
         ASSERT_TRUE(Run(D(2024, 3, 5), D(2024, 3, 5, 1)));
         EXPECT_TRUE(slept.empty()) << c.wait;
-        EXPECT_TRUE(Logged(std::string("Error in ThrottlePerformance : Artificial Wait between Source Polling ") + c.line))
+        EXPECT_TRUE(
+            Logged(std::string("Error in ThrottlePerformance : Artificial Wait between Source Polling ") + c.line))
             << c.wait;
     }
     Set("OPTIONS\\PERFORMANCE\\POLL_WAIT", "250");
@@ -227,8 +232,8 @@ TEST_F(ImportRunFixture, OrchestrationOutcomes) {
 
 TEST_F(ImportRunFixture, AFacilityWhoseRangeViolatesItsLockDateIsPassedOver) {
     Variables("FT1,00:00,01:00,SAME,AVERAGE,1,2,H\r\n");
-    const bool ok = Run(D(2024, 3, 5), D(2024, 3, 5, 2),
-                        [](CommonLastRun& l) { l.SetLockDate("CSVSCADA", D(2024, 3, 6)); });
+    const bool ok =
+        Run(D(2024, 3, 5), D(2024, 3, 5, 2), [](CommonLastRun& l) { l.SetLockDate("CSVSCADA", D(2024, 3, 6)); });
     EXPECT_TRUE(ok);
     EXPECT_NE(LogText().find(" : Unable to import into 'CSVSCADA' because selected date range violates Lock Date of "),
               std::string::npos);
@@ -266,7 +271,8 @@ TEST_F(ImportRunFixture, ABrokenSettingEndsTheRunWithItsTypeMismatch) {
         const std::string kept = pw.gConfiguration.item(c.key);
         Set(c.key, c.text);
         EXPECT_FALSE(Run(D(2024, 3, 5), D(2024, 3, 5, 2)));
-        EXPECT_TRUE(Logged(std::string("StartImport Error: 13 - Type mismatch: the setting ") + c.key + " " + c.problem))
+        EXPECT_TRUE(
+            Logged(std::string("StartImport Error: 13 - Type mismatch: the setting ") + c.key + " " + c.problem))
             << LogText();
         Set(c.key, kept);
     }
@@ -297,4 +303,3 @@ TEST_F(ImportRunFixture, ASuccessfulImportUploadsTheFileItWrote) {
     EXPECT_TRUE(Logged("File Uploaded " + output));
     EXPECT_TRUE(Logged("File upload succeeded."));
 }
-

@@ -8,8 +8,8 @@
 
 #include "integration/VelmTestServer.h"
 #include "platform/OdbcConnection.h"
-#include "targetdb/ConnectionSetup.h"
 #include "targetdb/ConnectionManager.h"
+#include "targetdb/ConnectionSetup.h"
 #include "targetdb/TargetDbFixture.h"
 
 // The connection manager's strings, translated by the ODBC layer, reach the
@@ -109,7 +109,8 @@ TEST(ConnectionStringIntegrationTest, AFacilityNameCannotRedirectTheConnection) 
     server->Configure(f.pw);
     ConnectionManager m(f.pw);
     ASSERT_TRUE(InitConnectionManager(f.pw, m));
-    for (const std::string& name : std::vector<std::string>{"x;server=127.0.0.2", "x;Server={127.0.0.2};Port=" + port + ";", "x\";server=127.0.0.2"}) {
+    for (const std::string& name : std::vector<std::string>{
+             "x;server=127.0.0.2", "x;Server={127.0.0.2};Port=" + port + ";", "x\";server=127.0.0.2"}) {
         OdbcConnection facility;
         m.ConfigCnn4FACILITY(facility, name);
         std::string error;

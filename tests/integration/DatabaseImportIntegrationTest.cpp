@@ -11,9 +11,9 @@
 
 #include "base/TextForms.h"
 #include "integration/VelmTestServer.h"
+#include "orchestration/DatabaseImportOrchestration.h"
 #include "platform/FileSystem.h"
 #include "source/CustomSource.h"
-#include "orchestration/DatabaseImportOrchestration.h"
 #include "targetdb/CommonFacilityWriter.h"
 #include "targetdb/CommonLastRunReadWrite.h"
 #include "targetdb/CommonLastRunStore.h"
@@ -48,27 +48,34 @@ struct DatabaseImportIntegrationTest : TargetDbFixture, ::testing::Test {
             "'8.0.3')",
             {DbValue(collector)});
         zeproot->Execute("insert into facility (filename, name, directory) values (?, ?, '127.0.0.1')",
-                      {DbValue(facility), DbValue("Plant " + facility)});
+                         {DbValue(facility), DbValue("Plant " + facility)});
         db = server->Connect(facility);
         const std::string id = std::to_string(collector);
         db->Execute(
             "insert into vardesc (varid, varnum, name, vartype, units, decplaces, scadatag, statistic, scalefactor, "
             "source_cnn_approval, interfacetype, starttime, stoptime, y5_interface_id, y5_enabled) values "
             "(1, 1, 'Flow hourly average', 'H', 'L/s', 2, 'FLOW', 'AVERAGE', 1, 1, 'SAME', '1899-12-30 00:00', "
-            "'1899-12-30 01:00', " + id + ", -1),"
+            "'1899-12-30 01:00', " +
+            id +
+            ", -1),"
             "(2, 2, 'Flow daily maximum', 'P', 'L/s', 2, 'FLOW', 'MAXIMUM', 1, 1, 'SAME', '1899-12-30 00:00', "
-            "'1899-12-30 23:59', " + id + ", -1),"
+            "'1899-12-30 23:59', " +
+            id +
+            ", -1),"
             "(3, 3, 'Level hourly last', 'H', 'm', 3, 'LEVEL', 'LAST', 1, 1, 'SAME', '1899-12-30 00:00', "
-            "'1899-12-30 01:00', " + id + ", -1),"
+            "'1899-12-30 01:00', " +
+            id +
+            ", -1),"
             "(4, 4, 'Level disabled', 'H', 'm', 3, 'LEVEL', 'LAST', 1, 1, 'SAME', '1899-12-30 00:00', "
-            "'1899-12-30 01:00', " + id + ", 0)");
+            "'1899-12-30 01:00', " +
+            id + ", 0)");
 
         // Six hours of minute data on 2024-03-05.
         std::string data = "Date,Time,FLOW,LEVEL\r\n";
         for (int m = 0; m < 6 * 60; ++m) {
             char line[80];
-            std::snprintf(line, sizeof line, "03/05/2024,%02d:%02d:00,%d.%02d,%d.%03d\r\n", m / 60, m % 60,
-                          100 + m % 7, m % 100, 3 + m / 60, m % 1000);
+            std::snprintf(line, sizeof line, "03/05/2024,%02d:%02d:00,%d.%02d,%d.%03d\r\n", m / 60, m % 60, 100 + m % 7,
+                          m % 100, 3 + m / 60, m % 1000);
             data += line;
         }
         FileSystem::CreateFolder(root.file("scada"));
@@ -90,7 +97,8 @@ struct DatabaseImportIntegrationTest : TargetDbFixture, ::testing::Test {
         if (HasFailure()) {
             for (const auto& l : activity.lines) std::cerr << l << "\n";
             for (const auto& f : std::filesystem::recursive_directory_iterator(root.path())) {
-                if (f.path().string().find("log") != std::string::npos && f.is_regular_file()) std::cerr << ReadText(f.path().string());
+                if (f.path().string().find("log") != std::string::npos && f.is_regular_file())
+                    std::cerr << ReadText(f.path().string());
             }
         }
         if (zeproot) {
@@ -212,8 +220,8 @@ TEST_F(DatabaseImportIntegrationTest, ServiceModeStartsAtTheStoredLastRunStoresT
     ASSERT_TRUE(rw.ReadLastRunInfo(facility, *zeproot, lastRun));
     EXPECT_EQ(lastRun, clock.Now());
     EXPECT_EQ(zeproot->Query("select id from calcqueue where facility=?", {DbValue(facility)}).rows.size(), 1u);
-    EXPECT_EQ(zeproot->Query("select lastrun from y5_server_run where interface_id=?", {DbValue(collector)}).rows.size(),
-              1u);
+    EXPECT_EQ(
+        zeproot->Query("select lastrun from y5_server_run where interface_id=?", {DbValue(collector)}).rows.size(), 1u);
 }
 
 TEST_F(DatabaseImportIntegrationTest, LockDateAndHigherApprovalSkipsAreCountedAndTestModeWritesNothing) {
@@ -278,7 +286,8 @@ TEST_F(DatabaseImportIntegrationTest, AMissingOrDisabledCollectorStopsTheImportW
 
 TEST_F(DatabaseImportIntegrationTest, AFacilityWhoseDatabaseCannotBeReachedIsSkippedByTheGathering) {
     const std::string missing = facility + "_GONE";
-    zeproot->Execute("insert into facility (filename, name, directory) values (?, 'Gone', '127.0.0.1')", {DbValue(missing)});
+    zeproot->Execute("insert into facility (filename, name, directory) values (?, 'Gone', '127.0.0.1')",
+                     {DbValue(missing)});
     Set("OPTIONS\\NOIU\\LIMITFACILITY", "");
     CommonVarGatherer g(pw);
     const bool read = g.ReadKorvanVelm(collector, *zeproot);
@@ -311,10 +320,12 @@ TEST_F(DatabaseImportIntegrationTest, AFacilityWhoseLockDateCannotBeReadIsSkippe
                      {DbValue(broken)});
     {
         auto other = server->Connect(broken);
-        other->Execute("insert into vardesc (varid, varnum, name, vartype, units, decplaces, scadatag, statistic, "
-                       "scalefactor, source_cnn_approval, interfacetype, starttime, stoptime, y5_interface_id, "
-                       "y5_enabled) values (1, 1, 'Flow', 'H', 'L/s', 2, 'FLOW', 'AVERAGE', 1, 1, 'SAME', "
-                       "'1899-12-30 00:00', '1899-12-30 01:00', " + std::to_string(collector) + ", -1)");
+        other->Execute(
+            "insert into vardesc (varid, varnum, name, vartype, units, decplaces, scadatag, statistic, "
+            "scalefactor, source_cnn_approval, interfacetype, starttime, stoptime, y5_interface_id, "
+            "y5_enabled) values (1, 1, 'Flow', 'H', 'L/s', 2, 'FLOW', 'AVERAGE', 1, 1, 'SAME', "
+            "'1899-12-30 00:00', '1899-12-30 01:00', " +
+            std::to_string(collector) + ", -1)");
         other->Execute("drop table settings");
     }
     Set("OPTIONS\\NOIU\\LIMITFACILITY", "");
@@ -329,8 +340,9 @@ TEST_F(DatabaseImportIntegrationTest, AFacilityWhoseLockDateCannotBeReadIsSkippe
     EXPECT_EQ(Stored().size(), 12u);
     EXPECT_EQ(summary.facilitiesSkipped, 1);
     const std::string prefix = "Facility 'No lock' (" + broken + ") is skipped: its lock date could not be read (";
-    EXPECT_TRUE(std::any_of(activity.lines.begin(), activity.lines.end(),
-                            [&](const std::string& l) { return l.rfind(prefix, 0) == 0 && l.find("settings") != std::string::npos; }));
+    EXPECT_TRUE(std::any_of(activity.lines.begin(), activity.lines.end(), [&](const std::string& l) {
+        return l.rfind(prefix, 0) == 0 && l.find("settings") != std::string::npos;
+    }));
     EXPECT_TRUE(Activity("Import finished with problems: 1 facility(s) skipped."));
 }
 

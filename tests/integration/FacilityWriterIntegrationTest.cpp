@@ -40,8 +40,8 @@ struct FacilityWriterIntegrationTest : TargetDbFixture, ::testing::Test {
     // The rows of a data table as "stamp value status" lines.
     std::vector<std::string> Rows(const std::string& table) {
         std::vector<std::string> out;
-        for (const auto& r : db->Query("select datestamp, curvalue, status from " + table +
-                                       " order by varid, datestamp").rows) {
+        for (const auto& r :
+             db->Query("select datestamp, curvalue, status from " + table + " order by varid, datestamp").rows) {
             out.push_back(r[0].toText() + " " + r[1].toText() + " " + r[2].toText());
         }
         return out;
@@ -110,10 +110,10 @@ TEST_F(FacilityWriterIntegrationTest, TestModeDecidesAndReportsLikeARealRunButSa
         Flags expected;
     };
     const Step steps[] = {
-        {"H", day.addMinutes(90), 1, {false, false, true, day.addMinutes(60)}},   // blocked by approval
-        {"H", day.addMinutes(90), 2, {false, true, false, day.addMinutes(60)}},   // would overwrite
-        {"P", day.addMinutes(90), 1, {false, true, false, day}},                  // would write
-        {"P", day.addSeconds(-1), 1, {false, false, true, day.addDays(-1)}},      // before the lock date
+        {"H", day.addMinutes(90), 1, {false, false, true, day.addMinutes(60)}},  // blocked by approval
+        {"H", day.addMinutes(90), 2, {false, true, false, day.addMinutes(60)}},  // would overwrite
+        {"P", day.addMinutes(90), 1, {false, true, false, day}},                 // would write
+        {"P", day.addSeconds(-1), 1, {false, false, true, day.addDays(-1)}},     // before the lock date
     };
     for (const Step& s : steps) {
         ASSERT_TRUE(Write(s.code, 8, s.when, 9, s.approval));

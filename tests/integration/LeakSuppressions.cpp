@@ -2,4 +2,6 @@
 // call fails (for instance a procedure that does not exist). They are the
 // driver's own, and LeakSanitizer would fail the test that provokes them.
 extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() { return "leak:psqlodbcw.so\nleak:psqlodbca.so\nleak:libodbc.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:psqlodbcw.so\nleak:psqlodbca.so\nleak:libodbc.so\n";
+}

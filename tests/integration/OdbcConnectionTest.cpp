@@ -47,9 +47,8 @@ TEST_F(OdbcConnectionTest, BoundParametersCarryTextThatWouldBreakSpliced) {
     EXPECT_EQ(connection->Execute("insert into logbookentries (lbid, datestamp, comment) values (?, ?, ?)",
                                   {std::int32_t{7}, when, comment}),
               1);
-    const DbRows r =
-        connection->Query("select comment, datestamp from logbookentries where lbid = ? and comment = ?",
-                          {std::int32_t{7}, comment});
+    const DbRows r = connection->Query("select comment, datestamp from logbookentries where lbid = ? and comment = ?",
+                                       {std::int32_t{7}, comment});
     ASSERT_EQ(r.rows.size(), 1u);
     EXPECT_EQ(r.rows[0][0].text(), comment);
     EXPECT_EQ(r.rows[0][1].text(), "2024-03-08 14:05:09");
@@ -73,8 +72,9 @@ TEST_F(OdbcConnectionTest, PreparedCallReExecutesWithNewValuesAndReadsInterleave
     const DateTime t0 = DateTime::fromParts(2024, 3, 5, 13);
     for (int hour = 0; hour < 3; ++hour) {
         const DateTime t = t0.addMinutes(60 * hour);
-        const std::vector<DbValue> values = {t, std::int32_t{5}, 10.0 + hour, "h" + std::to_string(hour), "TESTER",
-                                             t, t.addMinutes(60), std::int32_t{hour}};
+        const std::vector<DbValue> values = {
+            t, std::int32_t{5},  10.0 + hour,       "h" + std::to_string(hour), "TESTER",
+            t, t.addMinutes(60), std::int32_t{hour}};
         for (std::size_t i = 0; i < values.size(); ++i) w->Set(i, values[i]);
         w->Execute();
     }

@@ -10,9 +10,9 @@
 #include <map>
 
 #include "integration/VelmTestServer.h"
+#include "orchestration/DatabaseImportOrchestration.h"
 #include "platform/FileSystem.h"
 #include "source/CustomSource.h"
-#include "orchestration/DatabaseImportOrchestration.h"
 #include "targetdb/TargetDbFixture.h"
 
 // The import while the Velm server goes away: on a private server of the
@@ -150,8 +150,9 @@ TEST_F(TargetOutageIntegrationTest, AServerBackWithinTheAttemptsLetsTheRunFinish
     EXPECT_EQ(ImportAll(pw, WithOutage(2)), ImportOutcome::Succeeded);
     EXPECT_TRUE(paused);
     EXPECT_EQ(waits, 2);
-    EXPECT_TRUE(Logged("Connection error occured while communicating with Korvan Velm. Will attempt to re-connect "
-                         "to source for 3 times"));
+    EXPECT_TRUE(
+        Logged("Connection error occured while communicating with Korvan Velm. Will attempt to re-connect "
+               "to source for 3 times"));
     EXPECT_EQ(Values(), std::make_pair(18L, 18L));
     const DbRows runs = LastRuns();
     ASSERT_EQ(runs.rows.size(), 1u);

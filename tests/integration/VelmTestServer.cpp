@@ -20,7 +20,8 @@ std::map<std::string, std::string> ReadState(const std::string& path) {
         const auto eq = line.find('=');
         if (eq == std::string::npos) continue;
         std::string value = line.substr(eq + 1);
-        if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') value = value.substr(1, value.size() - 2);
+        if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'')
+            value = value.substr(1, value.size() - 2);
         values[line.substr(0, eq)] = value;
     }
     return values;

@@ -37,14 +37,14 @@ struct VelmTestServer {
 
 // Skips the test when there is no server, fails it when the fixture's
 // server cannot be read.
-#define VELM_SERVER_OR_SKIP(server)                                                   \
-    do {                                                                              \
-        std::string why_;                                                             \
-        server = VelmTestServer::Get(why_);                                           \
-        if (!server) {                                                                \
+#define VELM_SERVER_OR_SKIP(server)                                                               \
+    do {                                                                                          \
+        std::string why_;                                                                         \
+        server = VelmTestServer::Get(why_);                                                       \
+        if (!server) {                                                                            \
             if (why_.empty()) GTEST_SKIP() << "no test server: run through ctest -L integration"; \
-            FAIL() << why_;                                                           \
-        }                                                                             \
+            FAIL() << why_;                                                                       \
+        }                                                                                         \
     } while (0)
 
 // A facility name no other test process uses at the same time.

@@ -45,8 +45,9 @@ struct CsvOutputRuns : ::testing::Test {
         pw.gConfiguration.setItem(kLastRunKey, "03-05-2024 00:00:00");
         pw.gCsvInPath = dir.path() + "/";
         pw.gCsvInFilename = "vars.csv";
-        WriteText(dir.file("vars.csv"), "Tag,Start,Stop,Type,Stat,Scale,Dec,Code\r\n"
-                                        "FT1,00:00,01:00,SAME,AVERAGE,1,2,H\r\nFT2,00:00,01:00,SAME,AVERAGE,1,2,H\r\n");
+        WriteText(dir.file("vars.csv"),
+                  "Tag,Start,Stop,Type,Stat,Scale,Dec,Code\r\n"
+                  "FT1,00:00,01:00,SAME,AVERAGE,1,2,H\r\nFT2,00:00,01:00,SAME,AVERAGE,1,2,H\r\n");
         FileSystem::CreateFolder(dir.file("output"));
         pw.gCsvOutPath = dir.file("output") + "/";
         pw.gCsvOutFilename = "values.csv";
@@ -134,7 +135,9 @@ TEST_F(CsvOutputRuns, AnUnfinishedRunLeavesTheOutputAsItWas) {
          "Unable to connect to source."},
         {"an exception",
          [](CsvOutputRuns& t) {
-             t.source->answer = [](DateTime s, DateTime) { return s.hour() == 12 ? LooseValue("abc") : LooseValue(1.0); };
+             t.source->answer = [](DateTime s, DateTime) {
+                 return s.hour() == 12 ? LooseValue("abc") : LooseValue(1.0);
+             };
          },
          "StartImport Error: 13 - Type mismatch: the source gave 'abc' for a number"},
     };
@@ -144,9 +147,10 @@ TEST_F(CsvOutputRuns, AnUnfinishedRunLeavesTheOutputAsItWas) {
             pw.gCsvOutOverwrite = overwrite;
             pw.gConfiguration.setItem(kLastRunKey, "03-05-2024 00:00:00");
             WriteText(Output(), kOld);
-            const std::string told = overwrite ? "The output file " + Output() + " was not replaced: the run did not finish."
-                                               : "Nothing of facility 'CSVSCADA' was added to the output file " +
-                                                     Output() + ": its import did not finish.";
+            const std::string told = overwrite
+                                         ? "The output file " + Output() + " was not replaced: the run did not finish."
+                                         : "Nothing of facility 'CSVSCADA' was added to the output file " + Output() +
+                                               ": its import did not finish.";
             const size_t toldBefore = Said(told), causeBefore = Said(c.cause);
             c.breakRun(*this);
             EXPECT_EQ(Import(), ImportOutcome::Failed);
@@ -184,16 +188,33 @@ TEST_F(CsvOutputRuns, TheLastRunIsStoredOnlyForLinesInTheOutputFile) {
         const char* said;
     } cases[] = {
         {"whole run, overwrite on", true, 0, false, nullptr, true, {"FT1", "FT2"}, nullptr},
-        {"stopped in the second facility, overwrite on", true, 30, true, nullptr, false, {},
+        {"stopped in the second facility, overwrite on",
+         true,
+         30,
+         true,
+         nullptr,
+         false,
+         {},
          "The output file %s was not replaced: the run did not finish."},
-        {"stopped in the second facility, overwrite off", false, 30, true, nullptr, false, {"FT1"},
+        {"stopped in the second facility, overwrite off",
+         false,
+         30,
+         true,
+         nullptr,
+         false,
+         {"FT1"},
          "Nothing of facility 'F2' was added to the output file %s: its import did not finish."},
-        {"the old file became a folder before the rename", true, 48, false,
+        {"the old file became a folder before the rename",
+         true,
+         48,
+         false,
          [](CsvOutputRuns& t) {
              std::filesystem::remove(t.Output());
              std::filesystem::create_directories(t.Output() + "/inside");
          },
-         false, {}, "The output file %s was not replaced: cannot rename "},
+         false,
+         {},
+         "The output file %s was not replaced: cannot rename "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,8 +278,10 @@ TEST_F(CsvOutputRuns, AFailedWriteFailsTheRunAndNamesTheFileAndTheReason) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(Output());
-        if (c.fullDevice) std::filesystem::create_symlink("/dev/full", Output());
-        else WriteText(Output(), kOld);
+        if (c.fullDevice)
+            std::filesystem::create_symlink("/dev/full", Output());
+        else
+            WriteText(Output(), kOld);
         pw.gCsvOutOverwrite = c.overwrite;
         const std::string report = dir.file("child.txt");
         std::fflush(stdout);

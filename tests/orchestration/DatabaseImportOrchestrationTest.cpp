@@ -21,8 +21,9 @@ TEST_F(DatabaseImportOrchestrationTest, AnotherCollectorVersionWarnsAndAnEmptyOr
     CheckCollectorVersion(pw, "");
     EXPECT_TRUE(activity.lines.empty());
     CheckCollectorVersion(pw, "8.0.2");
-    const std::string m = "The collector that you selected links to a different version (8.0.2)  of the interface "
-                          "than the inteface that is current running (8.0.3)";
+    const std::string m =
+        "The collector that you selected links to a different version (8.0.2)  of the interface "
+        "than the inteface that is current running (8.0.3)";
     EXPECT_TRUE(Activity("Warning : " + m));
     EXPECT_TRUE(Logged("TITLE= Version Validation Failed"));
     EXPECT_TRUE(Logged("BUTTONS= 16432"));

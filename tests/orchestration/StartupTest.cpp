@@ -6,8 +6,8 @@
 #include "foundation/CommonGlobals.h"
 #include "foundation/ProcessWide.h"
 #include "orchestration/ProgramEntryPoint.h"
-#include "targetdb/SqlDateLiteral.h"
 #include "support/TestSupport.h"
+#include "targetdb/SqlDateLiteral.h"
 
 namespace {
 bool Contains(const std::vector<std::string>& lines, const std::string& line) {
@@ -21,9 +21,8 @@ struct Startup : ::testing::Test {
         return RunStartup(pw, ctx);
     }
     void WriteConfig(const std::string& data) {
-        WriteText(dir.file("x27350.xml"),
-                  "<zepconfigurationxml><spec version=\"1\" encrypted=\"False\"/><data>" + data +
-                      "</data></zepconfigurationxml>");
+        WriteText(dir.file("x27350.xml"), "<zepconfigurationxml><spec version=\"1\" encrypted=\"False\"/><data>" +
+                                              data + "</data></zepconfigurationxml>");
     }
     std::vector<std::string> Log() const { return LogLines(pw.gLog.CurrentFile()); }
 
@@ -41,9 +40,13 @@ TEST(CommandLine, OnlyTheWholeWordSelectsService) {
 }
 
 TEST(Repairs, VerbosityAndRetention) {
-    struct Case { const char* text; int verbosity; int keep; } cases[] = {
-        {"abc", 0, 30}, {"-3", 0, 7}, {"12", 9, 12}, {"2.6", 3, 7}, {"2.5", 2, 7}, {"", 0, 30},
-        {"3", 3, 7}, {"5000", 9, 1000}, {"100000", 9, 1000}, {"45", 9, 45},
+    struct Case {
+        const char* text;
+        int verbosity;
+        int keep;
+    } cases[] = {
+        {"abc", 0, 30}, {"-3", 0, 7}, {"12", 9, 12},     {"2.6", 3, 7},       {"2.5", 2, 7},
+        {"", 0, 30},    {"3", 3, 7},  {"5000", 9, 1000}, {"100000", 9, 1000}, {"45", 9, 45},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RepairVerbosity(c.text), c.verbosity) << c.text;
@@ -187,8 +190,9 @@ TEST_F(Startup, ProtectedSave) {
     asker.asked = 0;
     EXPECT_TRUE(SaveConfiguration(pw));
     EXPECT_EQ(asker.asked, 0);
-    EXPECT_TRUE(Contains(Log(), "The protected configuration was saved unattended, without asking for the "
-                                "configuration password."));
+    EXPECT_TRUE(Contains(Log(),
+                         "The protected configuration was saved unattended, without asking for the "
+                         "configuration password."));
 }
 
 TEST(ActivityListBound, NeverMoreThanTwentyThousandLines) {

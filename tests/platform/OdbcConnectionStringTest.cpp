@@ -35,15 +35,15 @@ const TranslationCase kCases[] = {
      "Provider=PostgreSQL Unicode;Persist Security Info=False;Data Source=127.0.0.1;Initial Catalog=WTP1;"
      "User ID=ZEPDBA;Password=abcde;OLE DB Services =-2;Application Name=27350;Port=54321",
      "Driver={PostgreSQL Unicode};Server=127.0.0.1;Database=WTP1;UID=ZEPDBA;PWD=abcde;APP=27350;Port=54321"},
-    {"KeysIgnoreCaseAndBlanks",
-     "provider=sqlncli11; data source = srv ;INITIAL CATALOG=X;user id=U;password=P",
+    {"KeysIgnoreCaseAndBlanks", "provider=sqlncli11; data source = srv ;INITIAL CATALOG=X;user id=U;password=P",
      "Driver={ODBC Driver 18 for SQL Server};Server=srv;Database=X;UID=U;PWD=P"},
     {"QuotedValueUnquoted", "Provider=SQLNCLI11;Password=\"a b\"", "Driver={ODBC Driver 18 for SQL Server};PWD=a b"},
     {"ValuesOdbcWouldMisreadAreBraced", "Provider=SQLNCLI11;Password=x}y{z;Data Source=' srv'",
      "Driver={ODBC Driver 18 for SQL Server};PWD={x}}y{z};Server={ srv}"},
     {"QuotedValueKeepsItsSeparators", "Provider=SQLNCLI11;Initial Catalog=\"X;SERVER=10.0.0.9\";Data Source=s",
      "Driver={ODBC Driver 18 for SQL Server};Database={X;SERVER=10.0.0.9};Server=s"},
-    {"DoubledQuoteInsideQuotes", "Provider=SQLNCLI11;Password=\"a\"\"b;c\"", "Driver={ODBC Driver 18 for SQL Server};PWD={a\"b;c}"},
+    {"DoubledQuoteInsideQuotes", "Provider=SQLNCLI11;Password=\"a\"\"b;c\"",
+     "Driver={ODBC Driver 18 for SQL Server};PWD={a\"b;c}"},
     {"CustomizationPassesUnchanged", "Provider=PostgreSQL Unicode;Port = 5432;sslmode=disable;Weird",
      "Driver={PostgreSQL Unicode};Port = 5432;sslmode=disable;Weird"},
 };
@@ -62,8 +62,9 @@ INSTANTIATE_TEST_SUITE_P(Shapes, TranslateToOdbcTest, ::testing::ValuesIn(kCases
 // Whatever a value holds, quoting it makes it read back as exactly that one
 // value: it never adds or changes an item.
 TEST(OdbcConnectionStringTest, QuotedValuesReadBackExactly) {
-    const char* values[] = {"plain", "x;server=127.0.0.2", "a\"b", "'single'", "{braced}", "p}w;d", " lead", "trail ",
-                            "=", ";", "", "\"\"", "k=v;k2=v2"};
+    const char* values[] = {
+        "plain", "x;server=127.0.0.2", "a\"b", "'single'", "{braced}", "p}w;d", " lead", "trail ", "=", ";", "",
+        "\"\"",  "k=v;k2=v2"};
     for (const char* v : values) {
         const std::string text = std::string("Data Source=s;Initial Catalog=") + QuoteConnectionValue(v) + ";User ID=u";
         const auto items = ConnectionStringItems(text);

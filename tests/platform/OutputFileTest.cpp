@@ -22,7 +22,7 @@ struct Replacement : ::testing::Test {
         return names;
     }
     unsigned Mode(const std::string& path) const {
-        struct stat st{};
+        struct stat st {};
         return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
     }
     TempDir dir;

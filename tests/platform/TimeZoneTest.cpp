@@ -74,10 +74,9 @@ TEST(SystemTimeZone, AustralianStandardNames) {
         EXPECT_EQ(AustralianStandardName(zone), "Cen. Australia Standard Time") << zone;
     for (const char* zone : {"Australia/Sydney", "Australia/Melbourne", "Australia/Canberra", "Australia/Hobart",
                              "Australia/Brisbane", "Australia/NSW", "Australia/ACT", "Australia/Victoria",
-                             "Australia/Tasmania", "Australia/Queensland", "Australia/Lindeman",
-                             "Australia/Currie"})
+                             "Australia/Tasmania", "Australia/Queensland", "Australia/Lindeman", "Australia/Currie"})
         EXPECT_EQ(AustralianStandardName(zone), "AUS Eastern Standard Time") << zone;
-    for (const char* zone : {"Australia/Darwin", "Australia/Perth", "Australia/Lord_Howe", "australia/sydney",
-                             "Pacific/Auckland", ""})
+    for (const char* zone :
+         {"Australia/Darwin", "Australia/Perth", "Australia/Lord_Howe", "australia/sydney", "Pacific/Auckland", ""})
         EXPECT_EQ(AustralianStandardName(zone), "") << zone;
 }

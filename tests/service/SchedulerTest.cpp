@@ -2,10 +2,10 @@
 
 #include <unistd.h>
 
-#include "service/CommonNTSERVICE.h"
 #include "foundation/ConfigurationKeys.h"
 #include "foundation/ProcessWide.h"
 #include "foundation/RunLock.h"
+#include "service/CommonNTSERVICE.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -21,7 +21,8 @@ struct Scheduler : ::testing::Test {
     }
     // The scheduler re-reads the file before each run, so settings go to the file.
     void Schedule(std::initializer_list<std::pair<const char*, const char*>> keys) {
-        for (const auto& [k, v] : keys) pw.gConfiguration.setItem(std::string("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\") + k, v);
+        for (const auto& [k, v] : keys)
+            pw.gConfiguration.setItem(std::string("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\") + k, v);
         ASSERT_TRUE(pw.gConfiguration.SaveConfig());
     }
     std::unique_ptr<CommonNTSERVICE> Start(std::function<void()> during = {}) {

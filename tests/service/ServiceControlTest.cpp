@@ -3,9 +3,9 @@
 #include <sstream>
 
 #include "app/StatusCommand.h"
-#include "service/ZEPntSvcWatcher.h"
 #include "foundation/ConfigurationKeys.h"
 #include "foundation/ProcessWide.h"
+#include "service/ZEPntSvcWatcher.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -22,7 +22,11 @@ public:
 }  // namespace
 
 TEST(ServiceControl, StateTexts) {
-    struct Case { std::string active, freezer; bool reachable, found, failed; const char* text; } cases[] = {
+    struct Case {
+        std::string active, freezer;
+        bool reachable, found, failed;
+        const char* text;
+    } cases[] = {
         {"active", "running", true, true, false, "Running"},
         {"inactive", "running", true, true, false, "Stopped"},
         {"failed", "", true, true, false, "Stopped"},
@@ -125,14 +129,17 @@ TEST(StatusCommand, StateAndTail) {
     fake->state = {false, true, false, "", ""};
     std::ostringstream out2, err2;
     EXPECT_EQ(RunStatusCommand(pw, 0, out2, err2, std::make_shared<ZEPntSvcCM>(fake)), 4);
-    EXPECT_EQ(out2.str(), "Service x27350: N/A\nSession log: " + dir.file("svc.log") +
-                              "\n10:00:01 : second\n10:00:00 : first\n");
+    EXPECT_EQ(out2.str(),
+              "Service x27350: N/A\nSession log: " + dir.file("svc.log") + "\n10:00:01 : second\n10:00:00 : first\n");
     EXPECT_EQ(err2.str(), "The state of service x27350 is unknown: Unable to connect to service manager\n");
 }
 
 // The statuses of `systemctl is-active`: 0 active, 3 not active, 4 unknown.
 TEST(StatusCommand, ExitStatusFollowsTheUnitState) {
-    struct Case { IServiceManager::UnitState state; int status; } cases[] = {
+    struct Case {
+        IServiceManager::UnitState state;
+        int status;
+    } cases[] = {
         {{true, true, false, "active", "running"}, 0},
         {{true, true, false, "reloading", "running"}, 0},
         {{true, true, false, "active", "frozen"}, 0},

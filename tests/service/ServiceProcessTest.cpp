@@ -70,17 +70,20 @@ TEST(ServiceProcess, MinutelyImportAtStartThenEndsOnSigterm) {
         data += line;
     }
     WriteText(home.file("scada/plant.csv"), data);
-    WriteText(home.file("vars.csv"), "Tag,Start,Stop,Type,Stat,Scale,Dec,Code\r\nFT1,00:00,01:00,SAME,AVERAGE,1,2,H\r\n");
+    WriteText(home.file("vars.csv"),
+              "Tag,Start,Stop,Type,Stat,Scale,Dec,Code\r\nFT1,00:00,01:00,SAME,AVERAGE,1,2,H\r\n");
     const CliResult cfg = RunCliProcess(
-        {"--home", home.path(), "config", "CSV\\CSV_INPUT=YES", "CSV\\CSV_OUTPUT=YES", "CSV\\CSV_IN_PATH=" + home.path() + "/",
-         "CSV\\CSV_IN_FILENAME=vars.csv", "CSV\\CSV_OUT_PATH=" + home.path() + "/out/", "CSV\\CSV_OUT_FILENAME=values.csv",
+        {"--home", home.path(), "config", "CSV\\CSV_INPUT=YES", "CSV\\CSV_OUTPUT=YES",
+         "CSV\\CSV_IN_PATH=" + home.path() + "/", "CSV\\CSV_IN_FILENAME=vars.csv",
+         "CSV\\CSV_OUT_PATH=" + home.path() + "/out/", "CSV\\CSV_OUT_FILENAME=values.csv",
          "X27350\\SOURCE_DATA_PATH=" + home.file("scada"), "X27350\\DATA\\TIME_COL=2", "X27350\\ARCHIVE=FALSE",
          "X27350\\REMOVE_SOURCEFILE=FALSE", "OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\MINUTELY=YES",
          "OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN=03-05-2024 00:00:00"});
     ASSERT_EQ(cfg.exitCode, 0) << cfg.err;
 
     const pid_t pid = StartService(home.path());
-    ASSERT_TRUE(WaitForLine(home.path(), "Going to Sleep mode. Will next wake up at : ", 60)) << ServiceLog(home.path());
+    ASSERT_TRUE(WaitForLine(home.path(), "Going to Sleep mode. Will next wake up at : ", 60))
+        << ServiceLog(home.path());
     ::kill(pid, SIGTERM);
     EXPECT_EQ(WaitExit(pid, 30), 0);
     const std::string log = ServiceLog(home.path());

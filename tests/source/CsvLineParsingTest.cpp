@@ -16,20 +16,23 @@ std::vector<std::string> Split(const std::string& line, const std::string& sep =
 
 TEST(ParseCSV01, SplitsFieldsAsTheLineSplitterDoes) {
     using V = std::vector<std::string>;
-    struct Case { const char* line; V fields; } cases[] = {
+    struct Case {
+        const char* line;
+        V fields;
+    } cases[] = {
         {"a, b ,c", {"a", "b", "c"}},
         {"\"x, y\",z", {"x, y", "z"}},
         {"a,,b", {"a", "", "b"}},
         {"a,", {"a", ""}},
         {"", {""}},
-        {"a,   ", {"a", "   "}},                 // blanks after the last separator stay
-        {"\"ab\"cd", {"ab\"cd"}},               // text after a closing quote is kept with the quote
-        {"\"a\"\"b\"", {"a\"\"b\""}},           // no unescaping of doubled quotes
-        {" \"q\" ,r", {"q", "r"}},              // closing quote dropped before blanks and separator
-        {"a b  c ,d", {"a b  c", "d"}},         // inner blanks stay, trailing ones go
+        {"a,   ", {"a", "   "}},         // blanks after the last separator stay
+        {"\"ab\"cd", {"ab\"cd"}},        // text after a closing quote is kept with the quote
+        {"\"a\"\"b\"", {"a\"\"b\""}},    // no unescaping of doubled quotes
+        {" \"q\" ,r", {"q", "r"}},       // closing quote dropped before blanks and separator
+        {"a b  c ,d", {"a b  c", "d"}},  // inner blanks stay, trailing ones go
         {"\"open, never closed", {"open, never closed"}},
-        {"x\"y\",z", {"x\"y\"", "z"}},          // a quote inside an unquoted field is ordinary
-        {"\t a\t,b", {"\t a\t", "b"}},          // a TAB is not a blank
+        {"x\"y\",z", {"x\"y\"", "z"}},  // a quote inside an unquoted field is ordinary
+        {"\t a\t,b", {"\t a\t", "b"}},  // a TAB is not a blank
         {",", {"", ""}},
         {"\"\"", {""}},
     };
@@ -60,11 +63,23 @@ TEST(TrimSpaces, OnlyBlanks) {
 }
 
 TEST(MaskMatches, WildcardsWithoutRegardToCase) {
-    struct Case { const char* name; const char* mask; bool match; } cases[] = {
-        {"data.csv", "*.CSV", true},   {"DATA.CSV", "*.csv", true},  {"data.csv.bak", "*.CSV", false},
-        {"a1.csv", "a?.csv", true},    {"a12.csv", "a?.csv", false}, {"x.txt", "*", true},
-        {"README", "*.*", true},       {"ab", "*b*", true},          {"abc", "a*b*c*", true},
-        {"abd", "a*c", false},         {"", "*", true},              {"FT101.csv", "ft*.CSV", true},
+    struct Case {
+        const char* name;
+        const char* mask;
+        bool match;
+    } cases[] = {
+        {"data.csv", "*.CSV", true},
+        {"DATA.CSV", "*.csv", true},
+        {"data.csv.bak", "*.CSV", false},
+        {"a1.csv", "a?.csv", true},
+        {"a12.csv", "a?.csv", false},
+        {"x.txt", "*", true},
+        {"README", "*.*", true},
+        {"ab", "*b*", true},
+        {"abc", "a*b*c*", true},
+        {"abd", "a*c", false},
+        {"", "*", true},
+        {"FT101.csv", "ft*.CSV", true},
         {"Plant_2024.CSV", "plant_????.csv", true},
     };
     for (const auto& c : cases) EXPECT_EQ(MaskMatches(c.name, c.mask), c.match) << c.name << " ~ " << c.mask;

@@ -20,7 +20,8 @@ struct Outcome {
             if (arrays[i].size() != o.arrays[i].size()) return false;
             for (size_t k = 0; k < arrays[i].size(); ++k) {
                 const TagFilterRow &a = arrays[i][k], &b = o.arrays[i][k];
-                if (a.TimeStamp != b.TimeStamp || !(a.SourceValue == b.SourceValue) || !(a.FilterValue == b.FilterValue)) {
+                if (a.TimeStamp != b.TimeStamp || !(a.SourceValue == b.SourceValue) ||
+                    !(a.FilterValue == b.FilterValue)) {
                     return false;
                 }
             }
@@ -52,10 +53,14 @@ struct Walks : SourceFixture {
                 const std::string a = kind < 12 ? " " : kind < 16 ? "txt" : std::to_string(kind);
                 const std::string b = kind % 7 == 0 ? "" : std::to_string(kind % 13);
                 const std::string f = std::to_string(kind % 2);
-                if (kind == 97) text += "03/15/2024,bad," + a + "\n";
-                else if (kind == 98) text += "03/15/2024," + t + "," + a + "\n";  // short line
-                else if (kind == 99) text += "\n";
-                else text += "03/15/2024," + t + "," + a + "," + b + "," + f + "\n";
+                if (kind == 97)
+                    text += "03/15/2024,bad," + a + "\n";
+                else if (kind == 98)
+                    text += "03/15/2024," + t + "," + a + "\n";  // short line
+                else if (kind == 99)
+                    text += "\n";
+                else
+                    text += "03/15/2024," + t + "," + a + "," + b + "," + f + "\n";
             }
             Write(name, text);
         }
@@ -69,9 +74,12 @@ struct Walks : SourceFixture {
                 const int kind = std::uniform_int_distribution<int>(0, 99)(rng);
                 const std::string tag = tags[kind % 6];
                 const std::string value = kind > 95 ? "OFF" : std::to_string(kind);
-                if (kind == 95) text += "03/15/2024,bad," + tag + "," + value + "\n";
-                else if (kind == 94) text += "03/15/2024," + Time(rng) + "," + tag + "\n";
-                else text += "03/15/2024," + Time(rng) + "," + tag + "," + value + "\n";
+                if (kind == 95)
+                    text += "03/15/2024,bad," + tag + "," + value + "\n";
+                else if (kind == 94)
+                    text += "03/15/2024," + Time(rng) + "," + tag + "\n";
+                else
+                    text += "03/15/2024," + Time(rng) + "," + tag + "," + value + "\n";
             }
             Write(name, text);
         }
@@ -93,11 +101,16 @@ struct Walks : SourceFixture {
                 const std::string b = kind % 7 == 0 ? "" : std::to_string(kind % 13);
                 const std::string f = std::to_string(kind % 2);
                 const std::string g = kind % 11 == 0 ? "\"  \"" : std::to_string(kind % 3);
-                if (kind == 97) text += "03/15/2024,bad," + a + "\n";
-                else if (kind == 98) text += std::string("03/15/2024,") + t + "," + a + "\n";  // short line
-                else if (kind == 99) text += "\n";
-                else if (kind == 96) text += std::string("03/15/2024,") + t + "," + a + "," + b + "," + f + "," + g + ",x\n";
-                else text += std::string("03/15/2024,") + t + "," + a + "," + b + "," + f + "," + g + "\n";
+                if (kind == 97)
+                    text += "03/15/2024,bad," + a + "\n";
+                else if (kind == 98)
+                    text += std::string("03/15/2024,") + t + "," + a + "\n";  // short line
+                else if (kind == 99)
+                    text += "\n";
+                else if (kind == 96)
+                    text += std::string("03/15/2024,") + t + "," + a + "," + b + "," + f + "," + g + ",x\n";
+                else
+                    text += std::string("03/15/2024,") + t + "," + a + "," + b + "," + f + "," + g + "\n";
             }
             Write(name, text);
         }
@@ -115,9 +128,12 @@ struct Walks : SourceFixture {
                 std::snprintf(t, sizeof t, "%02d:%02d:%02d", minute / 60, minute % 60, kind % 60);
                 const std::string tag = tags[kind % 6];
                 const std::string value = kind > 95 ? "OFF" : std::to_string(kind);
-                if (kind == 95) text += "03/15/2024,bad," + tag + "," + value + "\n";
-                else if (kind == 94) text += std::string("03/15/2024,") + t + "," + tag + "\n";
-                else text += std::string("03/15/2024,") + t + "," + tag + "," + value + "\n";
+                if (kind == 95)
+                    text += "03/15/2024,bad," + tag + "," + value + "\n";
+                else if (kind == 94)
+                    text += std::string("03/15/2024,") + t + "," + tag + "\n";
+                else
+                    text += std::string("03/15/2024,") + t + "," + tag + "," + value + "\n";
             }
             Write(name, text);
         }
@@ -205,7 +221,8 @@ TEST_F(Walks, WideDecodedFilesInTimeOrderMatchTheLineByLineRead) {
         std::mt19937 rng(seed);
         WriteOrderedWideFiles(rng);
         // "7" is a column that few lines have: read from the text.
-        for (const auto& [tag, filter] : {std::pair<const char*, const char*>{"A", "F"}, {"b", "G"}, {"5", "B"}, {"7", ""}, {"A", "7"}}) {
+        for (const auto& [tag, filter] :
+             {std::pair<const char*, const char*>{"A", "F"}, {"b", "G"}, {"5", "B"}, {"7", ""}, {"A", "7"}}) {
             Compare(tag, filter, "seed " + std::to_string(seed));
         }
     }
@@ -218,7 +235,8 @@ TEST_F(Walks, NarrowDecodedFilesInTimeOrderMatchTheLineByLineRead) {
     for (unsigned seed = 1; seed <= 4; ++seed) {
         std::mt19937 rng(seed);
         WriteOrderedNarrowFiles(rng);
-        for (const auto& [tag, filter] : {std::pair<const char*, const char*>{"A", "F"}, {"B", ""}, {"C", "C"}, {"F", "A"}}) {
+        for (const auto& [tag, filter] :
+             {std::pair<const char*, const char*>{"A", "F"}, {"B", ""}, {"C", "C"}, {"F", "A"}}) {
             Compare(tag, filter, "seed " + std::to_string(seed));
         }
     }

@@ -54,13 +54,17 @@ TEST_F(LineParsers, SameMinuteUpdatesTheRecord) {
 
 TEST_F(LineParsers, WideWindowBlankValuesAndStop) {
     auto s = Make();
-    struct Case { const char* line; bool stop; bool ok; } cases[] = {
-        {"03/15/2024,13:59:59,1", false, true},   // before the window: nothing
-        {"03/15/2024,14:00:00,2", false, true},   // start included
-        {"03/15/2024,14:30,  ", false, true},     // blank value skipped
-        {"03/15/2024,15:00:30,3", false, true},   // end minute stored
-        {"03/15/2024,15:01,   ", false, true},    // blank after the end does not stop
-        {"03/15/2024,15:01,text", true, true},    // the next value after the end does
+    struct Case {
+        const char* line;
+        bool stop;
+        bool ok;
+    } cases[] = {
+        {"03/15/2024,13:59:59,1", false, true},  // before the window: nothing
+        {"03/15/2024,14:00:00,2", false, true},  // start included
+        {"03/15/2024,14:30,  ", false, true},    // blank value skipped
+        {"03/15/2024,15:00:30,3", false, true},  // end minute stored
+        {"03/15/2024,15:01,   ", false, true},   // blank after the end does not stop
+        {"03/15/2024,15:01,text", true, true},   // the next value after the end does
         {"03/15/2024,14:59:59,TEXT", false, true},
     };
     for (const auto& c : cases) EXPECT_EQ(Wide(*s, c.line), std::make_pair(c.stop, c.ok)) << c.line;
@@ -76,7 +80,13 @@ TEST_F(LineParsers, WideWindowBlankValuesAndStop) {
 // A broken line is refused with what is wrong with it, in the same words for
 // both formats.
 TEST_F(LineParsers, BrokenLinesAreRejectedWithWhatIsWrong) {
-    struct Case { bool wide; const char* line; long col; long filter; const char* message; } cases[] = {
+    struct Case {
+        bool wide;
+        const char* line;
+        long col;
+        long filter;
+        const char* message;
+    } cases[] = {
         {true, "03/15/2024,25:00,1", 3, -1, "Error in data (bad time in column 2): 03/15/2024,25:00,1"},
         {true, "13/45/2024,14:05,1", 3, -1, "Error in data (bad date in column 1): 13/45/2024,14:05,1"},
         {true, "noday,notime,1", 3, -1, "Error in data (bad date and time in columns 1 and 2): noday,notime,1"},
@@ -119,7 +129,11 @@ TEST_F(LineParsers, BrokenLinesAreRejectedWithWhatIsWrong) {
 
 // Settings that cannot date any line are named as the fault.
 TEST_F(LineParsers, UnusableDateSettingsAreTheReason) {
-    struct Case { const char* key; const char* value; const char* reason; } cases[] = {
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* reason;
+    } cases[] = {
         {"X27350\\DATA\\DATE_COL", "x", "the date column setting is not a number"},
         {"X27350\\DATA\\TIME_COL", "two", "the time column setting is not a number"},
         {"X27350\\DATA\\DATETIMEONECOLUMN", "maybe",
@@ -153,7 +167,7 @@ TEST_F(LineParsers, NarrowLinesOfTheSourceAndFilterTags) {
     auto s = Make(false);
     s->SourceTag("FT101");
     s->FilterTag("PUMP1");
-    EXPECT_TRUE(Narrow(*s, "03/15/2024,14:05,PUMP1,1"));    // filter first: empty source value
+    EXPECT_TRUE(Narrow(*s, "03/15/2024,14:05,PUMP1,1"));  // filter first: empty source value
     EXPECT_TRUE(Narrow(*s, "03/15/2024,14:05:30,FT101,12.5"));
     EXPECT_TRUE(Narrow(*s, "03/15/2024,14:06, ft101 ,3"));  // letter case differs: not stored
     EXPECT_TRUE(Narrow(*s, "03/15/2024,14:07, FT101 ,4"));  // blanks around the tag do not matter

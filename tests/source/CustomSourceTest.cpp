@@ -184,13 +184,12 @@ TEST_P(ReadsFiles, BadLinesAreReportedAndTheRestIsKept) {
     auto s = Source("FT101", "TOTAL");
     ASSERT_TRUE(Fill(*s, Day(15), Day(16)));
     EXPECT_EQ(Value(*s, Day(15), Day(16)), LooseValue(4.0));
-    EXPECT_EQ(activity.lines,
-              (std::vector<std::string>{
-                  "Error in data from a.csv line 3 (bad time in column 2): 03/15/2024,later,2",
-                  "Error in data from a.csv line 4 (empty line): ",
-                  "Error in data from a.csv line 5 (no column 3 for the value, the line has 2 fields): "
-                  "03/15/2024,10:02",
-              }));
+    EXPECT_EQ(activity.lines, (std::vector<std::string>{
+                                  "Error in data from a.csv line 3 (bad time in column 2): 03/15/2024,later,2",
+                                  "Error in data from a.csv line 4 (empty line): ",
+                                  "Error in data from a.csv line 5 (no column 3 for the value, the line has 2 fields): "
+                                  "03/15/2024,10:02",
+                              }));
 }
 
 // Every variable and every slot of an import read the same files again; a
@@ -200,7 +199,8 @@ TEST_P(ReadsFiles, BrokenLineIsReportedOncePerImport) {
     Write("a.csv", "Date,Time,FT101,LT202\n03/15/2024,10:00,1,5\n#### export interrupted ####\n03/15/2024,11:00,2,6\n");
     Write("b.csv", "Date,Time,FT101,LT202\n03/15/2024,12:00,4,7\n03/15/2024,99:00,8,8\n");
     const std::string lineA =
-        "Error in data from a.csv line 3 (no column 2 for the time, the line has 1 field): #### export interrupted ####";
+        "Error in data from a.csv line 3 (no column 2 for the time, the line has 1 field): #### export interrupted "
+        "####";
     const std::string lineB = "Error in data from b.csv line 3 (bad time in column 2): 03/15/2024,99:00,8,8";
     CustomSource s(pw, cache);
     s.ReadPath(path);
@@ -280,12 +280,19 @@ TEST_P(ReadsFiles, LongLinesAreCutInEveryMessage) {
 }
 
 TEST_P(ReadsFiles, LineEndsByteOrderMarkAndEightBitText) {
-    Write("crlf.csv", "\xEF\xBB\xBF" "Date,Time,FT101\r\n03/15/2024,10:00,1\r\n03/15/2024,10:01,2");
+    Write("crlf.csv",
+          "\xEF\xBB\xBF"
+          "Date,Time,FT101\r\n03/15/2024,10:00,1\r\n03/15/2024,10:01,2");
     Write("lf.csv", "Date,Time,ft101\n03/15/2024,10:02,4\n");
-    Write("latin.csv", "Date,Time,D\xE9" "bit\n03/15/2024,10:03,8\n");
+    Write("latin.csv",
+          "Date,Time,D\xE9"
+          "bit\n03/15/2024,10:03,8\n");
     auto s = Source("FT101", "TOTAL");
     EXPECT_EQ(Value(*s, Day(15), Day(16)), LooseValue(7.0));
-    auto latin = Source("d\xE9" "bit", "TOTAL");  // letters outside ASCII compare exactly
+    auto latin = Source(
+        "d\xE9"
+        "bit",
+        "TOTAL");  // letters outside ASCII compare exactly
     EXPECT_EQ(Value(*latin, Day(15), Day(16)), LooseValue(8.0));
 }
 
@@ -355,7 +362,10 @@ TEST_F(Reader, UnreachableSourceRootIsAnExecutionError) {
 TEST_P(ReadsFiles, FailedReadIsReportedAsAnExecutionError) {
     Write("a.csv", "Date,Time,FT101\n03/15/2024,10:00,1\n");
     Set("X27350\\DATA\\TAG_COL", "3");
-    struct Case { const char* format; const char* key; } cases[] = {
+    struct Case {
+        const char* format;
+        const char* key;
+    } cases[] = {
         {"WIDE", "X27350\\NUMBER_HEADER_ROWS"},
         {"NARROW", "X27350\\DATA\\RESULT_COL"},
     };
@@ -374,8 +384,9 @@ TEST_P(ReadsFiles, FailedReadIsReportedAsAnExecutionError) {
         EXPECT_TRUE(s->GetTextResult(err).isEmpty());
         EXPECT_TRUE(err);
         EXPECT_TRUE(activity.Has("Error while reading source data: 13 - Type mismatch")) << c.key;
-        EXPECT_TRUE(activity.Has("Execution Error occured reading source data - \r\nEnsure tag (FT101) is valid and "
-                                 "there are data files for this tag"));
+        EXPECT_TRUE(
+            activity.Has("Execution Error occured reading source data - \r\nEnsure tag (FT101) is valid and "
+                         "there are data files for this tag"));
         Set(c.key, c.key == std::string(cases[0].key) ? "1" : "3");
     }
 }
@@ -384,7 +395,11 @@ TEST_P(ReadsFiles, FailedReadIsReportedAsAnExecutionError) {
 // header, a header alone) are passed over and change no value, also where a
 // file without the tag would end the build.
 TEST_P(ReadsFiles, FilesWithoutDataLinesArePassedOver) {
-    struct Case { const char* text; const char* headerRows; const char* logLine; } cases[] = {
+    struct Case {
+        const char* text;
+        const char* headerRows;
+        const char* logLine;
+    } cases[] = {
         {"", "1", "File is empty, skipped: b.csv"},
         {"\xEF\xBB\xBF", "1", "File is empty, skipped: b.csv"},
         {"Da", "1", "File has no data lines, skipped: b.csv"},
@@ -452,7 +467,11 @@ TEST_P(ReadsFiles, AnythingThrownByTheReadIsAnExecutionError) {
     Write("a.csv", "Date,Time,FT101\n03/15/2024,10:00,1\n03/15/2024,11:00,2\n");
     auto failing = std::make_shared<FailingCache>();
     cache = failing;
-    struct Case { const char* what; std::function<void()> fault; const char* report; } cases[] = {
+    struct Case {
+        const char* what;
+        std::function<void()> fault;
+        const char* report;
+    } cases[] = {
         {"bad_alloc", [] { throw std::bad_alloc(); }, "Error while reading source data: out of memory"},
         {"ZepError", [] { throw ZepError(75, "Cannot read a.csv: Input/output error"); },
          "Error while reading source data: 75 - Cannot read a.csv: Input/output error"},
@@ -470,9 +489,15 @@ TEST_P(ReadsFiles, AnythingThrownByTheReadIsAnExecutionError) {
             failing->fault = c.fault;
             bool err = false;
             switch (call) {
-                case Call::CacheFill: EXPECT_TRUE(s->CacheFill(err)); break;
-                case Call::Double: EXPECT_TRUE(s->GetDoubleResult(err).isEmpty()); break;
-                case Call::Text: EXPECT_TRUE(s->GetTextResult(err).isEmpty()); break;
+                case Call::CacheFill:
+                    EXPECT_TRUE(s->CacheFill(err));
+                    break;
+                case Call::Double:
+                    EXPECT_TRUE(s->GetDoubleResult(err).isEmpty());
+                    break;
+                case Call::Text:
+                    EXPECT_TRUE(s->GetTextResult(err).isEmpty());
+                    break;
             }
             EXPECT_TRUE(err) << c.what << " call " << static_cast<int>(call);
             EXPECT_TRUE(activity.Has(c.report)) << c.what << " call " << static_cast<int>(call);
@@ -495,8 +520,9 @@ TEST_P(ReadsFiles, StatisticWithoutValueIsNoExecutionError) {
     s->FilterOp("=");
     s->FilterValue("on");
     EXPECT_TRUE(Value(*s, Day(15), Day(16)).isNull());
-    EXPECT_TRUE(LogHas("No value of TOTAL for FT101 from 03/15/2024 00:00:00 to 03/16/2024 00:00:00: 13 - Type "
-                       "mismatch"));
+    EXPECT_TRUE(
+        LogHas("No value of TOTAL for FT101 from 03/15/2024 00:00:00 to 03/16/2024 00:00:00: 13 - Type "
+               "mismatch"));
 }
 
 TEST_P(ReadsFiles, TagFolderPrefix) {
@@ -517,7 +543,12 @@ TEST_P(ReadsFiles, TagFolderPrefix) {
 // Automatic reads every line where the log takes a line for each data line,
 // which a decoded read would leave out.
 TEST_F(Reader, AutomaticReadsEveryLineWhereTheLogTakesEveryLine) {
-    struct Case { const char* format; int verbosity; const char* text; const char* logLine; } cases[] = {
+    struct Case {
+        const char* format;
+        int verbosity;
+        const char* text;
+        const char* logLine;
+    } cases[] = {
         {"WIDE", 9, "Date,Time,FT101\n03/15/2024,10:00,11\n", "Data line: 03/15/2024,10:00,11"},
         {"NARROW", 7, "Date,Time,Tag,Value\n03/15/2024,10:00,FT101,12\n",
          "Uploaded to memory: 3/15/2024 10:00:00 AM, 12, "},
@@ -535,7 +566,12 @@ TEST_F(Reader, AutomaticReadsEveryLineWhereTheLogTakesEveryLine) {
 }
 
 TEST_F(Reader, Validation) {
-    struct Case { const char* stat; const char* tag; bool ok; const char* message; } cases[] = {
+    struct Case {
+        const char* stat;
+        const char* tag;
+        bool ok;
+        const char* message;
+    } cases[] = {
         {"average", "FT101", true, ""},
         {"TIMEGT5", "FT101", true, ""},
         {"TIMEEQ(2)", "FT101", true, ""},

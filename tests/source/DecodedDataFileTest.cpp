@@ -47,7 +47,7 @@ TEST(DecodedDataFile, WideCellsMinutesAndKeptLines) {
         "03/15/2024,14:05:59,1.5,ON,\"  \"\r\n"
         "03/15/2024,14:06:00,-2e3, , 7 \r\n"
         "03/15/2024,bad,1,2,3\r\n"
-        "03/15/2024,14:07,4\r\n"              // short: kept
+        "03/15/2024,14:07,4\r\n"             // short: kept
         "03/15/2024,14:04,5,6,7,extra\r\n",  // more fields: held to the width
         Wide());
     ASSERT_TRUE(f);
@@ -67,17 +67,25 @@ TEST(DecodedDataFile, WideCellsMinutesAndKeptLines) {
     EXPECT_EQ(f->LastMinute(), At(14, 6));
 
     using K = DecodedDataFile::Cell::Kind;
-    struct Case { std::size_t column; std::uint32_t line; K kind; double number; const char* text; } cases[] = {
-        {2, 1, K::Number, 1.5, ""},  {3, 1, K::Text, 0, "ON"},     {4, 1, K::Blank, 0, "  "},
-        {2, 2, K::Number, -2000, ""}, {3, 2, K::Blank, 0, ""},      {4, 2, K::Number, 7, ""},
+    struct Case {
+        std::size_t column;
+        std::uint32_t line;
+        K kind;
+        double number;
+        const char* text;
+    } cases[] = {
+        {2, 1, K::Number, 1.5, ""},       {3, 1, K::Text, 0, "ON"}, {4, 1, K::Blank, 0, "  "},
+        {2, 2, K::Number, -2000, ""},     {3, 2, K::Blank, 0, ""},  {4, 2, K::Number, 7, ""},
         {0, 5, K::Text, 0, "03/15/2024"}, {4, 5, K::Number, 7, ""},
     };
     for (const auto& c : cases) {
         const auto cell = f->CellAt(c.column, c.line);
         EXPECT_EQ(cell.kind, c.kind) << c.column << "," << c.line;
         EXPECT_EQ(f->CellBlank(c.column, c.line), c.kind == K::Blank) << c.column << "," << c.line;
-        if (c.kind == K::Number) EXPECT_EQ(cell.number, c.number) << c.column << "," << c.line;
-        else EXPECT_EQ(cell.text, c.text) << c.column << "," << c.line;
+        if (c.kind == K::Number)
+            EXPECT_EQ(cell.number, c.number) << c.column << "," << c.line;
+        else
+            EXPECT_EQ(cell.text, c.text) << c.column << "," << c.line;
     }
 }
 
@@ -105,7 +113,7 @@ TEST(DecodedDataFile, NarrowSeriesPerTagInFileOrder) {
         "03/15/2024 14:00,FT101,1\n"
         "03/15/2024 14:00, LT202 ,2\n"
         "03/15/2024 14:01,FT101,3\n"
-        "03/15/2024 13:59,FT101,4\n"   // back in time
+        "03/15/2024 13:59,FT101,4\n"    // back in time
         "03/15/2024 14:02,LT202,OFF\n"  // not numeric: kept
         "03/15/2024 14:02,  ,OFF\n"     // blank tag: passed over
         "yesterday,FT101,5\n"           // bad date: kept
@@ -171,10 +179,31 @@ TEST(DecodedDataFile, NumbersAreTheGeneralConversions) {
     // Every cell holds exactly the double that the general number
     // conversion gives for its text, for the plain decimals that are
     // converted on a short path and for every other form.
-    std::vector<std::string> texts = {"0",     "-0",   "+5",   "5.",       ".5",      "-.25",     "00012.50", "1e3",
-                                      "-2E-2", "0x10", "1.5.", "--1",      "inf",     "nan",      "9007199254740993",
-                                      "123456789012345", "1234567890123456", "0.000000000000001", "999999999999999.9",
-                                      "0.1",   "237.26", "-0.00", "3.14159265358979", "1e400", "."};
+    std::vector<std::string> texts = {"0",
+                                      "-0",
+                                      "+5",
+                                      "5.",
+                                      ".5",
+                                      "-.25",
+                                      "00012.50",
+                                      "1e3",
+                                      "-2E-2",
+                                      "0x10",
+                                      "1.5.",
+                                      "--1",
+                                      "inf",
+                                      "nan",
+                                      "9007199254740993",
+                                      "123456789012345",
+                                      "1234567890123456",
+                                      "0.000000000000001",
+                                      "999999999999999.9",
+                                      "0.1",
+                                      "237.26",
+                                      "-0.00",
+                                      "3.14159265358979",
+                                      "1e400",
+                                      "."};
     std::mt19937_64 rng(7);
     for (int i = 0; i < 3000; ++i) {
         const int whole = std::uniform_int_distribution<int>(0, 8)(rng);

@@ -38,7 +38,13 @@ TEST(ResolveLineDate, DatesTimesAndFailures) {
     LineLayout aboveLowest = TwoColumns();
     aboveLowest.dateCol = "-2147483647";
 
-    struct Case { const char* line; const LineLayout* layout; K kind; int err; DateTime minute; } cases[] = {
+    struct Case {
+        const char* line;
+        const LineLayout* layout;
+        K kind;
+        int err;
+        DateTime minute;
+    } cases[] = {
         {"03/15/2024 14:05:59,1", &one, K::Ok, 0, DateTime::fromParts(2024, 3, 15, 14, 5)},
         {"2024-03-15 14:05,1", &one, K::Ok, 0, DateTime::fromParts(2024, 3, 15, 14, 5)},
         {"14:05:30,1", &one, K::Ok, 0, DateTime::fromParts(1899, 12, 30, 14, 5)},
@@ -47,10 +53,10 @@ TEST(ResolveLineDate, DatesTimesAndFailures) {
         {"3/5/2024,2:05:10 PM,1", &two, K::Ok, 0, DateTime::fromParts(2024, 3, 5, 14, 5)},
         {"03/15/2024,late,1", &two, K::BadDateOrTime, 0, {}},
         {"15.03.2024,14:05,1", &two, K::BadDateOrTime, 0, {}},
-        {"03/15/2024", &two, K::RuntimeError, 9, {}},                 // no time field
-        {"03/15/2024 14:05,1", &defaults, K::RuntimeError, 13, {}},   // joined text is no date
-        {"03/15/2024,14:05", &broken, K::RuntimeError, 13, {}},       // column setting not a number
-        {"03/15/2024,14:05", &noBool, K::RuntimeError, 13, {}},       // one-column setting not a boolean
+        {"03/15/2024", &two, K::RuntimeError, 9, {}},                // no time field
+        {"03/15/2024 14:05,1", &defaults, K::RuntimeError, 13, {}},  // joined text is no date
+        {"03/15/2024,14:05", &broken, K::RuntimeError, 13, {}},      // column setting not a number
+        {"03/15/2024,14:05", &noBool, K::RuntimeError, 13, {}},      // one-column setting not a boolean
         {"03/15/2024,14:05", &lowest, K::RuntimeError, 13, {}},
         {"03/15/2024,14:05", &aboveLowest, K::RuntimeError, 9, {}},
     };

@@ -22,7 +22,9 @@ struct OldFiles : SourceFixture {
 }  // namespace
 
 TEST_F(OldFiles, KeepDaysAreClampedAndLogged) {
-    struct Case { int given, kept; } cases[] = {{3, 7}, {2000, 1000}, {30, 30}, {-5, 7}};
+    struct Case {
+        int given, kept;
+    } cases[] = {{3, 7}, {2000, 1000}, {30, 30}, {-5, 7}};
     for (const auto& c : cases) {
         CustomRemoveOldFiles r(pw);
         r.LSM_Init(c.given);

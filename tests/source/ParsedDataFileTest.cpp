@@ -17,12 +17,15 @@ LineLayout TwoColumns() {
 }  // namespace
 
 TEST(ParsedDataFile, LineEndsAndByteOrderMark) {
-    struct Case { std::string content; std::vector<std::string> lines; } cases[] = {
+    struct Case {
+        std::string content;
+        std::vector<std::string> lines;
+    } cases[] = {
         {"h\r\na,1\r\nb,2\r\n", {"h", "a,1", "b,2"}},
         {"h\na,1\nb,2", {"h", "a,1", "b,2"}},
         {"\xEF\xBB\xBFh\na,1\n", {"h", "a,1"}},
-        {"h\n\na,1\n", {"h", "", "a,1"}},        // an empty line is a line
-        {"h\ra,1\n", {"h\ra,1"}},                // a lone CR ends nothing
+        {"h\n\na,1\n", {"h", "", "a,1"}},  // an empty line is a line
+        {"h\ra,1\n", {"h\ra,1"}},          // a lone CR ends nothing
         {"", {}},
         {"\xEF\xBB\xBF", {}},
     };

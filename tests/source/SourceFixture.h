@@ -17,7 +17,8 @@ struct CapturedActivity : IActivitySink {
         levels.push_back(level);
     }
     bool Has(const std::string& text) const {
-        for (const auto& l : lines) if (l == text) return true;
+        for (const auto& l : lines)
+            if (l == text) return true;
         return false;
     }
     int Count(const std::string& text) const {

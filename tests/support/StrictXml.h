@@ -39,7 +39,8 @@ inline std::optional<std::string> StrictXmlProblem(const std::string& xml, const
     }
     for (size_t at = xml.find("&#"); at != std::string::npos; at = xml.find("&#", at + 2)) {
         const bool hex = at + 2 < xml.size() && xml[at + 2] == 'x';
-        const std::uint32_t c = static_cast<std::uint32_t>(std::strtoul(xml.c_str() + at + (hex ? 3 : 2), nullptr, hex ? 16 : 10));
+        const std::uint32_t c =
+            static_cast<std::uint32_t>(std::strtoul(xml.c_str() + at + (hex ? 3 : 2), nullptr, hex ? 16 : 10));
         if (!xmlChar(c)) return "character reference " + xml.substr(at, 8) + " not allowed in XML 1.0";
     }
     pugi::xml_document doc;

@@ -56,6 +56,8 @@ void SetFileTime(const std::string& path, DateTime t) {
     tm.tm_sec = t.second();
     tm.tm_isdst = -1;
     const std::time_t when = std::mktime(&tm);
-    struct utimbuf times{when, when};
+    struct utimbuf times {
+        when, when
+    };
     ::utime(path.c_str(), &times);
 }

@@ -165,8 +165,8 @@ TEST_F(CommonFacilityWriterTest, DailyAndIntervalValuesAreDecidedAlike) {
             EXPECT_EQ(writer.PerfromedWriteDateStamp, k.stamp);
             EXPECT_EQ(last->CallsOf(k.seek).size(), seeks + (c.seeks ? 1 : 0));
             EXPECT_EQ(last->CallsOf(k.write).size(), writes + (c.physical ? 1 : 0));
-            const bool logged = LogText().substr(logBefore.size()).find("Writing DD Value to database.") !=
-                                std::string::npos;
+            const bool logged =
+                LogText().substr(logBefore.size()).find("Writing DD Value to database.") != std::string::npos;
             EXPECT_EQ(logged, c.physical && k.logsTheWrite);
         }
     }
@@ -211,10 +211,10 @@ TEST_F(CommonFacilityWriterTest, LogbookInsertBindsEveryValueInBothDialects) {
     ASSERT_TRUE(writer.WriteToLogbook(9, when.date(), when, comment, 2));
     ASSERT_EQ(last->statements.size(), 1u);
     EXPECT_EQ(last->statements[0], CommonFacilityWriter::LogbookInsertSql(1));
-    EXPECT_EQ(last->statementParams[0], (std::vector<DbValue>{comment, when, when.date(), std::int32_t{2},
-                                                              "VIA_X27350", clock.Now()}));
-    EXPECT_EQ(last->queries, (std::vector<std::string>{CommonFacilityWriter::LogbookQuery,
-                                                       CommonFacilityWriter::LogbookQuery}));
+    EXPECT_EQ(last->statementParams[0],
+              (std::vector<DbValue>{comment, when, when.date(), std::int32_t{2}, "VIA_X27350", clock.Now()}));
+    EXPECT_EQ(last->queries,
+              (std::vector<std::string>{CommonFacilityWriter::LogbookQuery, CommonFacilityWriter::LogbookQuery}));
 }
 
 TEST_F(CommonFacilityWriterTest, LogbookErrorsAreReported) {

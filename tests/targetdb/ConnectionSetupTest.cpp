@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "targetdb/ConnectionSetup.h"
 #include "targetdb/ConnectionManager.h"
+#include "targetdb/ConnectionSetup.h"
 #include "targetdb/FakeDbConnection.h"
 #include "targetdb/TargetDbFixture.h"
 
@@ -63,11 +63,13 @@ TEST_F(ConnectionSetupTest, ANonNumericDatabaseKindIsLoggedAndRefused) {
     Set("KORVANVELM\\KORVANVELM_CONNECTION_TIMEOUT", "soon");
     EXPECT_FALSE(InitConnectionManager(pw, m));
     EXPECT_EQ(pw.gDbType, 0);
-    EXPECT_TRUE(Logged("The connection setting KORVANVELM\\KORVANVELM_CONNECTION_DBTYPE is not a usable number "
-                       "('SQL'); using 0."))
+    EXPECT_TRUE(
+        Logged("The connection setting KORVANVELM\\KORVANVELM_CONNECTION_DBTYPE is not a usable number "
+               "('SQL'); using 0."))
         << LogText();
-    EXPECT_TRUE(Logged("The connection setting KORVANVELM\\KORVANVELM_CONNECTION_TIMEOUT is not a usable number "
-                       "('soon'); using 15."));
+    EXPECT_TRUE(
+        Logged("The connection setting KORVANVELM\\KORVANVELM_CONNECTION_TIMEOUT is not a usable number "
+               "('soon'); using 15."));
 }
 
 TEST_F(ConnectionSetupTest, ServiceModeOpensDirectlyAndReportsNothing) {

@@ -28,22 +28,26 @@ TEST_F(DataTablesTest, IntervalProceduresAndTheirParameterLists) {
               (std::vector<std::string>{"WRITEDDH", "SEEKFDDH", "SEEKNEXTDDH", "DELETEDDH", "SETFDDH", "SEEKDDH_C",
                                         "WRITEDDH_C", "DELETEDDH_C"}));
     const std::map<std::string, std::vector<DbParam>> expected = {
-        {"WRITEDDH", {In("date", D), In("varid", I), In("value", F), In("textvalue", N, 255), In("audituser", V, 50),
-                      In("slotstarttime", D), In("slotendtime", D), In("status", I)}},
-        {"SEEKFDDH", {In("datestamp_1", D), In("varid_2", I), Out("curvalue_3", F), Out("textvalue_4", N, 255),
-                      Out("varid_5", I), Out("audituser", V, 50), Out("audittimestamp", D), Out("datestamp_out", D),
-                      In("slotstarttime", D), In("slotendtime", D), Out("status", I), Out("forced", I)}},
-        {"SEEKNEXTDDH", {In("varid_in", I), In("slotstart_in", D), In("slotend_in", D), In("topnum_in", I),
-                         Out("varid_out", I), Out("datestamp_out", D), Out("curvalue_out", F),
-                         Out("textvalue_out", N, 255), Out("audituser_out", V, 50), Out("audittimestamp_out", D),
-                         Out("status_out", I), Out("forced_out", I)}},
+        {"WRITEDDH",
+         {In("date", D), In("varid", I), In("value", F), In("textvalue", N, 255), In("audituser", V, 50),
+          In("slotstarttime", D), In("slotendtime", D), In("status", I)}},
+        {"SEEKFDDH",
+         {In("datestamp_1", D), In("varid_2", I), Out("curvalue_3", F), Out("textvalue_4", N, 255), Out("varid_5", I),
+          Out("audituser", V, 50), Out("audittimestamp", D), Out("datestamp_out", D), In("slotstarttime", D),
+          In("slotendtime", D), Out("status", I), Out("forced", I)}},
+        {"SEEKNEXTDDH",
+         {In("varid_in", I), In("slotstart_in", D), In("slotend_in", D), In("topnum_in", I), Out("varid_out", I),
+          Out("datestamp_out", D), Out("curvalue_out", F), Out("textvalue_out", N, 255), Out("audituser_out", V, 50),
+          Out("audittimestamp_out", D), Out("status_out", I), Out("forced_out", I)}},
         {"DELETEDDH", {In("slotstarttime", D), In("varid", I), In("audituser", V, 50), In("slotendtime", D)}},
-        {"SETFDDH", {In("slotstarttime", D), In("slotendtime", D), In("varid", I), In("audituser", V, 50),
-                     In("forced", I)}},
-        {"SEEKDDH_C", {In("varid_in", I), Out("comment_out", N, 2000), Out("audituser", V, 50),
-                       Out("audittimestamp", D), In("slotstarttime", D), In("slotendtime", D)}},
-        {"WRITEDDH_C", {In("datestamp_1", D), In("varid_2", I), In("comment_in", N, 2000), In("audituser", V, 50),
-                        In("slotstarttime", D), In("slotendtime", D)}},
+        {"SETFDDH",
+         {In("slotstarttime", D), In("slotendtime", D), In("varid", I), In("audituser", V, 50), In("forced", I)}},
+        {"SEEKDDH_C",
+         {In("varid_in", I), Out("comment_out", N, 2000), Out("audituser", V, 50), Out("audittimestamp", D),
+          In("slotstarttime", D), In("slotendtime", D)}},
+        {"WRITEDDH_C",
+         {In("datestamp_1", D), In("varid_2", I), In("comment_in", N, 2000), In("audituser", V, 50),
+          In("slotstarttime", D), In("slotendtime", D)}},
         {"DELETEDDH_C", {In("slotstarttime", D), In("varid_2", I), In("slotendtime", D), In("audituser", V, 50)}},
     };
     EXPECT_EQ(connection.preparedParams, expected);
@@ -55,11 +59,12 @@ TEST_F(DataTablesTest, DailyAndCommentProceduresAndTheirParameterLists) {
     CommentsInt comments(pw);
     comments.Connect(connection);
     const std::map<std::string, std::vector<DbParam>> expected = {
-        {"WRITEDTBL", {In("date", D), In("varid", I), In("value", F), In("textvalue", N, 255), In("audituser", V, 50),
-                       In("status", I)}},
-        {"SEEKDDATEVARID", {In("datestamp_1", D), In("varid_2", I), Out("curvalue_3", F), Out("textvalue_4", N, 255),
-                            Out("varid_5", I), Out("audituser", V, 50), Out("audittimestamp", D), Out("forced", I),
-                            Out("status", I)}},
+        {"WRITEDTBL",
+         {In("date", D), In("varid", I), In("value", F), In("textvalue", N, 255), In("audituser", V, 50),
+          In("status", I)}},
+        {"SEEKDDATEVARID",
+         {In("datestamp_1", D), In("varid_2", I), Out("curvalue_3", F), Out("textvalue_4", N, 255), Out("varid_5", I),
+          Out("audituser", V, 50), Out("audittimestamp", D), Out("forced", I), Out("status", I)}},
         {"DELETEDTBL", {In("date", D), In("varid", I), In("audituser", V, 50)}},
         {"SETFORCED", {In("date", D), In("varid", I), In("audituser", V, 50), In("forced", I)}},
         {"WRITETBL_C", {In("date", D), In("varId", I), In("comment_in", N, 2000), In("audittuser", V, 50)}},
@@ -67,9 +72,8 @@ TEST_F(DataTablesTest, DailyAndCommentProceduresAndTheirParameterLists) {
     };
     EXPECT_EQ(connection.preparedParams, expected);
     // The names go to the database as Velm spells them.
-    EXPECT_EQ(connection.preparedProcedures,
-              (std::vector<std::string>{"seekddatevarid", "deletedtbl", "writedtbl", "SETFORCED", "WRITETBL_C",
-                                        "deletecmts"}));
+    EXPECT_EQ(connection.preparedProcedures, (std::vector<std::string>{"seekddatevarid", "deletedtbl", "writedtbl",
+                                                                       "SETFORCED", "WRITETBL_C", "deletecmts"}));
 }
 
 TEST_F(DataTablesTest, SuffixAndIntervalLengthByIntervalsPerDay) {
@@ -78,8 +82,8 @@ TEST_F(DataTablesTest, SuffixAndIntervalLengthByIntervalsPerDay) {
         const char* suffix;
         std::int32_t minutes;
     };
-    const Case cases[] = {{6, "4", 240},  {24, "H", 60},  {48, "3", 30}, {96, "F", 15}, {288, "5", 5},
-                          {1440, "1", 1}, {12, "H", 120}, {576, "H", 2},  // 2.5 rounds to even
+    const Case cases[] = {{6, "4", 240},  {24, "H", 60},  {48, "3", 30},  {96, "F", 15},
+                          {288, "5", 5},  {1440, "1", 1}, {12, "H", 120}, {576, "H", 2},  // 2.5 rounds to even
                           {86400, "H", 0}};
     for (const Case& c : cases) {
         FakeDbConnection conn;
@@ -100,9 +104,12 @@ TEST_F(DataTablesTest, SlotStartOfATimeByResolution) {
         DateTime expected;
     };
     const DateTime day = DateTime::fromParts(2024, 3, 5);
-    const Case cases[] = {{96, day.addMinutes(13 * 60 + 45)}, {48, day.addMinutes(13 * 60 + 30)},
-                          {6, day.addMinutes(12 * 60)},       {288, day.addMinutes(13 * 60 + 45)},
-                          {24, day.addMinutes(13 * 60)},      {1440, day.addMinutes(13 * 60 + 47)},
+    const Case cases[] = {{96, day.addMinutes(13 * 60 + 45)},
+                          {48, day.addMinutes(13 * 60 + 30)},
+                          {6, day.addMinutes(12 * 60)},
+                          {288, day.addMinutes(13 * 60 + 45)},
+                          {24, day.addMinutes(13 * 60)},
+                          {1440, day.addMinutes(13 * 60 + 47)},
                           {12, day}};
     for (const Case& c : cases) {
         DataDDInt dd(pw);
@@ -123,9 +130,8 @@ TEST_F(DataTablesTest, WritesPassTheSlotEndAndTheAuditUser) {
     dd.DeleteData(start, 7);
     dd.WriteComment(start, start, 7, "note");
     ASSERT_EQ(connection.calls.size(), 3u);
-    EXPECT_EQ(connection.calls[0].inputs,
-              (std::vector<DbValue>{start, std::int32_t{7}, 1.25, "1.25", "VIA_X27350", start, start.addMinutes(15),
-                                    std::int32_t{2}}));
+    EXPECT_EQ(connection.calls[0].inputs, (std::vector<DbValue>{start, std::int32_t{7}, 1.25, "1.25", "VIA_X27350",
+                                                                start, start.addMinutes(15), std::int32_t{2}}));
     EXPECT_EQ(connection.calls[1].inputs,
               (std::vector<DbValue>{start, std::int32_t{7}, "SCADA_IMPORT", start.addMinutes(15)}));
     EXPECT_EQ(connection.calls[2].inputs,

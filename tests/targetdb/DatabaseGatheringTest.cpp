@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "targetdb/CommonTypeVarVelm.h"
-#include "targetdb/CommonLastRunStore.h"
 #include "import/CommonLastRun.h"
+#include "targetdb/CommonLastRunStore.h"
+#include "targetdb/CommonTypeVarVelm.h"
 #include "targetdb/CommonVarGatherer.h"
 #include "targetdb/FakeDbConnection.h"
 #include "targetdb/TargetDbFixture.h"
@@ -66,7 +66,9 @@ TEST_F(DatabaseGatheringTest, CollectorOffsetFollowsTheBiasRowOfTheYear) {
         {"no daylight start", {{I(-60), I(-120), LooseValue::null(), LooseValue::null()}}, 60},
         {"inside daylight time", {{I(-60), I(-120), T("2024-10-27 03:00:00"), T("2024-03-01 02:00:00")}}, 120},
         {"before daylight time", {{I(-60), I(-120), T("2024-10-27 03:00:00"), T("2024-03-31 02:00:00")}}, 60},
-        {"daylight starting after standard", {{I(300), I(240), T("2024-01-01 00:00:00"), T("2024-03-01 00:00:00")}}, -300},
+        {"daylight starting after standard",
+         {{I(300), I(240), T("2024-01-01 00:00:00"), T("2024-03-01 00:00:00")}},
+         -300},
     };
     for (const auto& c : cases) {
         FakeDbConnection rootDb;
@@ -104,8 +106,14 @@ TEST_F(DatabaseGatheringTest, InterfaceOffsetIsThatOfTheZoneHandedIn) {
 
 TEST_F(DatabaseGatheringTest, CollectorRowIsReadTrimmedAndANullTimeStampGivesTheZeroDate) {
     FakeDbConnection rootDb;
-    std::vector<LooseValue> row{LooseValue::null(), LooseValue::null(), T(" Plant collector "), LooseValue::null(),
-                                I(-1), T(" WRITER "), LooseValue(0.5), I(1)};
+    std::vector<LooseValue> row{LooseValue::null(),
+                                LooseValue::null(),
+                                T(" Plant collector "),
+                                LooseValue::null(),
+                                I(-1),
+                                T(" WRITER "),
+                                LooseValue(0.5),
+                                I(1)};
     rootDb.onQuery = [&](const std::string& sql, const std::vector<DbValue>&) {
         return sql.find("from y5_server ") != std::string::npos ? Rows({row}) : DbRows{};
     };
@@ -157,10 +165,25 @@ TEST_F(DatabaseGatheringTest, AVardescRowThatCannotBeReadIsReportedAndLeftOut) {
     FakeDbConnection cnn;
     cnn.onQuery = [](const std::string& sql, const std::vector<DbValue>&) {
         const bool seven = sql.size() >= 7 && sql.substr(sql.size() - 7) == "varid=7";
-        std::vector<LooseValue> row{I(seven ? 7 : 8), seven ? LooseValue::null() : I(12), T("Flow"), T("H"), T("L/s"),
-                                    I(2), T(""), T("FT101"), T("AVERAGE"), LooseValue(1.0), T("x"),
-                                    LooseValue::null(), LooseValue::null(), LooseValue::null(), LooseValue::null(),
-                                    LooseValue::null(), T("SAME"), LooseValue::null(), T("1899-12-30 00:00:00"),
+        std::vector<LooseValue> row{I(seven ? 7 : 8),
+                                    seven ? LooseValue::null() : I(12),
+                                    T("Flow"),
+                                    T("H"),
+                                    T("L/s"),
+                                    I(2),
+                                    T(""),
+                                    T("FT101"),
+                                    T("AVERAGE"),
+                                    LooseValue(1.0),
+                                    T("x"),
+                                    LooseValue::null(),
+                                    LooseValue::null(),
+                                    LooseValue::null(),
+                                    LooseValue::null(),
+                                    LooseValue::null(),
+                                    T("SAME"),
+                                    LooseValue::null(),
+                                    T("1899-12-30 00:00:00"),
                                     T("1899-12-30 01:00:00")};
         return Rows({row});
     };
@@ -194,8 +217,9 @@ TEST_F(DatabaseGatheringTest, PersistingAddsTheRunRowAndQueuesTheShiftedDatePart
     const auto& calc = executed[1].second;
     EXPECT_EQ(calc[2], DbValue(DateTime::fromParts(2024, 3, 4, 23, 0, 0)));
     EXPECT_EQ(calc[3], DbValue(end));
-    EXPECT_TRUE(Logged("Submitted Calc Request for facility WTP1 for dates from 03/04/2024 23:00:00 to "
-                       "03/06/2024 09:00:00"));
+    EXPECT_TRUE(
+        Logged("Submitted Calc Request for facility WTP1 for dates from 03/04/2024 23:00:00 to "
+               "03/06/2024 09:00:00"));
 
     // An existing row is updated; "yes" in lower case queues nothing.
     executed.clear();

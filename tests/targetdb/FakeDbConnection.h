@@ -105,7 +105,7 @@ public:
     std::function<DbRows(const std::string&, const std::vector<DbValue>&)> onQuery;
     // Behaviour per procedure name (upper case).
     std::map<std::string, std::function<void(FakeDbCommand&)>> procedures;
-    std::vector<std::string> preparedProcedures;               // in the order prepared
+    std::vector<std::string> preparedProcedures;                 // in the order prepared
     std::map<std::string, std::vector<DbParam>> preparedParams;  // by upper-cased name
     std::vector<FakeCall> calls;                                 // every execution
 };

@@ -14,7 +14,7 @@ TEST(SuperUserLogin, StoredPasswordsDecode) {
         {EncodeVelmPassword("Secret7"), std::string("Secret7")},
         {EncodeVelmPassword(""), std::string()},
         {"ab" + std::string() + "cde", std::string()},  // exactly five characters: an empty password
-        {"abcd", std::nullopt},                          // too short to hold one
+        {"abcd", std::nullopt},                         // too short to hold one
         // The last character of the body is the first of the password, raised by 28.
         {std::string("..") + static_cast<char>('A' - 28) + "...", std::string("A")},
         {std::string("..") + static_cast<char>('b' - 29) + static_cast<char>('a' - 28) + "...", std::string("ab")},

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/FileSystem.h"
 #include "foundation/ConfigurationKeys.h"
 #include "foundation/ProcessWide.h"
+#include "platform/FileSystem.h"
 #include "support/TestSupport.h"
 
 // Collects activity lines as the main window's list would show them.
