@@ -18,8 +18,6 @@
 #include "targetdb/ConnectionSetup.h"
 
 namespace {
-bool ServiceRange(const ProcessWide& pw, const ImportRequest& r) { return pw.gNTServiceMode || r.unattendedRange; }
-
 std::int32_t InterfaceId(const ProcessWide& pw) {
     const auto n = TextForms::ParseNumber(pw.gConfiguration.item("KORVANVELM\\Y5_SERVER_INTERFACE_ID"));
     return n ? static_cast<std::int32_t>(TextForms::RoundHalfEven(*n)) : 0;
@@ -174,18 +172,7 @@ ImportOutcome RunImport(ProcessWide& pw, CommonVarGatherer& g, const ImportReque
 }
 
 ImportOutcome RunImportToCsv(ProcessWide& pw, CommonVarGatherer& g, const ImportRequest& r) {
-    std::string outputFile;
-    return ReportImportRun(
-        pw, "Import started. Output to CSV.", r,
-        [&](ImportRunSummary& summary) {
-            CommonImportCSV run(pw, r.hooks);
-            run.StoreLastRun(ServiceRange(pw, r));
-            const bool ok = run.StartImport(g, r.testMode);
-            summary = run.Summary();
-            outputFile = run.OutputFile();
-            return ok;
-        },
-        [&] { return UploadAfterCsvImport(pw, outputFile); });
+    return RunToCsvOutput<CommonImportCSV>(pw, g, r);
 }
 
 ImportOutcome ImportAll(ProcessWide& pw, const ImportRequest& r) {

@@ -14,10 +14,9 @@
 #include "orchestration/CommonImportCSVFromCSV.h"
 #include "platform/Clock.h"
 
-namespace {
-// Service mode, or the batch front end asking for the service's range.
 bool ServiceRange(const ProcessWide& pw, const ImportRequest& r) { return pw.gNTServiceMode || r.unattendedRange; }
 
+namespace {
 // The fixed range of an interactive import: the caller's, or the configured one.
 std::pair<DateTime, DateTime> FixedRange(const ProcessWide& pw, const ImportRequest& r) {
     if (r.fixedRange) return *r.fixedRange;
@@ -124,18 +123,7 @@ ImportOutcome ReportImportRun(ProcessWide& pw, const std::string& started, const
 }
 
 ImportOutcome RunImportCsvToCsv(ProcessWide& pw, CommonVarGathererCSV& g, const ImportRequest& r) {
-    std::string outputFile;
-    return ReportImportRun(
-        pw, "Import started. Output to CSV.", r,
-        [&](ImportRunSummary& summary) {
-            CommonImportCSVFromCSV run(pw, r.hooks);
-            run.StoreLastRun(ServiceRange(pw, r));
-            const bool ok = run.StartImport(g, r.testMode);
-            summary = run.Summary();
-            outputFile = run.OutputFile();
-            return ok;
-        },
-        [&] { return UploadAfterCsvImport(pw, outputFile); });
+    return RunToCsvOutput<CommonImportCSVFromCSV>(pw, g, r);
 }
 
 ImportOutcome ImportAllFromCsv(ProcessWide& pw, const ImportRequest& r) {

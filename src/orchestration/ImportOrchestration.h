@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/DateTime.h"
+#include "cloud/CloudUpload.h"
 #include "import/ImportRun.h"
 
 struct ProcessWide;
@@ -61,3 +62,25 @@ ImportOutcome RunImportCsvToCsv(ProcessWide& pw, CommonVarGathererCSV& gatherer,
 ImportOutcome ReportImportRun(ProcessWide& pw, const std::string& started, const ImportRequest& request,
                               const std::function<bool(ImportRunSummary&)>& run,
                               const std::function<bool()>& afterSuccess = {});
+
+// True when the run stores each facility's last run: the service, or the
+// batch front end asking for the service's range.
+bool ServiceRange(const ProcessWide& pw, const ImportRequest& request);
+
+// The run of a run class that writes the CSV output file (CommonImportCSV,
+// CommonImportCSVFromCSV), reported, then the upload of the file it wrote.
+template <class Run, class Gatherer>
+ImportOutcome RunToCsvOutput(ProcessWide& pw, Gatherer& gatherer, const ImportRequest& request) {
+    std::string outputFile;
+    return ReportImportRun(
+        pw, "Import started. Output to CSV.", request,
+        [&](ImportRunSummary& summary) {
+            Run run(pw, request.hooks);
+            run.StoreLastRun(ServiceRange(pw, request));
+            const bool ok = run.StartImport(gatherer, request.testMode);
+            summary = run.Summary();
+            outputFile = run.OutputFile();
+            return ok;
+        },
+        [&] { return UploadAfterCsvImport(pw, outputFile); });
+}

@@ -288,7 +288,10 @@ bool CustomSource::BuildDataArray(bool& executionError, BuildFor purpose) {
             if (quiet && wf.silent && reader.WindowMisses(*wf.decoded, wf.tags)) continue;
             const std::string& name = wf.name;
             const DataFileName file{name, wf.path};
-            filesFound_.insert(wf.path);
+            if (!wf.reportedFound) {
+                filesFound_.insert(wf.path);
+                wf.reportedFound = true;
+            }
             if (log_.Logs(7)) log_.Log("File in progress: " + name, 7);
             const bool headerExists = Need(st.headerRowExists);
             const long headerRows = headerExists ? Need(st.numberHeaderRows) : 0;
@@ -360,7 +363,10 @@ bool CustomSource::BuildDataArray(bool& executionError, BuildFor purpose) {
                 }
                 reader.ReadFileLines(*wf.text, file, sourceColumn, secondColumn);
             }
-            filesRead_.insert(wf.path);
+            if (!wf.reportedRead) {
+                filesRead_.insert(wf.path);
+                wf.reportedRead = true;
+            }
             if (log_.Logs(7)) log_.Log("Processed file: " + name, 7);
         }
         if (sorted_) array_.SortArrayDates();
@@ -457,6 +463,9 @@ LooseValue CustomSource::GetValue(bool numeric, bool& executionError) {
 }
 
 SourceRunReport CustomSource::TakeRunReport() {
+    // The next request looks at the folder afresh, so that the files of a
+    // walk that went on across the report are counted again.
+    walk_.Stop();
     SourceRunReport report;
     report.known = true;
     report.filesFound = static_cast<std::int32_t>(filesFound_.size());

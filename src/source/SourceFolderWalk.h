@@ -32,6 +32,10 @@ struct WalkFile {
     bool silent = false;
     // Narrow format: the tags' lines in the decoded file.
     DecodedTags tags;
+    // Already in the source's run report as found / as read during this walk:
+    // the report's sets are touched once per file and walk, not once per slot.
+    bool reportedFound = false;
+    bool reportedRead = false;
 };
 
 // What a walk reads for: the variable's folder and tags under one state of

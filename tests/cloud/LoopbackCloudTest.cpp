@@ -19,6 +19,7 @@
 #include "cloud/LoopbackHttpsServer.h"
 #include "import/ImportSource.h"
 #include "orchestration/ImportOrchestration.h"
+#include "support/FakeImportSource.h"
 
 namespace {
 
@@ -326,38 +327,6 @@ TEST_F(Loopback, CloudCommands) {
     EXPECT_EQ(RunCloudCommand(pw, args, out, err), 1);
 }
 
-namespace {
-// A source that gives every slot the value 1.
-class OneSource : public IImportSource {
-public:
-    void PrepareForNextFacility(double, double, double) override {}
-    void PrepareForNextVariable() override {}
-    void DeadBand(const LooseValue&) override {}
-    void FilterOp(const std::string&) override {}
-    void FilterTag(const std::string&) override {}
-    void FilterValue(const std::string&) override {}
-    void HighRangeFilter(const LooseValue&) override {}
-    void LowRangeFilter(const LooseValue&) override {}
-    void SourceStatistic(const std::string&) override {}
-    void SourceTag(const std::string&) override {}
-    void StartDate(DateTime) override {}
-    void enddate(DateTime) override {}
-    bool Validate() override { return true; }
-    std::string LogCustomSourceQuery() override { return "query"; }
-    bool CacheFill(bool& err) override {
-        err = false;
-        return true;
-    }
-    LooseValue GetDoubleResult(bool& err) override {
-        err = false;
-        return LooseValue(1.0);
-    }
-    LooseValue GetTextResult(bool& err) override { return GetDoubleResult(err); }
-    void DestroyConnection() override {}
-    bool HoldLastRunDate() override { return false; }
-};
-}  // namespace
-
 TEST_F(Loopback, ImportUploadsItsOutputFile) {
     pw.gConfiguration.path(files.file("x27350.xml"));
     pw.gCsvInPath = files.path() + "/";
@@ -365,7 +334,8 @@ TEST_F(Loopback, ImportUploadsItsOutputFile) {
     pw.gCsvOutPath = files.path() + "/";
     pw.gCsvOutFilename = "out.csv";
     pw.gCsvExport = true;
-    pw.sourceFactory = [](ProcessWide&) { return std::make_shared<OneSource>(); };
+    // Every slot gets the value 1.
+    pw.sourceFactory = [](ProcessWide&) { return std::make_shared<FakeSource>(); };
     WriteText(files.file("vars.csv"),
               "Tag,Start,Stop,Type,Stat,Scale,Dec,Code\r\nFT1,00:00,01:00,SAME,AVERAGE,1,2,H\r\n");
     ImportRequest request;

@@ -4,16 +4,9 @@
 
 #include "source/CsvLineParsing.h"
 #include "source/LineDating.h"
+#include "source/LineLayouts.h"
 
 namespace {
-
-LineLayout TwoColumns() {
-    LineLayout l;
-    l.dateCol = "1";
-    l.timeCol = "2";
-    return l;
-}
-
 LineDate DateOf(const std::string& line, const LineLayout& layout) {
     std::vector<FieldSpan> f;
     SplitCsvFields(line, layout.separator, f);

@@ -3,18 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "source/LineLayouts.h"
 #include "source/ParsedDataFile.h"
-
-namespace {
-
-LineLayout TwoColumns() {
-    LineLayout l;
-    l.dateCol = "1";
-    l.timeCol = "2";
-    return l;
-}
-
-}  // namespace
 
 TEST(ParsedDataFile, LineEndsAndByteOrderMark) {
     struct Case {

@@ -2,20 +2,10 @@
 
 #include <filesystem>
 
+#include "source/LineLayouts.h"
 #include "source/ParsedFileCache.h"
 #include "source/SourceFiles.h"
 #include "support/TestSupport.h"
-
-namespace {
-
-LineLayout TwoColumns() {
-    LineLayout l;
-    l.dateCol = "1";
-    l.timeCol = "2";
-    return l;
-}
-
-}  // namespace
 
 TEST(ParsedFileCache, ParsesOnceWhileTheFileIsUnchanged) {
     TempDir dir;
