@@ -13,6 +13,7 @@
 class IClock;
 class IHttpClient;
 class IImportSource;
+class IConnectProgress;
 struct ImportRequest;
 enum class ImportOutcome;
 
@@ -92,6 +93,8 @@ struct ProcessWide {
     // Front-end hooks; none means nobody is there to see or answer.
     IActivitySink* activitySink = nullptr;
     IConfigPasswordAsker* passwordAsker = nullptr;
+    // The window shown while an interactive import connects to Velm.
+    IConnectProgress* connectProgress = nullptr;
     // How the cloud requests reach the service; none means libcurl.
     IHttpClient* httpClient = nullptr;
 };

@@ -12,4 +12,9 @@ constexpr int Major = 8;
 constexpr int Minor = 0;
 constexpr int Revision = 3;
 constexpr const char* VersionText = "8.0.3";
+constexpr const char* LegalNotice = "Copyright (C) Korvan. All rights reserved.";
+// The maker's web site, for the Support menu and the About window.
+constexpr const char* MakerSite = "https://www.korvan.example";
+// Where the help pages are: compiled into the interactive program.
+constexpr const char* HelpPages = ":/help";
 }  // namespace ProgramIdentity

@@ -21,6 +21,7 @@ void ZEPLoggerTXT::LogPath(const std::string& path) {
 }
 
 void ZEPLoggerTXT::closeLog() {
+    const std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (enabled_ && fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
@@ -34,6 +35,7 @@ void ZEPLoggerTXT::AssertVerbosity() {
 }
 
 void ZEPLoggerTXT::WriteLog(const std::string& text, int level) {
+    const std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (level > 9) level = 9;
     if (level < 0) level = 0;
     if (!enabled_) return;
@@ -46,6 +48,7 @@ void ZEPLoggerTXT::WriteLog(const std::string& text, int level) {
 }
 
 bool ZEPLoggerTXT::RecentlyWritten(const std::string& text) const {
+    const std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (text.empty()) return false;
     for (const std::string& r : recent_) {
         if (r == text) return true;
@@ -108,6 +111,7 @@ void ZEPLoggerTXT::LSM_Init(int keepDays) {
 }
 
 void ZEPLoggerTXT::LSM_Run() {
+    const std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!sweepReady_) return;
     const DateTime now = clock_.Now();
     const DateTime hourStart = now.date().addSeconds(now.hour() * 3600);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -71,6 +72,8 @@ private:
     void WriteHandleFile(const std::string& logFile) const;
 
     const IClock& clock_;
+    // The window's thread and an import's worker thread both write lines.
+    mutable std::recursive_mutex mutex_;
     std::string logPath_;
     std::string prefix_;
     std::string postfix_;

@@ -23,9 +23,10 @@ std::int32_t InterfaceId(const ProcessWide& pw) {
     return n ? static_cast<std::int32_t>(TextForms::RoundHalfEven(*n)) : 0;
 }
 
-// A root connection as an import opens it, with the orchestration's
-// messages on failure; null then.
-std::unique_ptr<DbConnection> OpenRoot(ProcessWide& pw) {
+void Report(ProcessWide& pw, const std::string& text) { LogActivity(pw, text, 0); }
+}  // namespace
+
+std::unique_ptr<DbConnection> OpenRootConnection(ProcessWide& pw) {
     ConnectionManager manager(pw);
     if (!InitConnectionManager(pw, manager)) {
         pw.gMsgBoxHandler.ZepMsgBox("Unable to init Korvan Velm Connection Manager", MsgBox::Exclamation);
@@ -38,14 +39,18 @@ std::unique_ptr<DbConnection> OpenRoot(ProcessWide& pw) {
     } catch (const ZepError& e) {
         error = e.text();
     }
-    if (error.empty() && OpenConnection(pw, *cnn, error, false, nullptr)) return cnn;
+    if (error.empty() && OpenConnection(pw, *cnn, error, false, pw.connectProgress)) return cnn;
     pw.gMsgBoxHandler.ZepMsgBox("Error :\r\n" + error, MsgBox::Exclamation,
                                 std::string("Failed to connect to Korvan Velm"));
     return nullptr;
 }
 
-void Report(ProcessWide& pw, const std::string& text) { LogActivity(pw, text, 0); }
-}  // namespace
+bool TestVelmConnection(ProcessWide& pw) {
+    auto cnn = OpenRootConnection(pw);
+    if (!cnn) return false;
+    cnn->Close();
+    return true;
+}
 
 void CheckCollectorVersion(ProcessWide& pw, const std::string& luVersion) {
     const std::string running = ProgramIdentity::VersionText;
@@ -60,7 +65,7 @@ void CheckCollectorVersion(ProcessWide& pw, const std::string& luVersion) {
 }
 
 void ValidateCollectorVersion(ProcessWide& pw) {
-    auto cnn = OpenRoot(pw);
+    auto cnn = OpenRootConnection(pw);
     if (!cnn) return;
     try {
         const std::int32_t id = InterfaceId(pw);
@@ -79,7 +84,7 @@ void ValidateCollectorVersion(ProcessWide& pw) {
 
 std::unique_ptr<CommonVarGatherer> ScanCollectorVariables(ProcessWide& pw, const ImportRequest& request) {
     pw.gLog.LSM_Run();
-    auto cnn = OpenRoot(pw);
+    auto cnn = OpenRootConnection(pw);
     if (!cnn) return nullptr;
     if (!pw.gNTServiceMode) {
         if (SettingsReader(pw.gConfiguration).IsYes("OPTIONS\\PASSWORD_PROTECT_INTERACTIVE_IMPORT")) {

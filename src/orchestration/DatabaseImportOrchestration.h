@@ -7,13 +7,27 @@
 
 struct ProcessWide;
 class CommonVarGatherer;
+class DbConnection;
 
 // The imports of the variables linked to this collector in the Velm
 // database: scan (collector row, facilities, variables, last runs, lock
 // dates), date range, run into Velm or into the CSV output file.
 
+// A root connection opened as an import opens it (connection manager from
+// the configuration, progress window when there is one), with the import's
+// messages on failure; null then.
+std::unique_ptr<DbConnection> OpenRootConnection(ProcessWide& pw);
+// The main window's connection test: opens a root connection and closes it
+// again; the failure messages are those of an import.
+bool TestVelmConnection(ProcessWide& pw);
+
 // The whole import of every linked variable.
 ImportOutcome ImportAll(ProcessWide& pw, const ImportRequest& request);
+
+// The import of the variables the user picks from those linked to the
+// collector (the variable picker), for a range the user chooses. Not in
+// service mode.
+ImportOutcome ImportSelectedVariables(ProcessWide& pw, const ImportRequest& request);
 
 // Connects, checks the collector and gathers its variables; empty (after
 // its message) when the import cannot go on.

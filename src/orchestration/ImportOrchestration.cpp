@@ -11,6 +11,7 @@
 #include "foundation/SettingsReader.h"
 #include "import/CommonTypeDateManager.h"
 #include "import/VarGathererBase.h"
+#include "orchestration/ImportDialogs.h"
 #include "orchestration/CommonImportCSVFromCSV.h"
 #include "platform/Clock.h"
 
@@ -57,31 +58,68 @@ std::unique_ptr<CommonVarGathererCSV> ScanCsvVariables(ProcessWide& pw) {
 
 namespace {
 // The range of an interactive import: the fixed dates, or the user's choice
-// in the front end's dialog (none here, so the import is cancelled).
-bool InteractiveRange(ProcessWide& pw, VarGathererBase& g, const ImportRequest& r) {
-    if (!HideUi(pw, r)) {
-        LogActivity(pw, "Waiting for user to select import date range ...", 0);
+// in the front end's dialog (the UTC one when `utc` is given). Without a
+// front end nobody can choose, and the import is cancelled.
+bool InteractiveRange(ProcessWide& pw, VarGathererBase& g, const ImportRequest& r,
+                      const std::optional<UtcRangeQuestion>& utc) {
+    if (HideUi(pw, r)) {
+        const auto [start, end] = FixedRange(pw, r);
+        g.LookupLastRun->DefaultStart(start);
+        g.LookupLastRun->DefaultEnd(end);
+        return true;
+    }
+    LogActivity(pw, "Waiting for user to select import date range ...", 0);
+    std::optional<std::pair<DateTime, DateTime>> range;
+    if (r.dialogs) range = utc ? r.dialogs->AskDateRangeUtc(*utc) : r.dialogs->AskDateRange();
+    if (!range) {
         LogActivity(pw, "Import cancelled by user.", 0);
         return false;
     }
-    const auto [start, end] = FixedRange(pw, r);
-    g.LookupLastRun->DefaultStart(start);
-    g.LookupLastRun->DefaultEnd(end);
+    g.LookupLastRun->DefaultStart(range->first);
+    g.LookupLastRun->DefaultEnd(range->second);
+    LogActivity(pw,
+                "Date Range selected : from " + TextForms::DisplayDate(range->first) + " to " +
+                    TextForms::DisplayDate(range->second),
+                0);
     return true;
+}
+
+// TEMPORARY until the core date helpers land.
+std::string InterfaceZoneName(const ITimeZone& zone) {
+    const std::string n = zone.Facts().standardName;
+    return n.empty() ? "Local" : n;
+}
+
+UtcRangeQuestion UtcQuestion(const ProcessWide& pw, const VarGathererBase& g,
+                             const std::function<std::string()>& collectorZoneName) {
+    UtcRangeQuestion q;
+    q.collectTzId = g.CollectorTimeZoneID;
+    q.collectTzOff = g.CollectorTimeZoneOffset;
+    q.interfaceTzOff = g.InterfaceTimezoneOffset;
+    if (collectorZoneName) q.collectorZoneName = collectorZoneName();
+    q.interfaceZoneName = InterfaceZoneName(pw.timeZone);
+    return q;
 }
 }  // namespace
 
-bool SelectDateRangeFor(ProcessWide& pw, VarGathererBase& g, const ImportRequest& r, DateTime utcNow) {
-    if (IndirectTypeOn(pw.gConfiguration)) return SelectDateRangeUtcFor(pw, g, r, utcNow);
-    if (!ServiceRange(pw, r)) return InteractiveRange(pw, g, r);
+bool SelectDateRangeFor(ProcessWide& pw, VarGathererBase& g, const ImportRequest& r, DateTime utcNow,
+                        const std::function<std::string()>& collectorZoneName) {
+    if (IndirectTypeOn(pw.gConfiguration)) return SelectDateRangeUtcFor(pw, g, r, utcNow, collectorZoneName);
+    if (!ServiceRange(pw, r)) return InteractiveRange(pw, g, r, std::nullopt);
     g.LookupLastRun->DefaultStart(
         SettingsReader(pw.gConfiguration).DateOrThrow("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN"));
     g.LookupLastRun->DefaultEnd(pw.clock.Now());
     return true;
 }
 
-bool SelectDateRangeUtcFor(ProcessWide& pw, VarGathererBase& g, const ImportRequest& r, DateTime now) {
-    if (!ServiceRange(pw, r)) return InteractiveRange(pw, g, r);
+bool SelectDateRangeUtcFor(ProcessWide& pw, VarGathererBase& g, const ImportRequest& r, DateTime now,
+                           const std::function<std::string()>& collectorZoneName) {
+    if (!ServiceRange(pw, r)) {
+        // Only asked when the dialog will show it (it may connect to Velm).
+        std::optional<UtcRangeQuestion> q;
+        if (!HideUi(pw, r)) q = UtcQuestion(pw, g, collectorZoneName);
+        return InteractiveRange(pw, g, r, q);
+    }
     const DateTime start = SettingsReader(pw.gConfiguration)
                                .DateOrThrow("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN")
                                .addSeconds(-std::llround(g.CollectorTimeZoneOffset * 60));

@@ -14,6 +14,7 @@ struct ProcessWide;
 class DbConnection;
 class CommonVarGathererCSV;
 class VarGathererBase;
+class IImportDialogs;
 
 // How an import was asked for.
 struct ImportRequest {
@@ -33,6 +34,9 @@ struct ImportRequest {
     // connection: the user's name when given and accepted, nothing when
     // cancelled. None: nobody can answer, and the import is cancelled.
     std::function<std::optional<std::string>(DbConnection& root)> superUserLogin;
+    // The date-range and variable dialogs of an interactive import; none:
+    // nobody can answer, and an import that must ask is cancelled.
+    IImportDialogs* dialogs = nullptr;
 };
 
 enum class ImportOutcome { Succeeded, Failed, NothingToImport, NotStarted };
@@ -49,8 +53,12 @@ bool SelectDateRangeUtcCsv(ProcessWide& pw, CommonVarGathererCSV& gatherer, cons
 // The same for any gatherer. With the indirect type on, the service's range
 // ends at the whole hour of `now` (UTC for the database gatherer, local time
 // for the CSV one) moved by the interface's offset.
-bool SelectDateRangeFor(ProcessWide& pw, VarGathererBase& gatherer, const ImportRequest& request, DateTime now);
-bool SelectDateRangeUtcFor(ProcessWide& pw, VarGathererBase& gatherer, const ImportRequest& request, DateTime now);
+// An interactive UTC range shows the collector's zone by the name that
+// `collectorZoneName` reads (none: no name, as for the CSV variable list).
+bool SelectDateRangeFor(ProcessWide& pw, VarGathererBase& gatherer, const ImportRequest& request, DateTime now,
+                        const std::function<std::string()>& collectorZoneName = {});
+bool SelectDateRangeUtcFor(ProcessWide& pw, VarGathererBase& gatherer, const ImportRequest& request, DateTime now,
+                           const std::function<std::string()>& collectorZoneName = {});
 ImportOutcome RunImportCsvToCsv(ProcessWide& pw, CommonVarGathererCSV& gatherer, const ImportRequest& request);
 
 // What every run procedure reports around its run: the `started` line, then

@@ -17,6 +17,11 @@ std::string VersionLine() {
            std::to_string(Revision) + " (Build " + BuildIdentifier + ")";
 }
 
+std::string BuildNumbersText() {
+    return std::string(ProgramIdentity::BuildIdentifier) + " (Application)  " + "66" + " (Type) " + "149" +
+           " (Platform)";
+}
+
 bool IsServiceCommandLine(const std::string& commandLine) { return TextForms::Upper(commandLine) == "NTSERVICE"; }
 
 int RepairVerbosity(const std::string& text) {
@@ -78,9 +83,7 @@ bool RunStartup(ProcessWide& pw, const StartupContext& ctx) {
 
     log.WriteLog(Description, 0);
     log.WriteLog(VersionLine(), 0);
-    log.WriteLog(std::string("Build Numbers : ") + BuildIdentifier + " (Application)  " + "66" + " (Type) " + "149" +
-                     " (Platform)",
-                 0);
+    log.WriteLog("Build Numbers : " + BuildNumbersText(), 0);
     log.WriteLog(std::string("ID: ") + ProductNumber, 0);
     log.WriteLog("Running on " + pw.gNetInfo.AllTextDump(), 0);
 
@@ -121,7 +124,8 @@ bool RunStartup(ProcessWide& pw, const StartupContext& ctx) {
     log.WriteLog("TASK_UNATTENTED_APP=False", 2);
     log.WriteLog("HINSTANCE=0", 2);
 
-    pw.helpFile = FileSystem::Join(ctx.programFolder, "help.chm");
+    // The help pages are built into the interactive program.
+    pw.helpFile = ProgramIdentity::HelpPages;
     log.WriteLog("HELPFILE=" + pw.helpFile, 2);
 
     config.dumpConfiguration();

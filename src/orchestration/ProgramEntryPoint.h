@@ -22,6 +22,8 @@ bool RunStartup(ProcessWide& pw, const StartupContext& ctx);
 // The program's version as the session log header shows it:
 // "<project title> version <major>.<minor>.<revision> (Build <build>)".
 std::string VersionLine();
+// The build numbers as the log header and the About window show them.
+std::string BuildNumbersText();
 
 // Whole-line comparison of the command line with "NTSERVICE", upper-cased.
 bool IsServiceCommandLine(const std::string& commandLine);

@@ -88,7 +88,7 @@ TEST_F(Startup, ServiceModeWritesHandleFileAndEnvironmentAtVerbosityTwo) {
     EXPECT_TRUE(Contains(lines, "EXENAME=x27350"));
     EXPECT_TRUE(Contains(lines, "COMMAND=ntservice"));
     EXPECT_TRUE(Contains(lines, "HINSTANCE=0"));
-    EXPECT_TRUE(Contains(lines, "HELPFILE=" + dir.file("help.chm")));
+    EXPECT_TRUE(Contains(lines, "HELPFILE=:/help"));
     EXPECT_TRUE(Contains(lines, "Configuration Settings :"));
     EXPECT_TRUE(Contains(lines, "OPTIONS\\LOG_VERBOSITY : 2"));
 }

@@ -1,0 +1,31 @@
+#include "ui/ActivityListModel.h"
+
+int ActivityListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(list_.Lines().size());
+}
+
+QVariant ActivityListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+    return QString::fromStdString(list_.Lines()[static_cast<size_t>(index.row())]);
+}
+
+QModelIndex ActivityListModel::Add(const std::string& line) {
+    const size_t n = list_.Lines().size();
+    if (n > ActivityList::kClearBefore || n + 1 > ActivityList::kClearAfter) {
+        beginResetModel();
+        list_.Add(line);
+        endResetModel();
+    } else {
+        beginInsertRows({}, static_cast<int>(n), static_cast<int>(n));
+        list_.Add(line);
+        endInsertRows();
+    }
+    return list_.Lines().empty() ? QModelIndex() : index(rowCount() - 1);
+}
+
+void ActivityListModel::Clear() {
+    beginResetModel();
+    list_.Clear();
+    endResetModel();
+}

@@ -1,0 +1,388 @@
+#include "ui/CommonUI.h"
+
+#include <algorithm>
+
+#include <QAction>
+#include <QClipboard>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QListView>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+
+#include "base/TextForms.h"
+#include "foundation/CommonGlobals.h"
+#include "foundation/ProgramIdentity.h"
+#include "import/ImportRun.h"
+#include "orchestration/DatabaseImportOrchestration.h"
+#include "orchestration/ImportDialogs.h"
+#include "orchestration/ImportOrchestration.h"
+#include "ui/ActivityListModel.h"
+#include "ui/CommonHelpAbout.h"
+#include "ui/HelpViewer.h"
+#include "ui/IconManager.h"
+#include "ui/ImportController.h"
+
+QString InteractiveCaption() {
+    using namespace ProgramIdentity;
+    return QStringLiteral("%1 %2 v%3.%4.%5 - Interactive Mode")
+        .arg(QString::fromLatin1(Designation), QString::fromLatin1(Description))
+        .arg(Major)
+        .arg(Minor)
+        .arg(Revision);
+}
+
+CommonUI::CommonUI(ProcessWide& pw, QWidget* parent)
+    : QMainWindow(parent),
+      pw_(pw),
+      activity_(new ActivityListModel(this)),
+      list_(new QListView(this)),
+      status_(new QLabel(this)),
+      outcome_(new QLabel(this)),
+      controller_(new ImportController(pw, this)) {
+    setObjectName(QStringLiteral("CommonUI"));
+    setWindowTitle(InteractiveCaption());
+    list_->setObjectName(QStringLiteral("lstActivityLog"));
+    list_->setModel(activity_);
+    list_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->setUniformItemSizes(true);
+    setCentralWidget(list_);
+    // The selected line's full text goes to the status bar.
+    connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { status_->setText(current.data().toString()); });
+    status_->setObjectName(QStringLiteral("StatusBar1"));
+    status_->setToolTip(tr("Most Recent Activity"));
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusBar()->addWidget(status_, 1);
+    statusBar()->addPermanentWidget(outcome_);
+    // Lines can be copied: the selection, one line each.
+    auto* copy = new QAction(tr("Copy"), list_);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    connect(copy, &QAction::triggered, this, [this] {
+        QStringList lines;
+        QModelIndexList rows = list_->selectionModel()->selectedRows();
+        std::sort(rows.begin(), rows.end());
+        for (const QModelIndex& i : rows) lines << i.data().toString();
+        QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+    });
+    list_->addAction(copy);
+    list_->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    BuildActions();
+    BuildMenus();
+    BuildToolBar();
+    connect(controller_, &ImportController::busyChanged, this, &CommonUI::BusyChanged);
+    connect(controller_, &ImportController::finished, this, [this] {
+        emit commandFinished();
+        if (closeWhenDone_) close();
+    });
+    resize(900, 560);
+}
+
+CommonUI::~CommonUI() {
+    controller_->RequestStop();
+    controller_->Wait();
+    if (pw_.activitySink == this) pw_.activitySink = nullptr;
+}
+
+QAction* CommonUI::NewAction(const QString& name, const QString& caption, std::function<void()> run) {
+    auto* action = new QAction(caption, this);
+    action->setObjectName(name);
+    connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
+    actions_.insert(name, action);
+    return action;
+}
+
+void CommonUI::BuildActions() {
+    NewAction("mnuFileImportAll", tr("Import &All"), [this] { ImportAll(false); });
+    NewAction("mnuFileImportVariables", tr("Import For Selected &Variables"), [this] { ImportSelectedVariables(false); });
+    NewAction("mnuStopImport", tr("&Stop Import"), [this] { StopImport(); });
+    NewAction("mnuExit", tr("E&xit"), [this] { close(); });
+    NewAction("mnuKorvanSettings", tr("&Connection to Korvan Velm"),
+              [this] { NotYetAvailable(tr("Connection to Korvan Velm")); });
+    NewAction("mnuCollector", tr("Co&llector Configuration"), [this] { NotYetAvailable(tr("Collector Configuration")); });
+    NewAction("mnuSourceSettings", tr("&Source Configuration"), [this] { NotYetAvailable(tr("Source Configuration")); });
+    NewAction("mnuNtConfig", tr("Automated &Import Configuration"),
+              [this] { NotYetAvailable(tr("Automated Import Configuration")); });
+    NewAction("mnuKorvanOptions", tr("&Advanced Configuration"), [this] { NotYetAvailable(tr("Advanced Configuration")); });
+    NewAction("mnuSaveConfig", tr("Sa&ve All Configuration"), [this] { SaveAllConfiguration(); });
+    NewAction("mnuNTActLog", tr("&Activity Log View"), [this] { NotYetAvailable(tr("Activity Log View")); });
+    NewAction("mnuNTstatus", tr("&Status And Control"), [this] { NotYetAvailable(tr("Status And Control")); });
+    NewAction("mnuLastRun", tr("&Last Run Dates"), [this] { NotYetAvailable(tr("Last Run Dates")); });
+    NewAction("mnuTestSource", tr("&Source Read Test"), [this] { NotYetAvailable(tr("Source Read Test")); });
+    NewAction("mnuTestKorvanVelmCnn", tr("Test Connection to Korvan Velm"), [this] { TestConnection(); });
+    NewAction("mnuTestImportAll", tr("Test Import All"), [this] { ImportAll(true); });
+    NewAction("mnuTestSelectedVars", tr("Test Import For Selected &Variables"), [this] { ImportSelectedVariables(true); });
+    NewAction("mnuUploadDef", tr("Upload definition file to Korvan Velm"),
+              [this] { NotYetAvailable(tr("Upload definition file to Korvan Velm")); });
+    NewAction("mnuSupReleaseNotes", tr("&Release Notes Online"), [this] {
+        OpenSupportPage(tr("Online Release Notes"), QStringLiteral("/kb/article?id=12936"));
+    });
+    NewAction("mnuSupUpdates", tr("Check For &Updates Online"), [this] {
+        OpenSupportPage(tr("Check New Update Packages"),
+                        QStringLiteral("/support/product?id=") + QString::fromLatin1(ProgramIdentity::ProductNumber));
+    });
+    const QList<std::pair<const char*, QPair<QString, QString>>> help = {
+        {"mnuContent", {tr("&Contents"), "12036"}},
+        {"mnuStepbyStep", {tr("Step-by-step Configuration Instructions"), "12069"}},
+        {"mnuChapIntro", {tr("Introduction"), "5S1B3V"}},
+        {"mnuHelpHowTo", {tr("How To's"), "5I1K3Y"}},
+        {"mnuHelpMain", {tr("Main Menu"), "3X4C7B"}},
+        {"mnuRNinterface", {tr("Interface"), "12936"}},
+        {"mnuRNType", {tr("Type"), "12068"}},
+        {"mnuRNplatform", {tr("Platform"), "12033"}},
+        {"mnuChapInterTopics", {tr("Interface Specific Topics"), "0S6D8F"}},
+    };
+    for (const auto& [name, item] : help) {
+        const QString topic = item.second;
+        NewAction(QString::fromLatin1(name), item.first, [this, topic] { ShowHelp(topic); });
+    }
+    NewAction("mnuAbout", tr("&About"), [this] { CommonHelpAbout(this).exec(); });
+    actions_.value("mnuStopImport")->setEnabled(false);
+}
+
+void CommonUI::BuildMenus() {
+    auto menu = [this](const QString& name, const QString& caption, QMenu* parent = nullptr) {
+        QMenu* m = parent ? parent->addMenu(caption) : menuBar()->addMenu(caption);
+        m->setObjectName(name);
+        menus_.insert(name, m);
+        return m;
+    };
+    auto add = [this](QMenu* m, std::initializer_list<const char*> names) {
+        for (const char* n : names) {
+            if (QString::fromLatin1(n) == QLatin1String("-"))
+                m->addSeparator();
+            else
+                m->addAction(actions_.value(QString::fromLatin1(n)));
+        }
+    };
+    add(menu("mnuFile", tr("&File")), {"mnuFileImportAll", "mnuFileImportVariables", "-", "mnuStopImport", "-", "mnuExit"});
+    add(menu("mnuSettings", tr("&Configuration")), {"mnuKorvanSettings", "mnuCollector", "mnuSourceSettings", "mnuNtConfig",
+                                                    "mnuKorvanOptions", "-", "mnuSaveConfig"});
+    add(menu("mnuNTmain", tr("&Automated Import")), {"mnuNTActLog", "mnuNTstatus", "mnuLastRun"});
+    add(menu("mnuTest", tr("&Test")),
+        {"mnuTestSource", "-", "mnuTestKorvanVelmCnn", "mnuTestImportAll", "mnuTestSelectedVars"});
+    add(menu("mnuUtilities", tr("&Utilities")), {"mnuUploadDef"});
+    add(menu("mnuSupport", tr("&Support")), {"mnuSupReleaseNotes", "mnuSupUpdates"});
+    QMenu* help = menu("mnuHelp", tr("&Help"));
+    add(help, {"mnuContent"});
+    QMenu* chapters = menu("mnuChapters", tr("Cha&pters"), help);
+    add(chapters, {"mnuStepbyStep", "mnuChapIntro", "mnuHelpHowTo", "mnuHelpMain"});
+    add(menu("mnuHelpRN", tr("Release Notes"), chapters), {"mnuRNinterface", "mnuRNType", "mnuRNplatform"});
+    add(chapters, {"mnuChapInterTopics"});
+    add(help, {"-", "mnuAbout"});
+}
+
+void CommonUI::BuildToolBar() {
+    toolBar_ = addToolBar(tr("Main"));
+    toolBar_->setObjectName(QStringLiteral("myToolBar"));
+    toolBar_->setMovable(false);
+    toolBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    auto button = [this](const QString& key, const QString& caption, const QString& tip, std::function<void()> run) {
+        QAction* a = NewAction(key, caption, std::move(run));
+        a->setToolTip(tip.isEmpty() ? caption : tip);
+        toolBar_->addAction(a);
+        return a;
+    };
+    button("wizard", tr("Import All"), tr("Imports Data For a Specified Date Range"), [this] {
+        if (pw_.gCsvInput)
+            ImportAllFromCsv(false);
+        else
+            ImportAll(false);
+    });
+    button("selectvar", tr("Import For Vars"), tr("Imports Data For a Set of Variables"), [this] {
+        if (!pw_.gCsvInput) ImportSelectedVariables(false);
+    });
+    button("stop", tr("Stop"), tr("Stops the running import after the current time slot"), [this] { StopImport(); })
+        ->setEnabled(false);
+    button("setup", tr("Activity Log View"), QString(), [this] { NotYetAvailable(tr("Activity Log View")); });
+    button("help", tr("Help"), tr("Displays Interface Documentation and Help"), [this] { ShowHelp("12036"); });
+    button("kvelm", tr("About ..."), tr("Displays Information about this interface version"),
+           [this] { CommonHelpAbout(this).exec(); });
+    button("exit", tr("Exit"), QString(), [this] { close(); });
+}
+
+void CommonUI::Load() {
+    pw_.activitySink = this;
+    IconManager::initToolbar(toolBar_);
+    IconManager::InitForm(this, QStringLiteral("KVELM"));
+    ClearActivityLog();
+    LogActivity(pw_, "Configuration loaded from " + pw_.gConfiguration.path(), 0);
+    const auto id = TextForms::ParseNumber(pw_.gConfiguration.item("KORVANVELM\\Y5_SERVER_INTERFACE_ID"));
+    if (!id || TextForms::RoundHalfEven(*id) == 0) {
+        // Straight into the list: advice for the person at the screen, not a logged event.
+        for (const char* line :
+             {"WARNING : No designation has been made for this collector instance. Use 'Configuration\\Collector "
+              "Configuration' to set it.",
+              "Go to 'Help\\Chapters\\Step-by-step Configuration Instructions' for configuration help"}) {
+            list_->setCurrentIndex(activity_->Add(line));
+        }
+    }
+    UpdateCsvInputCommands();
+}
+
+void CommonUI::UpdateCsvInputCommands() {
+    const bool busy = controller_->Busy();
+    const bool database = !pw_.gCsvInput;
+    for (const char* name : {"selectvar", "mnuFileImportVariables", "mnuKorvanSettings", "mnuCollector",
+                             "mnuTestKorvanVelmCnn", "mnuTestSelectedVars", "mnuUploadDef"}) {
+        actions_.value(QString::fromLatin1(name))->setEnabled(database && !busy);
+    }
+    // The import, test and settings commands wait while a command runs.
+    for (const char* name : {"wizard", "mnuFileImportAll", "mnuSourceSettings", "mnuKorvanOptions", "mnuSaveConfig",
+                             "mnuTestSource", "mnuTestImportAll", "mnuNtConfig"}) {
+        actions_.value(QString::fromLatin1(name))->setEnabled(!busy);
+    }
+    menus_.value("mnuNTmain")->setEnabled(true);
+    actions_.value("stop")->setEnabled(busy);
+    actions_.value("mnuStopImport")->setEnabled(busy);
+}
+
+void CommonUI::BusyChanged(bool) { UpdateCsvInputCommands(); }
+
+void CommonUI::AddActivity(const std::string& text, int /*level*/) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, line = text] {
+            const QModelIndex added = activity_->Add(line);
+            list_->setCurrentIndex(added);
+            list_->scrollTo(added);
+        },
+        Qt::AutoConnection);
+}
+
+void CommonUI::ClearActivityLog() {
+    activity_->Clear();
+    status_->clear();
+}
+
+QString CommonUI::StatusText() const { return status_->text(); }
+QString CommonUI::OutcomeText() const { return outcome_->text(); }
+
+void CommonUI::RunImport(const QString& what, bool testMode, Entry entry) {
+    outcome_->setText(testMode ? tr("Test import running...") : tr("Import running..."));
+    const bool started = controller_->Start(what, true, [this, testMode, entry](const std::function<bool()>& stop) {
+        ImportRequest request;
+        request.testMode = testMode;
+        request.hooks.shouldStop = stop;
+        request.dialogs = dialogs_;
+        ImportRunSummary summary;
+        request.summary = &summary;
+        const ImportOutcome outcome = entry(pw_, request);
+        const bool stopped = stop();
+        if (stopped) {
+            LogActivity(pw_,
+                        "The import was stopped on request; the last-run date of the unfinished facility is not "
+                        "stored.",
+                        0);
+        }
+        QMetaObject::invokeMethod(
+            this, [this, outcome, summary, testMode, stopped] { ShowOutcome(outcome, summary, testMode, stopped); },
+            Qt::QueuedConnection);
+    });
+    if (!started) outcome_->clear();
+}
+
+void CommonUI::ShowOutcome(ImportOutcome outcome, const ImportRunSummary& summary, bool testMode, bool stopped) {
+    const QString kind = testMode ? tr("Test import") : tr("Import");
+    QString text;
+    if (stopped)
+        text = tr("%1 stopped: values are missing").arg(kind);
+    else if (outcome == ImportOutcome::NotStarted || outcome == ImportOutcome::NothingToImport)
+        text = tr("%1 not run").arg(kind);
+    else if (outcome != ImportOutcome::Succeeded || summary.ReadNothing())
+        text = tr("%1 FAILED: see the activity list").arg(kind);
+    else if (summary.HasProblems())
+        text = tr("%1 INCOMPLETE: values are missing, see the activity list").arg(kind);
+    else
+        text = tr("%1 complete").arg(kind);
+    outcome_->setText(text);
+}
+
+void CommonUI::ImportAll(bool testMode) {
+    RunImport(QStringLiteral("interactive import"), testMode,
+              [](ProcessWide& pw, const ImportRequest& r) { return ::ImportAll(pw, r); });
+}
+
+void CommonUI::ImportAllFromCsv(bool testMode) {
+    RunImport(QStringLiteral("interactive import"), testMode,
+              [](ProcessWide& pw, const ImportRequest& r) { return ::ImportAllFromCsv(pw, r); });
+}
+
+void CommonUI::ImportSelectedVariables(bool testMode) {
+    RunImport(QStringLiteral("interactive import"), testMode,
+              [](ProcessWide& pw, const ImportRequest& r) { return ::ImportSelectedVariables(pw, r); });
+}
+
+void CommonUI::TestConnection() {
+    controller_->Start(QStringLiteral("connection test"), false,
+                       [this](const std::function<bool()>&) { TestVelmConnection(pw_); });
+}
+
+void CommonUI::SaveAllConfiguration() {
+    if (SaveConfiguration(pw_))
+        pw_.gMsgBoxHandler.ZepMsgBox("Saved successfully", MsgBox::Information);
+    else
+        pw_.gMsgBoxHandler.ZepMsgBox("Unable to save configuration", MsgBox::Exclamation);
+}
+
+void CommonUI::StopImport() {
+    if (!controller_->Busy()) return;
+    controller_->RequestStop();
+    LogActivity(pw_, "Stop requested: the import ends after the current time slot.", 0);
+}
+
+void CommonUI::StopAndClose() {
+    if (controller_->Busy()) {
+        closeWhenDone_ = true;
+        StopImport();
+        return;
+    }
+    close();
+}
+
+void CommonUI::NotYetAvailable(const QString& what) {
+    pw_.gMsgBoxHandler.ZepMsgBox("'" + what.toStdString() +
+                                     "' is not yet available in this version. Its settings can be changed "
+                                     "with x27350-cli config KEY=VALUE.",
+                                 MsgBox::Information, std::string("Not yet available"));
+}
+
+void CommonUI::OpenSupportPage(const QString& title, const QString& path) {
+    const int answer = pw_.gMsgBoxHandler.ZepMsgBox(
+        "The maker's online pages will be opened in your web browser (" + std::string(ProgramIdentity::MakerSite) +
+            "). No information is transmitted from this computer.",
+        MsgBox::OkCancel | MsgBox::Question, title.toStdString());
+    if (answer == MsgBox::IdOk) QDesktopServices::openUrl(QUrl(QString::fromLatin1(ProgramIdentity::MakerSite) + path));
+}
+
+void CommonUI::ShowHelp(const QString& topic) { ShowHelpTopic(this, topic); }
+
+void CommonUI::closeEvent(QCloseEvent* event) {
+    if (!controller_->Busy()) {
+        // Exit ends the program at once, whatever other windows are open.
+        event->accept();
+        QCoreApplication::quit();
+        return;
+    }
+    if (closeWhenDone_) {
+        event->ignore();
+        return;
+    }
+    const int answer = pw_.gMsgBoxHandler.ZepMsgBox(
+        "An import is running. Stop it after the current time slot and close the program?",
+        MsgBox::YesNo | MsgBox::Question | MsgBox::DefaultButton2, std::string("Import running"));
+    event->ignore();
+    if (answer != MsgBox::IdYes) return;
+    closeWhenDone_ = true;
+    StopImport();
+}

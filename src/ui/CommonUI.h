@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QHash>
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+#include "foundation/ProcessWide.h"
+
+class ActivityListModel;
+class ImportController;
+class IImportDialogs;
+class QLabel;
+class QListView;
+class QMenu;
+class QToolBar;
+struct ImportRequest;
+struct ImportRunSummary;
+enum class ImportOutcome;
+
+// The interactive program's main window: toolbar, activity list, status bar
+// and the menus that start imports, open the settings and tool windows,
+// test the connection and open help. Imports and tests run on a worker
+// thread; their activity lines reach the list through the window's thread.
+class CommonUI : public QMainWindow, public IActivitySink {
+    Q_OBJECT
+public:
+    explicit CommonUI(ProcessWide& pw, QWidget* parent = nullptr);
+    ~CommonUI() override;
+
+    // The window's load: toolbar images, the activity list's first lines,
+    // the designation warning, the CSV input rule.
+    void Load();
+    // With CSV input on, the commands that need the database are disabled.
+    void UpdateCsvInputCommands();
+
+    // IActivitySink: from any thread.
+    void AddActivity(const std::string& text, int level) override;
+    void ClearActivityLog();
+
+    // The dialogs an import asks through; the window's own unless a test
+    // hands in others.
+    void SetImportDialogs(IImportDialogs* dialogs) { dialogs_ = dialogs; }
+
+    // A menu or toolbar action by its name ("mnuFileImportAll", "wizard").
+    QAction* Action(const QString& name) const { return actions_.value(name); }
+    QMenu* Menu(const QString& name) const { return menus_.value(name); }
+    QToolBar* ToolBar() const { return toolBar_; }
+    ActivityListModel* Activity() const { return activity_; }
+    QListView* ActivityView() const { return list_; }
+    ImportController* Controller() const { return controller_; }
+    QString StatusText() const;
+    QString OutcomeText() const;
+
+    // The commands, as the menus and the toolbar run them.
+    void ImportAll(bool testMode);
+    void ImportAllFromCsv(bool testMode);
+    void ImportSelectedVariables(bool testMode);
+    void TestConnection();
+    void SaveAllConfiguration();
+    void StopImport();
+    // Ends the program: at once, or after the running import has stopped
+    // between two slots (no question asked; the process was told to end).
+    void StopAndClose();
+
+signals:
+    // A command that ran on the worker thread has ended.
+    void commandFinished();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    using Entry = std::function<ImportOutcome(ProcessWide&, const ImportRequest&)>;
+
+    void BuildActions();
+    void BuildMenus();
+    void BuildToolBar();
+    QAction* NewAction(const QString& name, const QString& caption, std::function<void()> run);
+    void RunImport(const QString& what, bool testMode, Entry entry);
+    void ShowOutcome(ImportOutcome outcome, const ImportRunSummary& summary, bool testMode, bool stopped);
+    void NotYetAvailable(const QString& what);
+    void OpenSupportPage(const QString& title, const QString& path);
+    void ShowHelp(const QString& topic);
+    void BusyChanged(bool busy);
+
+    ProcessWide& pw_;
+    ActivityListModel* activity_;
+    QListView* list_;
+    QToolBar* toolBar_ = nullptr;
+    QLabel* status_;
+    QLabel* outcome_;
+    ImportController* controller_;
+    IImportDialogs* dialogs_ = nullptr;
+    std::unique_ptr<IImportDialogs> ownDialogs_;
+    QHash<QString, QAction*> actions_;
+    QHash<QString, QMenu*> menus_;
+    bool closeWhenDone_ = false;
+};
+
+// The window's caption: "X27350 <description> v<major>.<minor>.<revision> - Interactive Mode".
+QString InteractiveCaption();

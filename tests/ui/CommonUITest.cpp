@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QToolBar>
+#include <filesystem>
+
+#include "app/DemoHome.h"
+#include "foundation/ProcessWide.h"
+#include "orchestration/ProgramEntryPoint.h"
+#include "platform/Clock.h"
+#include "source/CustomSource.h"
+#include "support/TestSupport.h"
+#include "ui/ActivityListModel.h"
+#include "ui/CommonUI.h"
+#include "ui/ImportController.h"
+#include "ui/QtMessageBoxPresenter.h"
+#include "ui/GuiTestSupport.h"
+
+namespace {
+// The main window over a program folder laid out like the demo's, started as
+// the program starts it.
+struct MainWindow : ::testing::Test {
+    void Start(const std::vector<std::string>& settings = {}) {
+        if (!settings.empty()) ASSERT_EQ(home.Config(settings).exitCode, 0);
+        pw.sourceFactory = [](ProcessWide& p) { return std::make_shared<CustomSource>(p); };
+        pw.gMsgBoxHandler.Presenter(&boxes);
+        StartupContext ctx;
+        ctx.programFolder = home.dir.path();
+        ctx.exeName = "x27350";
+        ASSERT_TRUE(RunStartup(pw, ctx));
+        ui = std::make_unique<CommonUI>(pw);
+        ui->Load();
+    }
+    std::vector<std::string> ActivityLines() const { return ui->Activity()->Lines().Lines(); }
+    bool InActivity(const std::string& line) const {
+        const auto lines = ActivityLines();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    std::vector<std::string> SessionLog() const {
+        std::vector<std::string> all;
+        for (const auto& e : std::filesystem::directory_iterator(home.dir.file("log"))) {
+            const auto lines = LogLines(e.path().string());
+            all.insert(all.end(), lines.begin(), lines.end());
+        }
+        return all;
+    }
+    // Runs a command and waits for the worker thread to end it.
+    void RunToEnd(const QString& action) {
+        QSignalSpy done(ui.get(), &CommonUI::commandFinished);
+        ui->Action(action)->trigger();
+        ASSERT_TRUE(done.wait(120000)) << action.toStdString();
+        QApplication::processEvents();
+    }
+
+    DemoHome home;
+    ProcessWide pw{SystemClock::instance()};
+    RecordingPresenter boxes;
+    std::unique_ptr<CommonUI> ui;
+};
+
+TEST_F(MainWindow, MenusHoldTheirItemsInOrderWithTheirCaptions) {
+    Start();
+    struct Expected {
+        const char* menu;
+        const char* caption;
+        std::vector<QString> items;  // captions, "-" for a separator
+    };
+    const std::vector<Expected> menus = {
+        {"mnuFile", "&File", {"Import &All", "Import For Selected &Variables", "-", "&Stop Import", "-", "E&xit"}},
+        {"mnuSettings",
+         "&Configuration",
+         {"&Connection to Korvan Velm", "Co&llector Configuration", "&Source Configuration",
+          "Automated &Import Configuration", "&Advanced Configuration", "-", "Sa&ve All Configuration"}},
+        {"mnuNTmain", "&Automated Import", {"&Activity Log View", "&Status And Control", "&Last Run Dates"}},
+        {"mnuTest",
+         "&Test",
+         {"&Source Read Test", "-", "Test Connection to Korvan Velm", "Test Import All",
+          "Test Import For Selected &Variables"}},
+        {"mnuUtilities", "&Utilities", {"Upload definition file to Korvan Velm"}},
+        {"mnuHelp", "&Help", {"&Contents", "Cha&pters", "-", "&About"}},
+        {"mnuChapters",
+         "Cha&pters",
+         {"Step-by-step Configuration Instructions", "Introduction", "How To's", "Main Menu", "Release Notes",
+          "Interface Specific Topics"}},
+        {"mnuHelpRN", "Release Notes", {"Interface", "Type", "Platform"}},
+    };
+    for (const auto& m : menus) {
+        QMenu* menu = ui->Menu(m.menu);
+        ASSERT_NE(menu, nullptr) << m.menu;
+        EXPECT_EQ(menu->title(), QString::fromLatin1(m.caption));
+        std::vector<QString> items;
+        for (QAction* a : menu->actions()) items.push_back(a->isSeparator() ? QString("-") : a->text());
+        EXPECT_EQ(items, m.items) << m.menu;
+    }
+    struct Button {
+        const char* key;
+        const char* caption;
+        const char* tip;
+    };
+    const std::vector<Button> buttons = {
+        {"wizard", "Import All", "Imports Data For a Specified Date Range"},
+        {"selectvar", "Import For Vars", "Imports Data For a Set of Variables"},
+        {"stop", "Stop", "Stops the running import after the current time slot"},
+        {"setup", "Activity Log View", "Activity Log View"},
+        {"help", "Help", "Displays Interface Documentation and Help"},
+        {"kvelm", "About ...", "Displays Information about this interface version"},
+        {"exit", "Exit", "Exit"},
+    };
+    const QList<QAction*> bar = ui->ToolBar()->actions();
+    ASSERT_EQ(bar.size(), static_cast<int>(buttons.size()));
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        EXPECT_EQ(bar[static_cast<int>(i)]->objectName(), buttons[i].key);
+        EXPECT_EQ(bar[static_cast<int>(i)]->text(), buttons[i].caption);
+        EXPECT_EQ(bar[static_cast<int>(i)]->toolTip(), buttons[i].tip);
+    }
+    EXPECT_EQ(ui->windowTitle(), InteractiveCaption());
+    EXPECT_EQ(InteractiveCaption(),
+              "X27350 Korvan Velm Direct Server-Side Interface to Custom X27350 SCADA CSV v8.0.3 - Interactive Mode");
+}
+
+TEST_F(MainWindow, CsvInputDisablesTheCommandsThatNeedTheDatabase) {
+    Start();  // the demo's settings: CSV input on
+    const QStringList database = {"selectvar",           "mnuFileImportVariables", "mnuKorvanSettings",
+                                  "mnuCollector",        "mnuTestKorvanVelmCnn",   "mnuTestSelectedVars",
+                                  "mnuUploadDef"};
+    const QStringList others = {"wizard", "mnuFileImportAll", "mnuNtConfig", "mnuSourceSettings", "mnuSaveConfig",
+                                "mnuTestImportAll"};
+    for (const QString& name : database) EXPECT_FALSE(ui->Action(name)->isEnabled()) << name.toStdString();
+    for (const QString& name : others) EXPECT_TRUE(ui->Action(name)->isEnabled()) << name.toStdString();
+    EXPECT_TRUE(ui->Menu("mnuNTmain")->isEnabled());
+
+    pw.gCsvInput = false;
+    ui->UpdateCsvInputCommands();
+    for (const QString& name : database) EXPECT_TRUE(ui->Action(name)->isEnabled()) << name.toStdString();
+}
+
+TEST_F(MainWindow, TheDesignationWarningGoesToTheListButNotToTheSessionLog) {
+    Start({"KORVANVELM\\Y5_SERVER_INTERFACE_ID=0"});
+    const std::string warning =
+        "WARNING : No designation has been made for this collector instance. Use 'Configuration\\Collector "
+        "Configuration' to set it.";
+    const std::string advice = "Go to 'Help\\Chapters\\Step-by-step Configuration Instructions' for configuration help";
+    const auto lines = ActivityLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Configuration loaded from " + home.dir.file("x27350.xml"));
+    EXPECT_EQ(lines[1], warning);
+    EXPECT_EQ(lines[2], advice);
+    const auto log = SessionLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), lines[0]), log.end());
+    EXPECT_EQ(std::find(log.begin(), log.end(), warning), log.end());
+    EXPECT_EQ(std::find(log.begin(), log.end(), advice), log.end());
+    // The selected line's text is in the status bar.
+    EXPECT_EQ(ui->StatusText().toStdString(), advice);
+    ui->ActivityView()->setCurrentIndex(ui->Activity()->index(0));
+    EXPECT_EQ(ui->StatusText().toStdString(), lines[0]);
+}
+
+TEST_F(MainWindow, NoWarningWhenTheCollectorIsDesignated) {
+    Start({"KORVANVELM\\Y5_SERVER_INTERFACE_ID=7"});
+    EXPECT_EQ(ActivityLines().size(), 1u);
+}
+
+TEST_F(MainWindow, SaveAllConfigurationWithoutAChangeCannotSave) {
+    Start();
+    ui->Action("mnuSaveConfig")->trigger();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].prompt, "Unable to save configuration");
+    EXPECT_EQ(boxes.Boxes()[0].style, MsgBox::Exclamation);
+
+    pw.gConfiguration.setItem("OPTIONS\\LOG_VERBOSITY", "2");
+    ui->Action("mnuSaveConfig")->trigger();
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[1].prompt, "Saved successfully");
+    EXPECT_NE(ReadText(home.dir.file("x27350.xml")).find("<LOG_VERBOSITY>2</LOG_VERBOSITY>"), std::string::npos);
+}
+
+// The toolbar's Import All imports from the CSV variable list when CSV input
+// is on, the File menu's from the database; both on the worker thread.
+TEST_F(MainWindow, ToolbarImportTakesTheCsvListWhileTheMenuTakesTheDatabase) {
+    Start({"OPTIONS\\NOIU\\ASKFORDATES\\HIDE_UI=TRUE", "OPTIONS\\NOIU\\ASKFORDATES\\FIX_STARTDATE=03-04-2024 00:00:00",
+           "OPTIONS\\NOIU\\ASKFORDATES\\FIX_ENDDATE=03-05-2024 00:00:00"});
+    RunToEnd("wizard");
+    EXPECT_TRUE(InActivity("Reading variables to process from csv file."));
+    EXPECT_TRUE(InActivity("Import was successful."));
+    EXPECT_EQ(ui->OutcomeText(), "Import complete");
+
+    ui->ClearActivityLog();
+    RunToEnd("mnuFileImportAll");
+    EXPECT_FALSE(InActivity("Reading variables to process from csv file."));
+    EXPECT_TRUE(InActivity("Failed to Connect to Korvan Velm."));
+    ASSERT_FALSE(boxes.Boxes().empty());
+    EXPECT_EQ(boxes.Boxes().back().title, "Failed to connect to Korvan Velm");
+}
+
+// The window's import of the bundled sample writes what the batch front end writes.
+TEST_F(MainWindow, ImportFromTheWindowWritesWhatTheBatchImportWrites) {
+    DemoHome batch;
+    ASSERT_EQ(batch.Cli(DemoHome::ImportArgs()).exitCode, 0);
+    Start({"OPTIONS\\NOIU\\ASKFORDATES\\HIDE_UI=TRUE", "OPTIONS\\NOIU\\ASKFORDATES\\FIX_STARTDATE=03-04-2024 00:00:00",
+           "OPTIONS\\NOIU\\ASKFORDATES\\FIX_ENDDATE=03-07-2024 00:00:00"});
+    RunToEnd("wizard");
+    ASSERT_EQ(home.OutputFiles().size(), 1u);
+    ASSERT_EQ(batch.OutputFiles().size(), 1u);
+    EXPECT_EQ(ReadText(home.OutputFiles()[0]), ReadText(batch.OutputFiles()[0]));
+    EXPECT_EQ(ui->OutcomeText(), "Import complete");
+}
+
+// A box that the import asks for on its worker thread is shown by the
+// window's thread, and the import waits for the answer.
+TEST_F(MainWindow, ABoxRaisedByARunningImportIsShownByTheWindow) {
+    Start({"CSV\\CSV_IN_FILENAME=missing.csv"});
+    QtMessageBoxPresenter real(ui.get(), [this] { return ui.get(); });
+    pw.gMsgBoxHandler.Presenter(&real);
+    QString shown;
+    bool onWindowThread = false;
+    WhenModalAppears([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        shown = box->text();
+        onWindowThread = QThread::currentThread() == ui->thread();
+        EXPECT_TRUE(ui->Controller()->Busy());
+        box->button(QMessageBox::Ok)->click();
+    });
+    RunToEnd("wizard");
+    EXPECT_TRUE(onWindowThread);
+    EXPECT_TRUE(shown.contains("missing.csv")) << shown.toStdString();
+    EXPECT_EQ(ui->OutcomeText(), "Import not run");
+}
+
+TEST_F(MainWindow, ImportCommandsWaitWhileOneRunsAndTheRunLockKeepsOthersOut) {
+    Start({"OPTIONS\\NOIU\\ASKFORDATES\\HIDE_UI=TRUE", "OPTIONS\\NOIU\\ASKFORDATES\\FIX_STARTDATE=03-04-2024 00:00:00",
+           "OPTIONS\\NOIU\\ASKFORDATES\\FIX_ENDDATE=03-07-2024 00:00:00"});
+    QSignalSpy done(ui.get(), &CommonUI::commandFinished);
+    ui->Action("wizard")->trigger();
+    EXPECT_FALSE(ui->Action("wizard")->isEnabled());
+    EXPECT_FALSE(ui->Action("mnuTestImportAll")->isEnabled());
+    EXPECT_FALSE(ui->Action("mnuSaveConfig")->isEnabled());
+    EXPECT_TRUE(ui->Action("stop")->isEnabled());
+    // Meanwhile a batch import of the same program folder is turned away.
+    const CliResult other = home.Cli(DemoHome::ImportArgs());
+    EXPECT_EQ(other.exitCode, 75) << other.err;
+    ASSERT_TRUE(done.wait(120000));
+    EXPECT_TRUE(ui->Action("wizard")->isEnabled());
+    EXPECT_FALSE(ui->Action("stop")->isEnabled());
+}
+
+TEST_F(MainWindow, StopEndsTheImportBetweenTwoSlots) {
+    Start({"OPTIONS\\NOIU\\ASKFORDATES\\HIDE_UI=TRUE", "OPTIONS\\NOIU\\ASKFORDATES\\FIX_STARTDATE=03-04-2024 00:00:00",
+           "OPTIONS\\NOIU\\ASKFORDATES\\FIX_ENDDATE=03-07-2024 00:00:00"});
+    QSignalSpy done(ui.get(), &CommonUI::commandFinished);
+    ui->Action("wizard")->trigger();
+    ui->Action("stop")->trigger();
+    ASSERT_TRUE(done.wait(120000));
+    QApplication::processEvents();
+    EXPECT_TRUE(InActivity("The import was stopped on request; the last-run date of the unfinished facility is not "
+                           "stored."));
+    EXPECT_EQ(ui->OutcomeText(), "Import stopped: values are missing");
+}
+
+TEST(ActivityListModelBound, TheListIsEmptiedRatherThanHoldMoreThan20000Lines) {
+    ActivityListModel model;
+    for (int i = 0; i < 20000; ++i) model.Add("line " + std::to_string(i));
+    EXPECT_EQ(model.rowCount(), 20000);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    model.Add("one more");
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(reset.count(), 1);
+}
+}  // namespace

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "foundation/ZEPmsgBoxHandler.h"
+
+// Records the boxes the program asks for and answers them with their
+// default button, from any thread.
+class RecordingPresenter : public IMessageBoxPresenter {
+public:
+    struct Box {
+        std::string prompt;
+        int style;
+        std::string title;
+    };
+    int Show(const std::string& prompt, int style, const std::optional<std::string>& title,
+             const std::optional<std::string>&, const std::optional<long>&) override {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        boxes_.push_back({prompt, style, title.value_or("")});
+        return answer ? answer : MsgBox::DefaultAnswer(style);
+    }
+    std::vector<Box> Boxes() const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return boxes_;
+    }
+    bool Shown(const std::string& prompt) const {
+        for (const Box& b : Boxes())
+            if (b.prompt == prompt) return true;
+        return false;
+    }
+    int answer = 0;  // 0: the default button
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Box> boxes_;
+};
+
+// Runs the event loop until `done` holds or the time is up; true when it held.
+inline bool WaitUntil(const std::function<bool()>& done, int milliseconds = 60000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > milliseconds) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Acts on the next modal window to appear (a dialog or a message box), from
+// the event loop, as a person at the screen would.
+inline void WhenModalAppears(std::function<void(QWidget*)> act, int milliseconds = 60000) {
+    auto* timer = new QTimer;
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act), started, milliseconds] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal && started->elapsed() < milliseconds) return;
+        timer->stop();
+        timer->deleteLater();
+        if (modal) act(modal);
+    });
+    timer->start(20);
+}
