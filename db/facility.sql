@@ -29,7 +29,8 @@ CREATE TABLE vardesc (
     starttime           timestamp,  -- time of day on 1899-12-30
     stoptime            timestamp,
     y5_interface_id     integer,
-    y5_enabled          smallint NOT NULL DEFAULT 0
+    y5_enabled          smallint NOT NULL DEFAULT 0,
+    locid               integer     -- the variable's location
 );
 
 -- Facility settings such as 'LockDate'.

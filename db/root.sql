@@ -31,7 +31,7 @@ CREATE TABLE facility (
 
 CREATE TABLE zeptimezone (
     zeptimezoneid integer PRIMARY KEY,
-    name          varchar(100),
+    timezonename  varchar(100),
     description   varchar(255)
 );
 

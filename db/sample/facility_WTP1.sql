@@ -15,3 +15,7 @@ INSERT INTO vardesc (varid, varnum, name, vartype, units, decplaces, description
     (1008, 8, 'Influent volume, daily', 'P', 'm3', 0, NULL, 'FQ101_TOTAL', 'DIFF', 1, 1, 'SAME', '1899-12-30 00:00', '1899-12-30 23:59', 101, -1),
     (1009, 9, 'Influent volume, hourly', 'H', 'm3', 1, NULL, 'FQ101_TOTAL', 'DIFF', 1, 1, 'SAME', '1899-12-30 00:00', '1899-12-30 01:00', 101, -1),
     (1010, 10, 'Manual grab sample', 'P', 'mg/L', 2, 'Entered by hand; not linked', NULL, NULL, 1, 0, 'SAME', NULL, NULL, NULL, 0);
+
+-- Where the variables sit in the plant (the variable picker's location column).
+UPDATE vardesc SET locid = 110 WHERE varid IN (1001, 1002, 1008, 1009);
+UPDATE vardesc SET locid = 120, description = 'Hours pump 1 ran, from its run signal' WHERE varid = 1006;

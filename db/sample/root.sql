@@ -5,7 +5,7 @@ INSERT INTO facility (filename, name, directory) VALUES
     ('WTP1', 'North Water Treatment Plant', '127.0.0.1'),
     ('WTP2', 'South Water Treatment Plant', '127.0.0.1');
 
-INSERT INTO zeptimezone (zeptimezoneid, name, description) VALUES
+INSERT INTO zeptimezone (zeptimezoneid, timezonename, description) VALUES
     (1, 'UTC', 'Coordinated Universal Time'),
     (2, 'Central European Time', 'UTC+1, daylight time UTC+2');
 
