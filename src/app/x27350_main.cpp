@@ -21,6 +21,7 @@
 #include "ui/CommonUI.h"
 #include "ui/ConfigPasswordPrompt.h"
 #include "ui/HelpViewer.h"
+#include "ui/ImportController.h"
 #include "ui/QtMessageBoxPresenter.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "orchestration/CommonImportCSV.h"
 #include "platform/Clock.h"
 #include "platform/DbConnection.h"
+#include "targetdb/CollectorZoneName.h"
 #include "targetdb/CommonLastRunStore.h"
 #include "targetdb/CommonVarGatherer.h"
 #include "targetdb/ConnectionManager.h"
@@ -158,12 +159,18 @@ std::unique_ptr<CommonVarGatherer> ScanCollectorVariables(ProcessWide& pw, const
     return g;
 }
 
+namespace {
+std::function<std::string()> ZoneNameOf(ProcessWide& pw, const CommonVarGatherer& g) {
+    return [&pw, &g] { return CollectorZoneName(pw, g.CollectorTimeZoneID, g.connectionFactory()); };
+}
+}  // namespace
+
 bool SelectDateRange(ProcessWide& pw, CommonVarGatherer& g, const ImportRequest& r) {
-    return SelectDateRangeFor(pw, g, r, TimeUtils(pw.timeZone, pw.clock).ToUTC());
+    return SelectDateRangeFor(pw, g, r, TimeUtils(pw.timeZone, pw.clock).ToUTC(), ZoneNameOf(pw, g));
 }
 
 bool SelectDateRangeUtc(ProcessWide& pw, CommonVarGatherer& g, const ImportRequest& r) {
-    return SelectDateRangeUtcFor(pw, g, r, TimeUtils(pw.timeZone, pw.clock).ToUTC());
+    return SelectDateRangeUtcFor(pw, g, r, TimeUtils(pw.timeZone, pw.clock).ToUTC(), ZoneNameOf(pw, g));
 }
 
 ImportOutcome RunImport(ProcessWide& pw, CommonVarGatherer& g, const ImportRequest& r) {

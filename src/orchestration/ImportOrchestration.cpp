@@ -10,6 +10,7 @@
 #include "foundation/ProcessWide.h"
 #include "foundation/SettingsReader.h"
 #include "import/CommonTypeDateManager.h"
+#include "import/RelativeDateRange.h"
 #include "import/VarGathererBase.h"
 #include "orchestration/ImportDialogs.h"
 #include "orchestration/CommonImportCSVFromCSV.h"
@@ -82,12 +83,6 @@ bool InteractiveRange(ProcessWide& pw, VarGathererBase& g, const ImportRequest& 
                     TextForms::DisplayDate(range->second),
                 0);
     return true;
-}
-
-// TEMPORARY until the core date helpers land.
-std::string InterfaceZoneName(const ITimeZone& zone) {
-    const std::string n = zone.Facts().standardName;
-    return n.empty() ? "Local" : n;
 }
 
 UtcRangeQuestion UtcQuestion(const ProcessWide& pw, const VarGathererBase& g,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QListView>
 #include <QMenu>
@@ -7,6 +8,7 @@
 #include <QSignalSpy>
 #include <QToolBar>
 #include <filesystem>
+#include <map>
 
 #include "app/DemoHome.h"
 #include "foundation/ProcessWide.h"
@@ -17,15 +19,17 @@
 #include "ui/ActivityListModel.h"
 #include "ui/CommonUI.h"
 #include "ui/ImportController.h"
-#include "ui/QtMessageBoxPresenter.h"
 #include "ui/GuiTestSupport.h"
+#include "ui/QtMessageBoxPresenter.h"
 
 namespace {
 // The main window over a program folder laid out like the demo's, started as
 // the program starts it.
 struct MainWindow : ::testing::Test {
     void Start(const std::vector<std::string>& settings = {}) {
-        if (!settings.empty()) ASSERT_EQ(home.Config(settings).exitCode, 0);
+        if (!settings.empty()) {
+            ASSERT_EQ(home.Config(settings).exitCode, 0);
+        }
         pw.sourceFactory = [](ProcessWide& p) { return std::make_shared<CustomSource>(p); };
         pw.gMsgBoxHandler.Presenter(&boxes);
         StartupContext ctx;
@@ -166,15 +170,18 @@ TEST_F(MainWindow, NoWarningWhenTheCollectorIsDesignated) {
 
 TEST_F(MainWindow, SaveAllConfigurationWithoutAChangeCannotSave) {
     Start();
+    // Start-up writes its repaired log settings back, which counts as a change.
     ui->Action("mnuSaveConfig")->trigger();
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].prompt, "Unable to save configuration");
-    EXPECT_EQ(boxes.Boxes()[0].style, MsgBox::Exclamation);
-
+    ui->Action("mnuSaveConfig")->trigger();
     pw.gConfiguration.setItem("OPTIONS\\LOG_VERBOSITY", "2");
     ui->Action("mnuSaveConfig")->trigger();
-    ASSERT_EQ(boxes.Boxes().size(), 2u);
-    EXPECT_EQ(boxes.Boxes()[1].prompt, "Saved successfully");
+    const auto shown = boxes.Boxes();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].prompt, "Saved successfully");
+    EXPECT_EQ(shown[0].style, MsgBox::Information);
+    EXPECT_EQ(shown[1].prompt, "Unable to save configuration");
+    EXPECT_EQ(shown[1].style, MsgBox::Exclamation);
+    EXPECT_EQ(shown[2].prompt, "Saved successfully");
     EXPECT_NE(ReadText(home.dir.file("x27350.xml")).find("<LOG_VERBOSITY>2</LOG_VERBOSITY>"), std::string::npos);
 }
 
@@ -231,19 +238,28 @@ TEST_F(MainWindow, ABoxRaisedByARunningImportIsShownByTheWindow) {
     EXPECT_EQ(ui->OutcomeText(), "Import not run");
 }
 
+// While an import runs (here: waiting for the answer to its box), the
+// import, test and settings commands wait, and a batch import of the same
+// program folder is turned away by the run lock.
 TEST_F(MainWindow, ImportCommandsWaitWhileOneRunsAndTheRunLockKeepsOthersOut) {
-    Start({"OPTIONS\\NOIU\\ASKFORDATES\\HIDE_UI=TRUE", "OPTIONS\\NOIU\\ASKFORDATES\\FIX_STARTDATE=03-04-2024 00:00:00",
-           "OPTIONS\\NOIU\\ASKFORDATES\\FIX_ENDDATE=03-07-2024 00:00:00"});
-    QSignalSpy done(ui.get(), &CommonUI::commandFinished);
-    ui->Action("wizard")->trigger();
-    EXPECT_FALSE(ui->Action("wizard")->isEnabled());
-    EXPECT_FALSE(ui->Action("mnuTestImportAll")->isEnabled());
-    EXPECT_FALSE(ui->Action("mnuSaveConfig")->isEnabled());
-    EXPECT_TRUE(ui->Action("stop")->isEnabled());
-    // Meanwhile a batch import of the same program folder is turned away.
-    const CliResult other = home.Cli(DemoHome::ImportArgs());
+    Start({"CSV\\CSV_IN_FILENAME=missing.csv"});
+    QtMessageBoxPresenter real(ui.get(), [this] { return ui.get(); });
+    pw.gMsgBoxHandler.Presenter(&real);
+    std::map<std::string, bool> enabled;
+    CliResult other;
+    WhenModalAppears([&](QWidget* modal) {
+        for (const char* name : {"wizard", "mnuFileImportAll", "mnuTestImportAll", "mnuSaveConfig", "stop"})
+            enabled[name] = ui->Action(name)->isEnabled();
+        other = home.Cli(DemoHome::ImportArgs());
+        qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
+    });
+    RunToEnd("wizard");
+    EXPECT_EQ(enabled, (std::map<std::string, bool>{{"wizard", false},
+                                                    {"mnuFileImportAll", false},
+                                                    {"mnuTestImportAll", false},
+                                                    {"mnuSaveConfig", false},
+                                                    {"stop", true}}));
     EXPECT_EQ(other.exitCode, 75) << other.err;
-    ASSERT_TRUE(done.wait(120000));
     EXPECT_TRUE(ui->Action("wizard")->isEnabled());
     EXPECT_FALSE(ui->Action("stop")->isEnabled());
 }
