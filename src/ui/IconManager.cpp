@@ -70,7 +70,7 @@ const QHash<QString, Image>& Catalogue() {
             {"dialog-ok-apply", SP::SP_DialogApplyButton});
         add({"CANCEL", "REMOVEALL", "INACTIVE", "SKIP"}, {"dialog-cancel", SP::SP_DialogCancelButton});
         add({"STOP"}, {"process-stop", SP::SP_BrowserStop});
-        add({"HELP"}, {"help-contents", SP::SP_DialogHelpButton});
+        add({"HELP"}, {"help-browser", SP::SP_MessageBoxQuestion});
         add({"EXCLAMATION"}, {"dialog-warning", SP::SP_MessageBoxWarning});
         add({"ERROR"}, {"dialog-error", SP::SP_MessageBoxCritical});
         add({"VIEW", "ALLRECORDS", "MULTI"}, {"document-properties", SP::SP_FileDialogListView});
@@ -85,8 +85,8 @@ const QHash<QString, Image>& Catalogue() {
         add({"CONNECT"}, {"network-connect", SP::SP_DriveNetIcon});
         add({"DISCONNECT"}, {"network-offline", SP::SP_DriveNetIcon});
         add({"KEYBOARD", "ENTRYPOINT"}, {"input-keyboard", SP::SP_ComputerIcon});
-        add({"LOCK", "PROTECT"}, {"system-lock-screen", SP::SP_VistaShield});
-        add({"UNLOCK", "UNPROTECT"}, {"changes-allow", SP::SP_VistaShield});
+        add({"LOCK", "PROTECT"}, {"system-lock-screen", SP::SP_DialogApplyButton});
+        add({"UNLOCK", "UNPROTECT"}, {"changes-allow", SP::SP_DialogApplyButton});
         add({"INCREASEDECIMAL", "UP"}, {"go-up", SP::SP_ArrowUp});
         add({"DECREASEDECIMAL", "DOWN"}, {"go-down", SP::SP_ArrowDown});
         add({"SETUP", "SETTINGS", "ADVANCED"}, {"preferences-system", SP::SP_FileDialogDetailedView});

@@ -33,6 +33,9 @@ CliResult RunProcess(const std::string& executable, const std::vector<std::strin
         for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
         if (!freopen(outFile.c_str(), "w", stdout) || !freopen(errFile.c_str(), "w", stderr)) _exit(127);
         if (!freopen("/dev/null", "r", stdin)) _exit(127);
+        // "NAME=value" sets a variable, "NAME" alone removes it.
+        std::vector<std::string> envCopy = env;
+        for (auto& e : envCopy) ::putenv(e.data());
         ::setsid();  // no controlling terminal: the password question cannot be typed
         ::execv(exe.c_str(), argv.data());
         _exit(127);
@@ -45,7 +48,10 @@ CliResult RunProcess(const std::string& executable, const std::vector<std::strin
     return result;
 }
 
-CliProcess::CliProcess(const std::vector<std::string>& args) {
+CliProcess::CliProcess(const std::vector<std::string>& args) : CliProcess(X27350_CLI_PATH, args, {}) {}
+
+CliProcess::CliProcess(const std::string& executable, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env) {
     char tmpl[] = "/tmp/x27350-cli-XXXXXX";
     dir_ = ::mkdtemp(tmpl) ? tmpl : "/tmp";
     outFile_ = dir_ + "/out";
@@ -55,13 +61,16 @@ CliProcess::CliProcess(const std::vector<std::string>& args) {
     pid_ = ::fork();
     if (pid_ == 0) {
         std::vector<char*> argv;
-        std::string exe = X27350_CLI_PATH;
+        std::string exe = executable;
         argv.push_back(exe.data());
         std::vector<std::string> copy = args;
         for (auto& a : copy) argv.push_back(a.data());
         argv.push_back(nullptr);
         if (!freopen(outFile_.c_str(), "w", stdout) || !freopen(errFile_.c_str(), "w", stderr)) _exit(127);
         if (!freopen("/dev/null", "r", stdin)) _exit(127);
+        // "NAME=value" sets a variable, "NAME" alone removes it.
+        std::vector<std::string> envCopy = env;
+        for (auto& e : envCopy) ::putenv(e.data());
         ::setsid();
         ::execv(exe.c_str(), argv.data());
         _exit(127);

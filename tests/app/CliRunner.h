@@ -19,6 +19,9 @@ CliResult RunProcess(const std::string& executable, const std::vector<std::strin
 class CliProcess {
 public:
     explicit CliProcess(const std::vector<std::string>& args);
+    // Any executable, with variables set ("NAME=value") or removed ("NAME").
+    CliProcess(const std::string& executable, const std::vector<std::string>& args,
+               const std::vector<std::string>& env);
     ~CliProcess();
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;
