@@ -345,6 +345,13 @@ void CommonUI::StopAndClose() {
     if (controller_->Busy()) {
         closeWhenDone_ = true;
         StopImport();
+        // A question the import is waiting on is answered with Cancel, so it can end.
+        for (int i = 0; i < 10; ++i) {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal) break;
+            modal->close();
+            QApplication::processEvents();
+        }
         return;
     }
     close();
