@@ -1,0 +1,111 @@
+#include "ui/CommonUIDatePicker.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGroupBox>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "import/RelativeDateRange.h"
+#include "platform/Clock.h"
+#include "ui/HelpViewer.h"
+#include "ui/IconManager.h"
+#include "ui/QtDateTime.h"
+
+namespace {
+QDateTimeEdit* NewPicker(const char* name, QWidget* parent) {
+    auto* picker = new QDateTimeEdit(parent);
+    picker->setObjectName(QString::fromLatin1(name));
+    // Kept as UTC so that no daylight-saving gap of the machine's zone moves a value.
+    picker->setTimeSpec(Qt::UTC);
+    picker->setDisplayFormat(QString::fromLatin1(CommonUIDatePicker::PickerFormat));
+    picker->setCalendarPopup(true);
+    return picker;
+}
+
+QGroupBox* Frame(const QString& caption, QWidget* inside, QWidget* parent) {
+    auto* frame = new QGroupBox(caption, parent);
+    auto* layout = new QVBoxLayout(frame);
+    layout->addWidget(inside);
+    return frame;
+}
+}  // namespace
+
+CommonUIDatePicker::CommonUIDatePicker(const IClock& clock, const ITimeZone& zone, QWidget* parent)
+    : QDialog(parent),
+      clock_(clock),
+      zone_(zone),
+      body_(new QVBoxLayout),
+      myToolBar_(new QToolBar(this)),
+      cboRelDateSetting_(new QComboBox(this)),
+      dtStart_(NewPicker("dtStart", this)),
+      dtEnd_(NewPicker("dtEnd", this)) {
+    setObjectName(QStringLiteral("CommonUIDatePicker"));
+    setWindowTitle(tr("Select Date Range to Import"));
+    IconManager::InitForm(this, QStringLiteral("DATE"));
+
+    myToolBar_->setObjectName(QStringLiteral("myToolBar"));
+    myToolBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    auto button = [this](const char* key, const QString& caption, const QString& tip, auto run) {
+        QAction* a = myToolBar_->addAction(caption);
+        a->setObjectName(QString::fromLatin1(key));
+        a->setToolTip(tip.isEmpty() ? caption : tip);
+        connect(a, &QAction::triggered, this, run);
+    };
+    button("wizard", tr("Import"), tr("Start Import for selected variables"), [this] { ImportPressed(); });
+    button("help", tr("Help"), QString(), [this] { ShowHelpTopic(this, QStringLiteral("12058")); });
+    button("cancel", tr("Cancel"), tr("Cancels Import"), [this] { reject(); });
+    IconManager::initToolbar(myToolBar_);
+
+    cboRelDateSetting_->setObjectName(QStringLiteral("cboRelDateSetting"));
+    for (const std::string& s : RelativeDateSettings()) cboRelDateSetting_->addItem(QString::fromStdString(s));
+    // Choosing an entry, also the one already shown, sets both pickers.
+    connect(cboRelDateSetting_, &QComboBox::activated, this, [this] { ApplyRelativeSetting(); });
+
+    startFrame_ = Frame(tr("Start Date and Time"), dtStart_, this);
+    endFrame_ = Frame(tr("End Date and Time"), dtEnd_, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(myToolBar_);
+    body_->setContentsMargins(9, 0, 9, 9);
+    body_->addWidget(Frame(tr("Set Using Start and End Date Shortcuts"), cboRelDateSetting_, this));
+    body_->addWidget(startFrame_);
+    body_->addWidget(endFrame_);
+    layout->addLayout(body_);
+
+    cboRelDateSetting_->setCurrentIndex(InitialSetting);
+    ApplyRelativeSetting();
+}
+
+QAction* CommonUIDatePicker::Action(const QString& key) const {
+    for (QAction* a : myToolBar_->actions()) {
+        if (a->objectName().compare(key, Qt::CaseInsensitive) == 0) return a;
+    }
+    return nullptr;
+}
+
+DateTime CommonUIDatePicker::Start() const { return FromQDateTime(dtStart_->dateTime()); }
+DateTime CommonUIDatePicker::End() const { return FromQDateTime(dtEnd_->dateTime()); }
+
+void CommonUIDatePicker::SetRange(DateTime start, DateTime end) {
+    dtStart_->setDateTime(ToQDateTime(start));
+    dtEnd_->setDateTime(ToQDateTime(end));
+}
+
+DateTime CommonUIDatePicker::RelativeNow() const { return clock_.Now(); }
+
+void CommonUIDatePicker::ApplyRelativeSetting() {
+    const auto range = RelativeDateRange(cboRelDateSetting_->currentText().toStdString(), RelativeNow());
+    if (range) SetRange(range->first, range->second);
+}
+
+void CommonUIDatePicker::ImportPressed() {
+    wasCancelled_ = false;
+    accept();
+}
+
+void CommonUIDatePicker::reject() {
+    wasCancelled_ = true;
+    QDialog::reject();
+}
