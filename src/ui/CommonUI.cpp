@@ -25,6 +25,8 @@
 #include "orchestration/ImportOrchestration.h"
 #include "ui/ActivityListModel.h"
 #include "ui/CommonHelpAbout.h"
+#include "ui/CommonUIConnectProgress.h"
+#include "ui/GuiImportDialogs.h"
 #include "ui/HelpViewer.h"
 #include "ui/IconManager.h"
 #include "ui/ImportController.h"
@@ -80,6 +82,9 @@ CommonUI::CommonUI(ProcessWide& pw, QWidget* parent)
     BuildActions();
     BuildMenus();
     BuildToolBar();
+    ownDialogs_ = std::make_unique<GuiImportDialogs>(pw, this);
+    dialogs_ = ownDialogs_.get();
+    progress_ = new CommonUIConnectProgress(pw, this);
     connect(controller_, &ImportController::busyChanged, this, &CommonUI::BusyChanged);
     connect(controller_, &ImportController::finished, this, [this] {
         emit commandFinished();
@@ -92,6 +97,7 @@ CommonUI::~CommonUI() {
     controller_->RequestStop();
     controller_->Wait();
     if (pw_.activitySink == this) pw_.activitySink = nullptr;
+    if (pw_.connectProgress == progress_) pw_.connectProgress = nullptr;
 }
 
 QAction* CommonUI::NewAction(const QString& name, const QString& caption, std::function<void()> run) {
@@ -213,6 +219,7 @@ void CommonUI::BuildToolBar() {
 
 void CommonUI::Load() {
     pw_.activitySink = this;
+    pw_.connectProgress = progress_;
     IconManager::initToolbar(toolBar_);
     IconManager::InitForm(this, QStringLiteral("KVELM"));
     ClearActivityLog();
@@ -275,6 +282,7 @@ void CommonUI::RunImport(const QString& what, bool testMode, Entry entry) {
         request.testMode = testMode;
         request.hooks.shouldStop = stop;
         request.dialogs = dialogs_;
+        if (auto* gui = dynamic_cast<GuiImportDialogs*>(dialogs_)) request.superUserLogin = gui->SuperUserLoginAsker();
         ImportRunSummary summary;
         request.summary = &summary;
         const ImportOutcome outcome = entry(pw_, request);

@@ -8,6 +8,7 @@
 #include "foundation/ProcessWide.h"
 
 class ActivityListModel;
+class CommonUIConnectProgress;
 class ImportController;
 class IImportDialogs;
 class QLabel;
@@ -92,6 +93,7 @@ private:
     QLabel* outcome_;
     ImportController* controller_;
     IImportDialogs* dialogs_ = nullptr;
+    CommonUIConnectProgress* progress_ = nullptr;
     std::unique_ptr<IImportDialogs> ownDialogs_;
     QHash<QString, QAction*> actions_;
     QHash<QString, QMenu*> menus_;

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDateTimeEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
@@ -18,6 +19,7 @@
 #include "support/TestSupport.h"
 #include "ui/ActivityListModel.h"
 #include "ui/CommonUI.h"
+#include "ui/CommonUIDatePicker.h"
 #include "ui/ImportController.h"
 #include "ui/GuiTestSupport.h"
 #include "ui/QtMessageBoxPresenter.h"
@@ -203,17 +205,38 @@ TEST_F(MainWindow, ToolbarImportTakesTheCsvListWhileTheMenuTakesTheDatabase) {
     EXPECT_EQ(boxes.Boxes().back().title, "Failed to connect to Korvan Velm");
 }
 
-// The window's import of the bundled sample writes what the batch front end writes.
+// The window's import of the bundled sample, with its range chosen in the
+// date dialog, writes what the batch front end writes.
 TEST_F(MainWindow, ImportFromTheWindowWritesWhatTheBatchImportWrites) {
     DemoHome batch;
     ASSERT_EQ(batch.Cli(DemoHome::ImportArgs()).exitCode, 0);
-    Start({"OPTIONS\\NOIU\\ASKFORDATES\\HIDE_UI=TRUE", "OPTIONS\\NOIU\\ASKFORDATES\\FIX_STARTDATE=03-04-2024 00:00:00",
-           "OPTIONS\\NOIU\\ASKFORDATES\\FIX_ENDDATE=03-07-2024 00:00:00"});
+    Start();
+    bool asked = false;
+    WhenModalAppears([&](QWidget* modal) {
+        auto* dates = qobject_cast<CommonUIDatePicker*>(modal);
+        ASSERT_NE(dates, nullptr);
+        asked = true;
+        dates->dtStart()->setDateTime(QDateTime(QDate(2024, 3, 4), QTime(0, 0), Qt::UTC));
+        dates->dtEnd()->setDateTime(QDateTime(QDate(2024, 3, 7), QTime(0, 0), Qt::UTC));
+        dates->Action("wizard")->trigger();
+    });
     RunToEnd("wizard");
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(InActivity("Waiting for user to select import date range ..."));
+    EXPECT_TRUE(InActivity("Date Range selected : from 03/04/2024 00:00:00 to 03/07/2024 00:00:00"));
     ASSERT_EQ(home.OutputFiles().size(), 1u);
     ASSERT_EQ(batch.OutputFiles().size(), 1u);
     EXPECT_EQ(ReadText(home.OutputFiles()[0]), ReadText(batch.OutputFiles()[0]));
     EXPECT_EQ(ui->OutcomeText(), "Import complete");
+}
+
+TEST_F(MainWindow, CancellingTheDateDialogCancelsTheImport) {
+    Start();
+    WhenModalAppears([](QWidget* modal) { modal->close(); });
+    RunToEnd("wizard");
+    EXPECT_TRUE(InActivity("Import cancelled by user."));
+    EXPECT_TRUE(home.OutputFiles().empty());
+    EXPECT_EQ(ui->OutcomeText(), "Import not run");
 }
 
 // A box that the import asks for on its worker thread is shown by the
