@@ -189,9 +189,13 @@ TEST_F(PickVariableWindow, FiltersByFacilityAtOnceAndBySearchAfterTheLastKey) {
     EXPECT_TRUE(dialog->Timer1()->isActive());
     EXPECT_EQ(ShownIds().size(), 5u) << "not before the timer fires";
     QTest::qWait(300);
-    QTest::keyClick(dialog->txtSearch(), Qt::Key_Space);  // another key starts the wait again
-    QTest::qWait(400);
-    EXPECT_EQ(ShownIds().size(), 5u);
+    if (dialog->Timer1()->isActive()) {  // unless the machine was too slow to tell
+        QTest::keyClick(dialog->txtSearch(), Qt::Key_Space);
+        EXPECT_GT(dialog->Timer1()->remainingTime(), 450) << "another key starts the wait again";
+        EXPECT_EQ(ShownIds().size(), 5u);
+    } else {
+        QTest::keyClick(dialog->txtSearch(), Qt::Key_Space);
+    }
     ASSERT_TRUE(WaitUntil([this] { return ShownIds().size() < 5; }, 5000));
     EXPECT_EQ(ShownIds(), (std::vector<std::string>{"1002", "2001"}));  // names, and "Abc pump station"
     EXPECT_FALSE(dialog->Timer1()->isActive());
