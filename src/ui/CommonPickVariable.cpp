@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelection>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
@@ -245,7 +246,11 @@ void CommonPickVariable::SetSearchColour(unsigned rgb) {
 
 bool CommonPickVariable::eventFilter(QObject* watched, QEvent* event) {
     if (watched == txtSearch_) {
-        if (event->type() == QEvent::FocusIn && SearchShowsPlaceholder()) {
+        const bool typing = event->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->text().isEmpty() &&
+                            static_cast<QKeyEvent*>(event)->text().at(0).isPrint();
+        // Also the first key after the clear button, which leaves the cursor
+        // in the box: typed text never joins the placeholder.
+        if ((event->type() == QEvent::FocusIn || typing) && SearchShowsPlaceholder()) {
             txtSearch_->clear();
             SetSearchColour(TextColour);
         } else if (event->type() == QEvent::KeyRelease) {

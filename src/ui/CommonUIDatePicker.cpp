@@ -63,13 +63,14 @@ CommonUIDatePicker::CommonUIDatePicker(const IClock& clock, const ITimeZone& zon
     // Choosing an entry, also the one already shown, sets both pickers.
     connect(cboRelDateSetting_, &QComboBox::activated, this, [this] { ApplyRelativeSetting(); });
 
+    QGroupBox* shortcuts = Frame(tr("Set Using Start and End Date Shortcuts"), cboRelDateSetting_, this);
     startFrame_ = Frame(tr("Start Date and Time"), dtStart_, this);
     endFrame_ = Frame(tr("End Date and Time"), dtEnd_, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(myToolBar_);
     body_->setContentsMargins(9, 0, 9, 9);
-    body_->addWidget(Frame(tr("Set Using Start and End Date Shortcuts"), cboRelDateSetting_, this));
+    body_->addWidget(shortcuts);
     body_->addWidget(startFrame_);
     body_->addWidget(endFrame_);
     layout->addLayout(body_);

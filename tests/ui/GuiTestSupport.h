@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -68,4 +69,14 @@ inline void WhenModalAppears(std::function<void(QWidget*)> act, int milliseconds
         if (modal) act(modal);
     });
     timer->start(20);
+}
+
+// Chooses an entry of a combo box by its text, as picking it from the list
+// does (the box emits `activated` also for the entry already shown).
+inline bool ChooseEntry(QComboBox* box, const QString& text) {
+    const int index = box->findText(text);
+    if (index < 0) return false;
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+    return true;
 }
