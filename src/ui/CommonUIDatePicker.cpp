@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QGroupBox>
+#include <QLabel>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -66,6 +67,14 @@ CommonUIDatePicker::CommonUIDatePicker(const IClock& clock, const ITimeZone& zon
     QGroupBox* shortcuts = Frame(tr("Set Using Start and End Date Shortcuts"), cboRelDateSetting_, this);
     startFrame_ = Frame(tr("Start Date and Time"), dtStart_, this);
     endFrame_ = Frame(tr("End Date and Time"), dtEnd_, this);
+    // A range that ends before it starts would import nothing and still
+    // report success: Import waits until the range is right.
+    rangeProblem_ = new QLabel(tr("The end must be after the start."), this);
+    rangeProblem_->setObjectName(QStringLiteral("rangeProblem"));
+    rangeProblem_->setStyleSheet(QStringLiteral("color: #b00000;"));
+    rangeProblem_->hide();
+    connect(dtStart_, &QDateTimeEdit::dateTimeChanged, this, [this] { CheckRange(); });
+    connect(dtEnd_, &QDateTimeEdit::dateTimeChanged, this, [this] { CheckRange(); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(myToolBar_);
@@ -73,6 +82,7 @@ CommonUIDatePicker::CommonUIDatePicker(const IClock& clock, const ITimeZone& zon
     body_->addWidget(shortcuts);
     body_->addWidget(startFrame_);
     body_->addWidget(endFrame_);
+    body_->addWidget(rangeProblem_);
     layout->addLayout(body_);
 
     cboRelDateSetting_->setCurrentIndex(InitialSetting);
@@ -101,7 +111,14 @@ void CommonUIDatePicker::ApplyRelativeSetting() {
     if (range) SetRange(range->first, range->second);
 }
 
+void CommonUIDatePicker::CheckRange() {
+    const bool right = Start() < End();
+    rangeProblem_->setVisible(!right);
+    if (QAction* import = Action(QStringLiteral("wizard"))) import->setEnabled(right);
+}
+
 void CommonUIDatePicker::ImportPressed() {
+    if (!(Start() < End())) return;
     wasCancelled_ = false;
     accept();
 }

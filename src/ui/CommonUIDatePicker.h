@@ -10,6 +10,7 @@ class QAction;
 class QComboBox;
 class QDateTimeEdit;
 class QGroupBox;
+class QLabel;
 class QToolBar;
 class QVBoxLayout;
 
@@ -59,7 +60,10 @@ protected:
     QGroupBox* endFrame_;
 
 private:
+    void CheckRange();
+
     QToolBar* myToolBar_;
+    QLabel* rangeProblem_ = nullptr;
     QComboBox* cboRelDateSetting_;
     QDateTimeEdit* dtStart_;
     QDateTimeEdit* dtEnd_;

@@ -187,3 +187,30 @@ TEST_F(UtcDateDialog, AShortcutIsTakenAtTheSelectedZonesTimeNow) {
 }
 
 }  // namespace
+
+namespace {
+// A range that ends before it starts, or where it starts, cannot be imported.
+TEST(DateRangeDialog, ImportWaitsUntilTheEndIsAfterTheStart) {
+    FakeClock clock(DateTime::fromParts(2024, 3, 10, 14, 37, 20));
+    FixedTimeZone zone(TimeZoneFacts{});
+    CommonUIDatePicker dialog(clock, zone);
+    dialog.show();
+    QAction* import = dialog.Action("wizard");
+    auto* problem = dialog.findChild<QLabel*>("rangeProblem");
+    ASSERT_NE(problem, nullptr);
+    EXPECT_TRUE(import->isEnabled());
+    EXPECT_FALSE(problem->isVisible());
+    dialog.SetRange(DateTime::fromParts(2024, 3, 5), DateTime::fromParts(2024, 3, 4));
+    EXPECT_FALSE(import->isEnabled());
+    EXPECT_TRUE(problem->isVisible());
+    import->trigger();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.WasCancelled());
+    dialog.SetRange(DateTime::fromParts(2024, 3, 4), DateTime::fromParts(2024, 3, 4));
+    EXPECT_FALSE(import->isEnabled());
+    dialog.SetRange(DateTime::fromParts(2024, 3, 4), DateTime::fromParts(2024, 3, 5));
+    EXPECT_TRUE(import->isEnabled());
+    import->trigger();
+    EXPECT_FALSE(dialog.WasCancelled());
+}
+}  // namespace
