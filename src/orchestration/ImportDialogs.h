@@ -12,8 +12,8 @@ class VariablePickerList;
 // What the UTC date-range dialog needs to show its three zones.
 struct UtcRangeQuestion {
     std::int32_t collectTzId = 0;
-    double collectTzOff = 0;     // minutes to add to UTC for the collector's zone
-    double interfaceTzOff = 0;   // the same for this machine
+    double collectTzOff = 0;    // minutes to add to UTC for the collector's zone
+    double interfaceTzOff = 0;  // the same for this machine
     std::string collectorZoneName;
     std::string interfaceZoneName;
 };

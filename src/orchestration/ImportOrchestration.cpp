@@ -12,8 +12,8 @@
 #include "import/CommonTypeDateManager.h"
 #include "import/RelativeDateRange.h"
 #include "import/VarGathererBase.h"
-#include "orchestration/ImportDialogs.h"
 #include "orchestration/CommonImportCSVFromCSV.h"
+#include "orchestration/ImportDialogs.h"
 #include "platform/Clock.h"
 
 bool ServiceRange(const ProcessWide& pw, const ImportRequest& r) { return pw.gNTServiceMode || r.unattendedRange; }

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include <QAction>
-#include <QClipboard>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFontDatabase>
@@ -110,16 +110,20 @@ QAction* CommonUI::NewAction(const QString& name, const QString& caption, std::f
 
 void CommonUI::BuildActions() {
     NewAction("mnuFileImportAll", tr("Import &All"), [this] { ImportAll(false); });
-    NewAction("mnuFileImportVariables", tr("Import For Selected &Variables"), [this] { ImportSelectedVariables(false); });
+    NewAction("mnuFileImportVariables", tr("Import For Selected &Variables"),
+              [this] { ImportSelectedVariables(false); });
     NewAction("mnuStopImport", tr("&Stop Import"), [this] { StopImport(); });
     NewAction("mnuExit", tr("E&xit"), [this] { close(); });
     NewAction("mnuKorvanSettings", tr("&Connection to Korvan Velm"),
               [this] { NotYetAvailable(tr("Connection to Korvan Velm")); });
-    NewAction("mnuCollector", tr("Co&llector Configuration"), [this] { NotYetAvailable(tr("Collector Configuration")); });
-    NewAction("mnuSourceSettings", tr("&Source Configuration"), [this] { NotYetAvailable(tr("Source Configuration")); });
+    NewAction("mnuCollector", tr("Co&llector Configuration"),
+              [this] { NotYetAvailable(tr("Collector Configuration")); });
+    NewAction("mnuSourceSettings", tr("&Source Configuration"),
+              [this] { NotYetAvailable(tr("Source Configuration")); });
     NewAction("mnuNtConfig", tr("Automated &Import Configuration"),
               [this] { NotYetAvailable(tr("Automated Import Configuration")); });
-    NewAction("mnuKorvanOptions", tr("&Advanced Configuration"), [this] { NotYetAvailable(tr("Advanced Configuration")); });
+    NewAction("mnuKorvanOptions", tr("&Advanced Configuration"),
+              [this] { NotYetAvailable(tr("Advanced Configuration")); });
     NewAction("mnuSaveConfig", tr("Sa&ve All Configuration"), [this] { SaveAllConfiguration(); });
     NewAction("mnuNTActLog", tr("&Activity Log View"), [this] { NotYetAvailable(tr("Activity Log View")); });
     NewAction("mnuNTstatus", tr("&Status And Control"), [this] { NotYetAvailable(tr("Status And Control")); });
@@ -127,12 +131,12 @@ void CommonUI::BuildActions() {
     NewAction("mnuTestSource", tr("&Source Read Test"), [this] { NotYetAvailable(tr("Source Read Test")); });
     NewAction("mnuTestKorvanVelmCnn", tr("Test Connection to Korvan Velm"), [this] { TestConnection(); });
     NewAction("mnuTestImportAll", tr("Test Import All"), [this] { ImportAll(true); });
-    NewAction("mnuTestSelectedVars", tr("Test Import For Selected &Variables"), [this] { ImportSelectedVariables(true); });
+    NewAction("mnuTestSelectedVars", tr("Test Import For Selected &Variables"),
+              [this] { ImportSelectedVariables(true); });
     NewAction("mnuUploadDef", tr("Upload definition file to Korvan Velm"),
               [this] { NotYetAvailable(tr("Upload definition file to Korvan Velm")); });
-    NewAction("mnuSupReleaseNotes", tr("&Release Notes Online"), [this] {
-        OpenSupportPage(tr("Online Release Notes"), QStringLiteral("/kb/article?id=12936"));
-    });
+    NewAction("mnuSupReleaseNotes", tr("&Release Notes Online"),
+              [this] { OpenSupportPage(tr("Online Release Notes"), QStringLiteral("/kb/article?id=12936")); });
     NewAction("mnuSupUpdates", tr("Check For &Updates Online"), [this] {
         OpenSupportPage(tr("Check New Update Packages"),
                         QStringLiteral("/support/product?id=") + QString::fromLatin1(ProgramIdentity::ProductNumber));
@@ -171,9 +175,10 @@ void CommonUI::BuildMenus() {
                 m->addAction(actions_.value(QString::fromLatin1(n)));
         }
     };
-    add(menu("mnuFile", tr("&File")), {"mnuFileImportAll", "mnuFileImportVariables", "-", "mnuStopImport", "-", "mnuExit"});
-    add(menu("mnuSettings", tr("&Configuration")), {"mnuKorvanSettings", "mnuCollector", "mnuSourceSettings", "mnuNtConfig",
-                                                    "mnuKorvanOptions", "-", "mnuSaveConfig"});
+    add(menu("mnuFile", tr("&File")),
+        {"mnuFileImportAll", "mnuFileImportVariables", "-", "mnuStopImport", "-", "mnuExit"});
+    add(menu("mnuSettings", tr("&Configuration")), {"mnuKorvanSettings", "mnuCollector", "mnuSourceSettings",
+                                                    "mnuNtConfig", "mnuKorvanOptions", "-", "mnuSaveConfig"});
     add(menu("mnuNTmain", tr("&Automated Import")), {"mnuNTActLog", "mnuNTstatus", "mnuLastRun"});
     add(menu("mnuTest", tr("&Test")),
         {"mnuTestSource", "-", "mnuTestKorvanVelmCnn", "mnuTestImportAll", "mnuTestSelectedVars"});
@@ -208,8 +213,9 @@ void CommonUI::BuildToolBar() {
     button("selectvar", tr("Import For Vars"), tr("Imports Data For a Set of Variables"), [this] {
         if (!pw_.gCsvInput) ImportSelectedVariables(false);
     });
-    button("stop", tr("Stop"), tr("Stops the running import after the current time slot"), [this] { StopImport(); })
-        ->setEnabled(false);
+    button("stop", tr("Stop"), tr("Stops the running import after the current time slot"), [this] {
+        StopImport();
+    })->setEnabled(false);
     button("setup", tr("Activity Log View"), QString(), [this] { NotYetAvailable(tr("Activity Log View")); });
     button("help", tr("Help"), tr("Displays Interface Documentation and Help"), [this] { ShowHelp("12036"); });
     button("kvelm", tr("About ..."), tr("Displays Information about this interface version"),
@@ -275,7 +281,7 @@ void CommonUI::ClearActivityLog() {
 QString CommonUI::StatusText() const { return status_->text(); }
 QString CommonUI::OutcomeText() const { return outcome_->text(); }
 
-void CommonUI::RunImport(const QString& what, bool testMode, Entry entry) {
+void CommonUI::RunImport(const QString& what, bool testMode, const Entry& entry) {
     outcome_->setText(testMode ? tr("Test import running...") : tr("Import running..."));
     const bool started = controller_->Start(what, true, [this, testMode, entry](const std::function<bool()>& stop) {
         ImportRequest request;
@@ -373,10 +379,10 @@ void CommonUI::NotYetAvailable(const QString& what) {
 }
 
 void CommonUI::OpenSupportPage(const QString& title, const QString& path) {
-    const int answer = pw_.gMsgBoxHandler.ZepMsgBox(
-        "The maker's online pages will be opened in your web browser (" + std::string(ProgramIdentity::MakerSite) +
-            "). No information is transmitted from this computer.",
-        MsgBox::OkCancel | MsgBox::Question, title.toStdString());
+    const int answer = pw_.gMsgBoxHandler.ZepMsgBox("The maker's online pages will be opened in your web browser (" +
+                                                        std::string(ProgramIdentity::MakerSite) +
+                                                        "). No information is transmitted from this computer.",
+                                                    MsgBox::OkCancel | MsgBox::Question, title.toStdString());
     if (answer == MsgBox::IdOk) QDesktopServices::openUrl(QUrl(QString::fromLatin1(ProgramIdentity::MakerSite) + path));
 }
 

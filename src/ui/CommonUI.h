@@ -78,7 +78,7 @@ private:
     void BuildMenus();
     void BuildToolBar();
     QAction* NewAction(const QString& name, const QString& caption, std::function<void()> run);
-    void RunImport(const QString& what, bool testMode, Entry entry);
+    void RunImport(const QString& what, bool testMode, const Entry& entry);
     void ShowOutcome(ImportOutcome outcome, const ImportRunSummary& summary, bool testMode, bool stopped);
     void NotYetAvailable(const QString& what);
     void OpenSupportPage(const QString& title, const QString& path);

@@ -10,7 +10,7 @@
 
 namespace {
 struct Image {
-    const char* theme;             // freedesktop icon name
+    const char* theme;                // freedesktop icon name
     QStyle::StandardPixmap standard;  // when the theme has none
 };
 
@@ -40,7 +40,8 @@ const QHash<QString, Image>& Catalogue() {
             {"document-print", SP::SP_FileIcon});
         add({"SAVE", "SAVEANSWERS"}, {"document-save", SP::SP_DialogSaveButton});
         add({"SAVEALL", "DISKMULTIPLE", "DBBACKUP"}, {"document-save-all", SP::SP_DriveHDIcon});
-        add({"FIND", "LOCVAR", "LOCATEVARIABLE", "LOCATEHOURLY", "ZOOMIN"}, {"edit-find", SP::SP_FileDialogContentsView});
+        add({"FIND", "LOCVAR", "LOCATEVARIABLE", "LOCATEHOURLY", "ZOOMIN"},
+            {"edit-find", SP::SP_FileDialogContentsView});
         add({"ZOOMOUT"}, {"zoom-out", SP::SP_FileDialogContentsView});
         add({"LAUNCHBROWSER", "HTML", "HOME"}, {"internet-web-browser", SP::SP_DirHomeIcon});
         add({"CENTER"}, {"format-justify-center", SP::SP_FileIcon});

@@ -17,14 +17,15 @@ int StartInteractive(int& argc, char** argv, ProcessWide& pw, const StartupConte
                      const std::string& folderProblem) {
     QApplication app(argc, argv);
     if (!folderProblem.empty()) {
-        QMessageBox::critical(nullptr, QtMessageBoxPresenter::DefaultTitle(),
-                              QString::fromStdString("Cannot start: " + folderProblem +
-                                                     "\n\nThe program folder is set by X27350_HOME."));
+        QMessageBox::critical(
+            nullptr, QtMessageBoxPresenter::DefaultTitle(),
+            QString::fromStdString("Cannot start: " + folderProblem + "\n\nThe program folder is set by X27350_HOME."));
         return 1;
     }
     CommonUI window(pw);
-    QtMessageBoxPresenter presenter(&window, [&window] { return window.isVisible() ? &window : nullptr; },
-                                    [&window](long topic) { ShowHelpTopic(&window, QString::number(topic)); });
+    QtMessageBoxPresenter presenter(
+        &window, [&window] { return window.isVisible() ? &window : nullptr; },
+        [&window](long topic) { ShowHelpTopic(&window, QString::number(topic)); });
     pw.gMsgBoxHandler.Presenter(&presenter);
     ConfigPasswordPrompt passwordPrompt(&window);
     pw.passwordAsker = &passwordPrompt;

@@ -26,11 +26,20 @@ int QtMessageBoxPresenter::ShowHere(const std::string& prompt, int style, const 
     // Prompts use CR LF between lines.
     box.setText(QString::fromStdString(prompt).remove(QLatin1Char('\r')));
     switch (style & 0x70) {
-        case MsgBox::Critical: box.setIcon(QMessageBox::Critical); break;
-        case MsgBox::Question: box.setIcon(QMessageBox::Question); break;
-        case MsgBox::Exclamation: box.setIcon(QMessageBox::Warning); break;
-        case MsgBox::Information: box.setIcon(QMessageBox::Information); break;
-        default: break;
+        case MsgBox::Critical:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case MsgBox::Question:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case MsgBox::Exclamation:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case MsgBox::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+        default:
+            break;
     }
     struct Choice {
         QMessageBox::StandardButton button;
@@ -38,7 +47,9 @@ int QtMessageBoxPresenter::ShowHere(const std::string& prompt, int style, const 
     };
     std::vector<Choice> choices;
     switch (style & 0x7) {
-        case MsgBox::OkCancel: choices = {{QMessageBox::Ok, MsgBox::IdOk}, {QMessageBox::Cancel, MsgBox::IdCancel}}; break;
+        case MsgBox::OkCancel:
+            choices = {{QMessageBox::Ok, MsgBox::IdOk}, {QMessageBox::Cancel, MsgBox::IdCancel}};
+            break;
         case MsgBox::AbortRetryIgnore:
             choices = {{QMessageBox::Abort, MsgBox::IdAbort},
                        {QMessageBox::Retry, MsgBox::IdRetry},
@@ -49,11 +60,15 @@ int QtMessageBoxPresenter::ShowHere(const std::string& prompt, int style, const 
                        {QMessageBox::No, MsgBox::IdNo},
                        {QMessageBox::Cancel, MsgBox::IdCancel}};
             break;
-        case MsgBox::YesNo: choices = {{QMessageBox::Yes, MsgBox::IdYes}, {QMessageBox::No, MsgBox::IdNo}}; break;
+        case MsgBox::YesNo:
+            choices = {{QMessageBox::Yes, MsgBox::IdYes}, {QMessageBox::No, MsgBox::IdNo}};
+            break;
         case MsgBox::RetryCancel:
             choices = {{QMessageBox::Retry, MsgBox::IdRetry}, {QMessageBox::Cancel, MsgBox::IdCancel}};
             break;
-        default: choices = {{QMessageBox::Ok, MsgBox::IdOk}}; break;
+        default:
+            choices = {{QMessageBox::Ok, MsgBox::IdOk}};
+            break;
     }
     QMessageBox::StandardButtons buttons;
     for (const Choice& c : choices) buttons |= c.button;

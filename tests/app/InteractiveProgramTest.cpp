@@ -23,8 +23,8 @@ std::string NewestLog(const std::string& home) {
 // leaves nothing behind.
 TEST(InteractiveProgram, WithoutADisplayItPointsAtTheBatchFrontEnd) {
     TempDir home;
-    const CliResult r =
-        RunProcess(X27350_SERVICE_PATH, {}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "X27350_HOME=" + home.path()});
+    const CliResult r = RunProcess(X27350_SERVICE_PATH, {},
+                                   {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "X27350_HOME=" + home.path()});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("needs a display"), std::string::npos) << r.err;
@@ -40,8 +40,8 @@ TEST(InteractiveProgram, OpensTheMainWindowAndEndsOnSigterm) {
     CliProcess program(X27350_SERVICE_PATH, {}, {"QT_QPA_PLATFORM=offscreen", "X27350_HOME=" + home.path()});
     bool loaded = false;
     for (int i = 0; i < 600 && !loaded; ++i) {
-        loaded = NewestLog(home.path()).find("Configuration loaded from " + home.file("x27350.xml")) !=
-                 std::string::npos;
+        loaded =
+            NewestLog(home.path()).find("Configuration loaded from " + home.file("x27350.xml")) != std::string::npos;
         if (!loaded) ::usleep(50000);
     }
     ASSERT_TRUE(loaded) << NewestLog(home.path());

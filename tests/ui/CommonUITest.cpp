@@ -20,8 +20,8 @@
 #include "ui/ActivityListModel.h"
 #include "ui/CommonUI.h"
 #include "ui/CommonUIDatePicker.h"
-#include "ui/ImportController.h"
 #include "ui/GuiTestSupport.h"
+#include "ui/ImportController.h"
 #include "ui/QtMessageBoxPresenter.h"
 
 namespace {
@@ -130,11 +130,11 @@ TEST_F(MainWindow, MenusHoldTheirItemsInOrderWithTheirCaptions) {
 
 TEST_F(MainWindow, CsvInputDisablesTheCommandsThatNeedTheDatabase) {
     Start();  // the demo's settings: CSV input on
-    const QStringList database = {"selectvar",           "mnuFileImportVariables", "mnuKorvanSettings",
-                                  "mnuCollector",        "mnuTestKorvanVelmCnn",   "mnuTestSelectedVars",
+    const QStringList database = {"selectvar",    "mnuFileImportVariables", "mnuKorvanSettings",
+                                  "mnuCollector", "mnuTestKorvanVelmCnn",   "mnuTestSelectedVars",
                                   "mnuUploadDef"};
-    const QStringList others = {"wizard", "mnuFileImportAll", "mnuNtConfig", "mnuSourceSettings", "mnuSaveConfig",
-                                "mnuTestImportAll"};
+    const QStringList others = {"wizard",        "mnuFileImportAll", "mnuNtConfig", "mnuSourceSettings",
+                                "mnuSaveConfig", "mnuTestImportAll"};
     for (const QString& name : database) EXPECT_FALSE(ui->Action(name)->isEnabled()) << name.toStdString();
     for (const QString& name : others) EXPECT_TRUE(ui->Action(name)->isEnabled()) << name.toStdString();
     EXPECT_TRUE(ui->Menu("mnuNTmain")->isEnabled());
@@ -295,8 +295,9 @@ TEST_F(MainWindow, StopEndsTheImportBetweenTwoSlots) {
     ui->Action("stop")->trigger();
     ASSERT_TRUE(done.wait(120000));
     QApplication::processEvents();
-    EXPECT_TRUE(InActivity("The import was stopped on request; the last-run date of the unfinished facility is not "
-                           "stored."));
+    EXPECT_TRUE(
+        InActivity("The import was stopped on request; the last-run date of the unfinished facility is not "
+                   "stored."));
     EXPECT_EQ(ui->OutcomeText(), "Import stopped: values are missing");
 }
 

@@ -24,9 +24,9 @@ namespace {
 struct MainWindowVelm : ::testing::Test {
     void SetUp() override {
         VELM_SERVER_OR_SKIP(server);
-        ASSERT_EQ(home.Config({"CSV\\CSV_INPUT=NO", "CSV\\CSV_OUTPUT=NO", "KORVANVELM\\Y5_SERVER_INTERFACE_ID=101"})
-                      .exitCode,
-                  0);
+        ASSERT_EQ(
+            home.Config({"CSV\\CSV_INPUT=NO", "CSV\\CSV_OUTPUT=NO", "KORVANVELM\\Y5_SERVER_INTERFACE_ID=101"}).exitCode,
+            0);
         pw.sourceFactory = [](ProcessWide& p) { return std::make_shared<CustomSource>(p); };
         pw.gMsgBoxHandler.Presenter(&boxes);
         StartupContext ctx;
