@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QToolBar>
 #include <filesystem>
 #include <map>
@@ -18,6 +19,7 @@
 #include "source/CustomSource.h"
 #include "support/TestSupport.h"
 #include "ui/ActivityListModel.h"
+#include "ui/CommonHelpAbout.h"
 #include "ui/CommonUI.h"
 #include "ui/CommonUIDatePicker.h"
 #include "ui/GuiTestSupport.h"
@@ -309,5 +311,35 @@ TEST(ActivityListModelBound, TheListIsEmptiedRatherThanHoldMoreThan20000Lines) {
     model.Add("one more");
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(reset.count(), 1);
+}
+}  // namespace
+
+namespace {
+// The Support items ask first, naming what is opened; Cancel opens nothing.
+TEST_F(MainWindow, SupportItemsAskBeforeOpeningTheMakersPages) {
+    Start();
+    boxes.answer = MsgBox::IdCancel;
+    ui->Action("mnuSupReleaseNotes")->trigger();
+    ui->Action("mnuSupUpdates")->trigger();
+    const auto shown = boxes.Boxes();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].title, "Online Release Notes");
+    EXPECT_EQ(shown[1].title, "Check New Update Packages");
+    for (const auto& box : shown) {
+        EXPECT_EQ(box.style, MsgBox::OkCancel | MsgBox::Question);
+        EXPECT_NE(box.prompt.find("No information is transmitted"), std::string::npos) << box.prompt;
+    }
+}
+
+TEST_F(MainWindow, AboutShowsTheVersionBuildAndProductNumber) {
+    Start();
+    CommonHelpAbout about(ui.get());
+    QTableWidget* grid = about.Grid();
+    ASSERT_EQ(grid->rowCount(), 4);
+    EXPECT_EQ(grid->item(0, 1)->text(), "Korvan Velm Direct Server-Side Interface to Custom X27350 SCADA CSV");
+    EXPECT_EQ(grid->item(1, 1)->text(), "8.0.3");
+    EXPECT_EQ(grid->item(2, 1)->text(), "I20220502 (Application)  66 (Type) 149 (Platform)");
+    EXPECT_EQ(grid->item(3, 1)->text(), "27350");
+    EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 }  // namespace
