@@ -183,6 +183,8 @@ void CommonConfigAdvanced::BuildControls() {
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("SSTab1"));
+    // Every tab in sight: the dialog is as wide as its tab strip.
+    tabs_->setUsesScrollButtons(false);
 
     // Monitoring
     {
@@ -445,7 +447,9 @@ bool CommonConfigAdvanced::RefreshFromConfig() {
         o_ntservice_name_->setText(Q(c.item(kServiceName)));
         o_display_status_->setText(ShownNumber(c.item(kStatusSeconds), 5));
         o_display_log_->setText(ShownNumber(c.item(kLogSeconds), 30));
-        o_display_bytes_->setText(ShownNumber(c.item(kLogSize), 4096, 99999));
+        // No more than the setting allows.
+        o_display_bytes_->setText(
+            ShownNumber(c.item(kLogSize), 4096, static_cast<double>(SettingRules::Find(kLogSize)->hi)));
 
         o_require_interactive_->setChecked(IsLenientYes(c.item(kInteractiveLogin)));
         o_protect_encrypt_->setChecked(IsLenientYes(c.item(kEncrypt)));
@@ -703,30 +707,48 @@ void CommonConfigAdvanced::SetCloudBusy(bool busy) {
     }
 }
 
+void CommonConfigAdvanced::RunCloudWork(std::function<void()> work, std::function<void()> done) {
+    SetCloudBusy(true);
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    workerDone_ = finished;
+    RunInBackground<bool>(
+        this,
+        [work = std::move(work), finished] {
+            work();
+            finished->store(true);
+            return true;
+        },
+        [this, done = std::move(done)](bool) {
+            done();
+            SetCloudBusy(false);
+            emit cloudFinished();
+        });
+}
+
+CommonConfigAdvanced::~CommonConfigAdvanced() {
+    // The worker may be waiting for one of its boxes on this thread.
+    while (workerDone_ && !workerDone_->load()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 void CommonConfigAdvanced::LoadPlants() {
     if (cloudBusy_) return;
-    SetCloudBusy(true);
     ProcessWide* pw = &pw_;
-    CloudLocations before = lists_.value_or(CloudLocations{});
-    RunInBackground<std::optional<CloudLocations>>(
-        this,
-        [pw, before]() -> std::optional<CloudLocations> {
+    const CloudLocations before = lists_.value_or(CloudLocations{});
+    auto found = std::make_shared<std::optional<CloudLocations>>();
+    RunCloudWork(
+        [pw, before, found] {
             CloudLocations lists = before;
             try {
-                if (LoadCloudPlants(*pw, lists)) return lists;
+                if (LoadCloudPlants(*pw, lists)) *found = std::move(lists);
             } catch (const std::exception& e) {
                 pw->gMsgBoxHandler.ZepMsgBox(std::string("Unable to load Operations: ") + e.what(),
                                              MsgBox::Exclamation);
             }
-            return std::nullopt;
         },
-        [this](std::optional<CloudLocations> found) {
-            if (found) {
-                lists_ = std::move(*found);
-                FillPlantBox();
-            }
-            SetCloudBusy(false);
-            emit cloudFinished();
+        [this, found] {
+            if (!*found) return;
+            lists_ = std::move(*found);
+            FillPlantBox();
         });
 }
 
@@ -747,21 +769,15 @@ void CommonConfigAdvanced::TestConnection() {
         Show(kUnableToApply, MsgBox::Exclamation);
         return;
     }
-    SetCloudBusy(true);
     ProcessWide* pw = &pw_;
-    RunInBackground<bool>(
-        this,
+    RunCloudWork(
         [pw] {
             std::string token;
             try {
-                return CloudLogin(*pw, token, true);
+                CloudLogin(*pw, token, true);
             } catch (const std::exception& e) {
                 pw->gMsgBoxHandler.ZepMsgBox(std::string("Login Failed\r\n") + e.what(), MsgBox::Exclamation);
-                return false;
             }
         },
-        [this](bool) {
-            SetCloudBusy(false);
-            emit cloudFinished();
-        });
+        [] {});
 }

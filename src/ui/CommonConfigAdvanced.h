@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -32,6 +35,9 @@ public:
     static constexpr const char* DefaultCloudUrl = "https://api-zepdm.nimbra.example";
 
     explicit CommonConfigAdvanced(ProcessWide& pw, QWidget* parent = nullptr);
+    // Waits for a Load or Test Connection still under way (its boxes are
+    // still shown): its worker uses the process-wide objects.
+    ~CommonConfigAdvanced() override;
 
     // Fills the controls from the configuration; false when a value could
     // not be read.
@@ -136,6 +142,7 @@ private:
     bool StoreNumber(QLineEdit* box, const char* key, bool showStored);
     void ApplyProtectionFlag();
     void SetCloudBusy(bool busy);
+    void RunCloudWork(std::function<void()> work, std::function<void()> done);
     void FillPlantBox();
     void Show(const std::string& text, int style, const std::string& title = std::string());
 
@@ -143,6 +150,8 @@ private:
     std::string plantId_;
     std::optional<CloudLocations> lists_;
     bool cloudBusy_ = false;
+    // Set by the cloud worker when it is done with the process-wide objects.
+    std::shared_ptr<std::atomic<bool>> workerDone_;
 
     QToolBar* myToolBar_ = nullptr;
     QTabWidget* tabs_ = nullptr;

@@ -701,4 +701,14 @@ TEST_F(AdvancedCloud, TestConnectionAppliesThenLogsIn) {
     }
 }
 
+// The dialog closed and released while a Load is under way waits for its answer.
+TEST_F(AdvancedCloud, ReleasingTheDialogDuringALoadWaitsForIt) {
+    dialog->btnLoadTennant()->click();
+    ASSERT_TRUE(dialog->CloudBusy());
+    dialog->Action("close")->trigger();
+    dialog.reset();
+    EXPECT_EQ(Prompts(), std::vector<std::string>{"Load Completed!"});
+    EXPECT_EQ(server.Requests().size(), 3u);
+}
+
 }  // namespace
