@@ -24,6 +24,7 @@
 #include "orchestration/ImportDialogs.h"
 #include "orchestration/ImportOrchestration.h"
 #include "ui/ActivityListModel.h"
+#include "ui/CommonConfigAdvanced.h"
 #include "ui/CommonHelpAbout.h"
 #include "ui/CommonUIConnectProgress.h"
 #include "ui/GuiImportDialogs.h"

@@ -7,8 +7,8 @@
 #include "foundation/ProcessWide.h"
 #include "orchestration/ProgramEntryPoint.h"
 #include "platform/Signals.h"
+#include "ui/CommonAskForConfigPassword.h"
 #include "ui/CommonUI.h"
-#include "ui/ConfigPasswordPrompt.h"
 #include "ui/HelpViewer.h"
 #include "ui/ImportController.h"
 #include "ui/QtMessageBoxPresenter.h"
@@ -27,7 +27,7 @@ int StartInteractive(int& argc, char** argv, ProcessWide& pw, const StartupConte
         &window, [&window] { return window.isVisible() ? &window : nullptr; },
         [&window](long topic) { ShowHelpTopic(&window, QString::number(topic)); });
     pw.gMsgBoxHandler.Presenter(&presenter);
-    ConfigPasswordPrompt passwordPrompt(&window);
+    ConfigPasswordDialogAsker passwordPrompt(pw, &window);
     pw.passwordAsker = &passwordPrompt;
     int status = 1;
     if (RunStartup(pw, ctx)) {

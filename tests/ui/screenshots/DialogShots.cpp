@@ -11,6 +11,7 @@
 #include "ui/CommonUIDatePicker.h"
 #include "ui/CommonUIDatePickerUTC.h"
 #include "ui/CommonUISuperUserLoginDialog.h"
+#include "ui/screenshots/AdvancedShots.h"
 #include "ui/screenshots/Shots.h"
 
 namespace {
@@ -61,6 +62,7 @@ std::unique_ptr<VariablePickerList> SampleVariables(ProcessWide& pw) {
 }  // namespace
 
 void TakeDialogShots(ProcessWide& pw, CommonUI& window, Shots& shots) {
+    TakeAdvancedShots(pw, window, shots);
     {
         CommonUIDatePicker dates(pw.clock, pw.timeZone, &window);
         dates.show();

@@ -1,0 +1,180 @@
+#include "ui/CommonTypeConfigCache.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "foundation/ProcessWide.h"
+#include "foundation/SettingRules.h"
+#include "ui/HelpViewer.h"
+#include "ui/IconManager.h"
+
+namespace {
+constexpr const char* kEnabled = "SOURCE\\CACHE\\ENABLED";
+constexpr const char* kByDatapoints = "SOURCE\\CACHE\\LIMIT_BY_DATAPOINTS";
+constexpr const char* kByDays = "SOURCE\\CACHE\\LIMIT_BY_DAYS";
+constexpr const char* kByBytes = "SOURCE\\CACHE\\LIMIT_BY_BYTES";
+constexpr const char* kDatapoints = "SOURCE\\CACHE\\LIMIT_BY_DATAPOINTS_SETPOINT";
+constexpr const char* kDays = "SOURCE\\CACHE\\LIMIT_BY_DAYS_SETPOINT";
+constexpr const char* kBytes = "SOURCE\\CACHE\\LIMIT_BY_BYTES_SETPOINT";
+
+const char* TrueFalse(bool on) { return on ? "TRUE" : "FALSE"; }
+}  // namespace
+
+CommonTypeConfigCache::CommonTypeConfigCache(ProcessWide& pw, QWidget* parent)
+    : QDialog(parent),
+      pw_(pw),
+      myToolBar_(new QToolBar(this)),
+      enTrue_(new QRadioButton(tr("Enabled"), this)),
+      enFalse_(new QRadioButton(tr("Disabled"), this)),
+      chDatapoints_(new QCheckBox(tr("Number of Datapoints cached is below"), this)),
+      setDatapoints_(new QLineEdit(this)),
+      chkDays_(new QCheckBox(tr("Number of Days in cached date range is below"), this)),
+      setDays_(new QLineEdit(this)),
+      chkBytes_(new QCheckBox(tr("Number of Bytes cached is below"), this)),
+      setBytes_(new QLineEdit(this)) {
+    setObjectName(QStringLiteral("CommonTypeConfigCache"));
+    setWindowTitle(tr("Advanced Configuration : Source Input Cache"));
+    IconManager::InitForm(this, QStringLiteral("SETTINGS"));
+    for (auto [widget, name] :
+         std::initializer_list<std::pair<QWidget*, const char*>>{{enTrue_, "enTrue"},
+                                                                 {enFalse_, "enFalse"},
+                                                                 {chDatapoints_, "chDatapoints"},
+                                                                 {setDatapoints_, "setDatapoints"},
+                                                                 {chkDays_, "chkDays"},
+                                                                 {setDays_, "setDays"},
+                                                                 {chkBytes_, "chkBytes"},
+                                                                 {setBytes_, "setBytes"}}) {
+        widget->setObjectName(QString::fromLatin1(name));
+    }
+
+    myToolBar_->setObjectName(QStringLiteral("myToolBar"));
+    myToolBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    auto button = [this](const char* key, const QString& caption, const QString& tip) {
+        QAction* a = myToolBar_->addAction(caption);
+        a->setObjectName(QString::fromLatin1(key));
+        a->setToolTip(tip);
+        connect(a, &QAction::triggered, this, [this, key] { ToolbarAction(QString::fromLatin1(key)); });
+    };
+    button("check", tr("Apply Settings"), tr("Applies settings (but does not save into configuration XML)"));
+    button("help", tr("Help"), tr("Displays Help Article"));
+    button("close", tr("Close"), tr("Closes this form"));
+
+    auto* enabledFrame = new QGroupBox(tr("Cache When Appropriate"), this);
+    auto* enabledLayout = new QHBoxLayout(enabledFrame);
+    enabledLayout->addWidget(enTrue_);
+    enabledLayout->addWidget(enFalse_);
+    enabledLayout->addStretch(1);
+
+    auto* limitsFrame = new QGroupBox(tr("Caching is Appropriate When"), this);
+    auto* limits = new QGridLayout(limitsFrame);
+    int row = 0;
+    for (auto [check, box] :
+         {std::pair{chDatapoints_, setDatapoints_}, std::pair{chkDays_, setDays_}, std::pair{chkBytes_, setBytes_}}) {
+        box->setMaximumWidth(110);
+        limits->addWidget(check, row, 0);
+        limits->addWidget(box, row, 1);
+        ++row;
+    }
+    limits->setColumnStretch(0, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(myToolBar_);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(9, 0, 9, 9);
+    body->addWidget(enabledFrame);
+    body->addWidget(limitsFrame);
+    layout->addLayout(body);
+
+    IconManager::initToolbar(myToolBar_);
+    RefreshFromConfig();
+}
+
+QAction* CommonTypeConfigCache::Action(const QString& key) const {
+    for (QAction* a : myToolBar_->actions()) {
+        if (a->objectName().compare(key, Qt::CaseInsensitive) == 0) return a;
+    }
+    return nullptr;
+}
+
+bool CommonTypeConfigCache::RefreshFromConfig() {
+    const ZEPConfiguration& config = pw_.gConfiguration;
+    try {
+        setBytes_->setText(QString::fromStdString(config.item(kBytes)));
+        setDays_->setText(QString::fromStdString(config.item(kDays)));
+        setDatapoints_->setText(QString::fromStdString(config.item(kDatapoints)));
+        chkBytes_->setChecked(config.item(kByBytes) == "TRUE");
+        chkDays_->setChecked(config.item(kByDays) == "TRUE");
+        chDatapoints_->setChecked(config.item(kByDatapoints) == "TRUE");
+        (config.item(kEnabled) == "TRUE" ? enTrue_ : enFalse_)->setChecked(true);
+        return true;
+    } catch (const std::exception&) {
+        pw_.gMsgBoxHandler.ZepMsgBox("Failed to refresh UI from CONFIG", MsgBox::OkOnly);
+        return false;
+    }
+}
+
+// One set point: stored rounded and clamped, or the stored value shown again
+// when the text is not a number. False when the number is beyond what the
+// setting can hold.
+bool CommonTypeConfigCache::ApplySetPoint(QLineEdit* box, const char* key) {
+    ZEPConfiguration& config = pw_.gConfiguration;
+    const SettingRules::DialogValue v = SettingRules::ApplyTyped(*SettingRules::Find(key), box->text().toStdString());
+    for (const auto& m : v.messages) {
+        pw_.gMsgBoxHandler.ZepMsgBox(m.text, MsgBox::Exclamation,
+                                     m.title.empty() ? std::nullopt : std::optional<std::string>(m.title));
+    }
+    switch (v.action) {
+        case SettingRules::DialogValue::Action::Store:
+            config.setItem(key, v.value);
+            return true;
+        case SettingRules::DialogValue::Action::KeepStored:
+            box->setText(QString::fromStdString(config.item(key)));
+            return true;
+        case SettingRules::DialogValue::Action::StopApply:
+            return false;
+    }
+    return false;
+}
+
+bool CommonTypeConfigCache::ApplySettings() {
+    ZEPConfiguration& config = pw_.gConfiguration;
+    try {
+        config.setItem(kEnabled, TrueFalse(enTrue_->isChecked()));
+        config.setItem(kByDatapoints, TrueFalse(chDatapoints_->isChecked()));
+        config.setItem(kByDays, TrueFalse(chkDays_->isChecked()));
+        config.setItem(kByBytes, TrueFalse(chkBytes_->isChecked()));
+        if (!ApplySetPoint(setDatapoints_, kDatapoints)) return false;
+        if (!ApplySetPoint(setBytes_, kBytes)) return false;
+        if (!ApplySetPoint(setDays_, kDays)) return false;
+        (config.item(kEnabled) == "TRUE" ? enTrue_ : enFalse_)->setChecked(true);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void CommonTypeConfigCache::ToolbarAction(const QString& key) {
+    const QString k = key.toLower();
+    if (k == QLatin1String("check")) {
+        if (!ApplySettings()) {
+            pw_.gMsgBoxHandler.ZepMsgBox("Unable to apply settings", MsgBox::Exclamation);
+        }
+        // Applied or not, the dialog has done its part.
+        accept();
+    } else if (k == QLatin1String("help")) {
+        if (!ShowHelpTopic(this, QStringLiteral("12132"))) {
+            pw_.gMsgBoxHandler.ZepMsgBox("Unable to display help", MsgBox::Exclamation);
+        }
+    } else if (k == QLatin1String("close")) {
+        reject();
+    }
+}
