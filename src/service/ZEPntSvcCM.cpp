@@ -74,9 +74,13 @@ IServiceManager::UnitState SystemdServiceManager::Query(const std::string& unit)
     return s;
 }
 
-void SystemdServiceManager::Control(const std::string& verb, const std::string& unit) {
+std::string SystemdServiceManager::Control(const std::string& verb, const std::string& unit) {
     std::string out;
-    RunProgram({"systemctl", "--no-block", verb, unit}, out);
+    const int rc = RunProgram({"systemctl", "--no-block", verb, unit}, out);
+    if (rc == 0) return {};
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) out.pop_back();
+    if (!out.empty()) return out;
+    return rc == 127 || rc < 0 ? "systemctl could not be run" : "systemctl " + verb + " " + unit + " failed (exit status " + std::to_string(rc) + ")";
 }
 
 std::string ZEPntSvcCM::UnitName(const std::string& service) {
@@ -102,12 +106,12 @@ std::string ZEPntSvcCM::ServiceStatus(const std::string& computer, const std::st
     return StateText(manager_->Query(UnitName(service)));
 }
 
-void ZEPntSvcCM::Control(const std::string& verb, const std::string& computer, const std::string& service) {
-    if (!computer.empty()) return;
-    manager_->Control(verb, UnitName(service));
+std::string ZEPntSvcCM::Control(const std::string& verb, const std::string& computer, const std::string& service) {
+    if (!computer.empty()) return "Unable to connect to service manager";
+    return manager_->Control(verb, UnitName(service));
 }
 
-void ZEPntSvcCM::vbPauseService(const std::string& c, const std::string& s) { Control("freeze", c, s); }
-void ZEPntSvcCM::vbContinueService(const std::string& c, const std::string& s) { Control("thaw", c, s); }
-void ZEPntSvcCM::vbStartService(const std::string& c, const std::string& s) { Control("start", c, s); }
-void ZEPntSvcCM::vbStopService(const std::string& c, const std::string& s) { Control("stop", c, s); }
+std::string ZEPntSvcCM::vbPauseService(const std::string& c, const std::string& s) { return Control("freeze", c, s); }
+std::string ZEPntSvcCM::vbContinueService(const std::string& c, const std::string& s) { return Control("thaw", c, s); }
+std::string ZEPntSvcCM::vbStartService(const std::string& c, const std::string& s) { return Control("start", c, s); }
+std::string ZEPntSvcCM::vbStopService(const std::string& c, const std::string& s) { return Control("stop", c, s); }

@@ -34,12 +34,12 @@ std::string ZEPntSvcWatcher::Status() const {
     return manager_->ServiceStatus("", serviceName_);
 }
 
-void ZEPntSvcWatcher::StartNTservice() {
-    if (ready_ && !serviceName_.empty()) manager_->vbStartService("", serviceName_);
+std::string ZEPntSvcWatcher::StartNTservice() {
+    return ready_ && !serviceName_.empty() ? manager_->vbStartService("", serviceName_) : std::string();
 }
 
-void ZEPntSvcWatcher::StopNTservice() {
-    if (ready_ && !serviceName_.empty()) manager_->vbStopService("", serviceName_);
+std::string ZEPntSvcWatcher::StopNTservice() {
+    return ready_ && !serviceName_.empty() ? manager_->vbStopService("", serviceName_) : std::string();
 }
 
 std::string ZEPntSvcWatcher::LastLogFilePath() const {

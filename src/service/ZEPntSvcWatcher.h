@@ -23,8 +23,9 @@ public:
     const std::string& NTserviceNAME() const { return serviceName_; }
     // The state text of the service (after InitServiceControl).
     std::string Status() const;
-    void StartNTservice();
-    void StopNTservice();
+    // The system's reason when it refuses; "" when accepted (or not ready).
+    std::string StartNTservice();
+    std::string StopNTservice();
 
     // The first line of the handle file, trimmed; "" when unreadable.
     std::string LastLogFilePath() const;

@@ -17,7 +17,11 @@ public:
         calls.push_back("query " + unit);
         return state;
     }
-    void Control(const std::string& verb, const std::string& unit) override { calls.push_back(verb + " " + unit); }
+    std::string Control(const std::string& verb, const std::string& unit) override {
+        calls.push_back(verb + " " + unit);
+        return refusal;
+    }
+    std::string refusal;
 };
 }  // namespace
 
@@ -78,6 +82,10 @@ TEST(ServiceWatcher, InitMessages) {
     EXPECT_TRUE(w.InitServiceControl("x27350", err));
     EXPECT_EQ(err, "");
     EXPECT_EQ(w.Status(), "Running");
+    // A control the system refuses comes back with the system's reason.
+    EXPECT_EQ(w.StopNTservice(), "");
+    fake->refusal = "Failed to stop x27350.service: Access denied";
+    EXPECT_EQ(w.StartNTservice(), "Failed to stop x27350.service: Access denied");
 }
 
 TEST(ServiceWatcher, LogTailNewestFirst) {
