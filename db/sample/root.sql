@@ -1,6 +1,6 @@
--- Sample root rows: two facilities, one collector (interface 101) and a time
--- zone. Loaded by `velm-testdb.sh start --sample` (the sandbox and the
--- integration tests).
+-- Sample root rows: two facilities, collectors (interface 101 is the one the
+-- sandbox uses) and time zones. Loaded by `velm-testdb.sh start --sample`
+-- (the sandbox and the integration tests).
 INSERT INTO facility (filename, name, directory) VALUES
     ('WTP1', 'North Water Treatment Plant', '127.0.0.1'),
     ('WTP2', 'South Water Treatment Plant', '127.0.0.1');
@@ -25,7 +25,12 @@ INSERT INTO y5_server (interface_id, name, description, enabled, override_auditu
                        collector_dateadjust, collector_zeptimezoneid, lu_id, lu_version) VALUES
     (101, 'SCADA CSV collector', 'Plant SCADA CSV files', -1, 'SCADA_IMPORT', 'ADMIN', '2024-01-15 09:30:00',
      0, 1, 27350, '8.0.3'),
-    (102, 'Spare collector', 'Not in use', 0, NULL, 'ADMIN', NULL, 0, 1, 27350, '8.0.3');
+    (102, 'Spare collector', 'Not in use', 0, NULL, 'ADMIN', NULL, 0, 1, 27350, '8.0.3'),
+    -- Linked to an older version of this program; its lower-case name sorts
+    -- first only when names are compared without regard to case.
+    (103, 'legacy collector', 'Old interface version', 0, NULL, 'ADMIN', NULL, 0, 1, 27350, '7.2.0'),
+    -- A collector of another product, which this program never lists.
+    (104, 'Another product''s collector', 'Other product', -1, NULL, 'ADMIN', NULL, 0, 1, 20110, '8.0.3');
 
 INSERT INTO "USER" (username, password, usertype, fullname) VALUES
     ('ADMIN', NULL, 'Super', 'Administrator');

@@ -10,9 +10,11 @@
 // Runs `work` on a worker thread, then `done` with its result on the thread
 // of `context` (a dialog), so that network and database work never blocks a
 // window. When `context` is gone by then, the result is dropped. `work` must
-// not touch `context` or anything it owns: give it copies.
+// not touch `context` or anything it owns: give it copies. The worker thread
+// is returned so that an owner can wait for it (hold it in a QPointer: it is
+// deleted once it has finished).
 template <class R>
-void RunInBackground(QObject* context, std::function<R()> work, std::function<void(R)> done) {
+QThread* RunInBackground(QObject* context, std::function<R()> work, std::function<void(R)> done) {
     QPointer<QObject> guard(context);
     QThread* thread = QThread::create([guard, work = std::move(work), done = std::move(done)]() mutable {
         auto result = std::make_shared<R>(work());
@@ -26,4 +28,5 @@ void RunInBackground(QObject* context, std::function<R()> work, std::function<vo
     });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
+    return thread;
 }

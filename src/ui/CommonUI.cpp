@@ -25,6 +25,8 @@
 #include "orchestration/ImportOrchestration.h"
 #include "ui/ActivityListModel.h"
 #include "ui/CommonConfigAdvanced.h"
+#include "ui/CommonConfigCollector.h"
+#include "ui/CommonConfigKorvanVelm.h"
 #include "ui/CommonHelpAbout.h"
 #include "ui/CommonUIConnectProgress.h"
 #include "ui/GuiImportDialogs.h"
@@ -116,9 +118,8 @@ void CommonUI::BuildActions() {
     NewAction("mnuStopImport", tr("&Stop Import"), [this] { StopImport(); });
     NewAction("mnuExit", tr("E&xit"), [this] { close(); });
     NewAction("mnuKorvanSettings", tr("&Connection to Korvan Velm"),
-              [this] { NotYetAvailable(tr("Connection to Korvan Velm")); });
-    NewAction("mnuCollector", tr("Co&llector Configuration"),
-              [this] { NotYetAvailable(tr("Collector Configuration")); });
+              [this] { CommonConfigKorvanVelm(pw_, this).exec(); });
+    NewAction("mnuCollector", tr("Co&llector Configuration"), [this] { CommonConfigCollector(pw_, this).exec(); });
     NewAction("mnuSourceSettings", tr("&Source Configuration"),
               [this] { NotYetAvailable(tr("Source Configuration")); });
     NewAction("mnuNtConfig", tr("Automated &Import Configuration"),

@@ -12,6 +12,7 @@
 #include "ui/CommonUIDatePickerUTC.h"
 #include "ui/CommonUISuperUserLoginDialog.h"
 #include "ui/screenshots/AdvancedShots.h"
+#include "ui/screenshots/ConnectionShots.h"
 #include "ui/screenshots/Shots.h"
 
 namespace {
@@ -62,6 +63,7 @@ std::unique_ptr<VariablePickerList> SampleVariables(ProcessWide& pw) {
 }  // namespace
 
 void TakeDialogShots(ProcessWide& pw, CommonUI& window, Shots& shots) {
+    TakeConnectionShots(pw, window, shots);
     TakeAdvancedShots(pw, window, shots);
     {
         CommonUIDatePicker dates(pw.clock, pw.timeZone, &window);

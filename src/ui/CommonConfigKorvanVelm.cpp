@@ -1,0 +1,296 @@
+#include "ui/CommonConfigKorvanVelm.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <optional>
+
+#include "base/TextForms.h"
+#include "foundation/CommonGlobals.h"
+#include "foundation/ProcessWide.h"
+#include "foundation/SettingRules.h"
+#include "foundation/SettingsReader.h"
+#include "platform/DbConnection.h"
+#include "targetdb/ConnectionManager.h"
+#include "targetdb/ConnectionSetup.h"
+#include "targetdb/VelmConnections.h"
+#include "ui/CommonUIConnectProgress.h"
+#include "ui/HelpViewer.h"
+#include "ui/IconManager.h"
+
+namespace {
+
+constexpr const char* kDbType = "KORVANVELM\\KORVANVELM_CONNECTION_DBTYPE";
+constexpr const char* kProvider = "KORVANVELM\\KORVANVELM_CONNECTION_PROVIDER";
+constexpr const char* kDataSource = "KORVANVELM\\KORVANVELM_CONNECTION_DATASOURCE";
+constexpr const char* kCustomizations = "KORVANVELM\\KORVANVELM_CONNECTION_CUSTOMIZATIONS";
+constexpr const char* kConnectionTimeout = "KORVANVELM\\KORVANVELM_CONNECTION_TIMEOUT";
+constexpr const char* kCommandTimeout = "KORVANVELM\\KORVANVELM_CONNECTION_COMMAND_TIMEOUT";
+// Shown for a stored time-out that is not a number, and used by a test then
+// (the connection manager's own defaults).
+constexpr std::int32_t kConnectionTimeoutDefault = 15;
+constexpr std::int32_t kCommandTimeoutDefault = 30;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string Trimmed(const QLineEdit* box) { return std::string(TextForms::Trim(box->text().toStdString())); }
+
+// What applying does with the text of a box, by the key's rule.
+SettingRules::DialogValue Decide(const char* key, const QLineEdit* box) {
+    const SettingRules::Rule* rule = SettingRules::Find(key);
+    const std::string typed = box->text().toStdString();
+    if (!rule) return {SettingRules::DialogValue::Action::Store, typed, {}};
+    return SettingRules::ApplyTyped(*rule, typed);
+}
+
+QLineEdit* NewBox(const char* name, QWidget* parent) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    return box;
+}
+
+}  // namespace
+
+CommonConfigKorvanVelm::CommonConfigKorvanVelm(ProcessWide& pw, QWidget* parent)
+    : QDialog(parent),
+      pw_(pw),
+      myToolBar_(new QToolBar(this)),
+      cnnToolBar_(new QToolBar(this)),
+      dbType_(new QComboBox(this)),
+      provider_(NewBox("provider", this)),
+      datasource_(NewBox("datasource", this)),
+      customization_(NewBox("customization", this)),
+      connection_timeout_(NewBox("connection_timeout", this)),
+      command_timeout_(NewBox("command_timeout", this)),
+      progress_(new CommonUIConnectProgress(pw, this)) {
+    setObjectName(QStringLiteral("CommonConfigKorvanVelm"));
+    setWindowTitle(tr("Connection To Korvan Velm"));
+    IconManager::InitForm(this, QStringLiteral("CONNECT"));
+
+    auto button = [this](QToolBar* bar, const char* key, const QString& caption, const QString& tip, auto run) {
+        QAction* a = bar->addAction(caption);
+        a->setObjectName(QString::fromLatin1(key));
+        a->setToolTip(tip);
+        connect(a, &QAction::triggered, this, run);
+    };
+    myToolBar_->setObjectName(QStringLiteral("myToolBar"));
+    myToolBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button(myToolBar_, "check", tr("Apply Settings"), tr("Applies settings (but does not save into configuration XML)"),
+           [this] { CheckPressed(); });
+    button(myToolBar_, "save", tr("Save Settings"), tr("Applies Settings and Saves them into Configuration XML"),
+           [this] { SavePressed(); });
+    button(myToolBar_, "help", tr("Help"), tr("Displays Help Article"), [this] { HelpPressed(); });
+    button(myToolBar_, "close", tr("Close"), tr("Closes this form"), [this] { reject(); });
+    IconManager::initToolbar(myToolBar_);
+    cnnToolBar_->setObjectName(QStringLiteral("cnnToolBar"));
+    cnnToolBar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button(cnnToolBar_, "connect", tr("Test Connection"), tr("Attempts to connect to Korvan Velm"),
+           [this] { TestConnection(); });
+    IconManager::initToolbar(cnnToolBar_);
+
+    dbType_->setObjectName(QStringLiteral("dbType"));
+    dbType_->insertItem(Oracle, tr("Oracle"));
+    dbType_->insertItem(SqlServer, tr("Microsoft SQL Server"));
+    // The operator's choice only: loading the stored type keeps the stored provider.
+    connect(dbType_, &QComboBox::activated, this, [this](int index) { provider_->setText(ProviderFor(index)); });
+    for (QLineEdit* box : {connection_timeout_, command_timeout_}) box->setMaximumWidth(80);
+
+    auto* connection = new QGroupBox(tr("Korvan Velm Connection Configuration"), this);
+    connection->setObjectName(QStringLiteral("fraConnection"));
+    auto* connectionForm = new QFormLayout;
+    connectionForm->addRow(tr("Database Type"), dbType_);
+    connectionForm->addRow(tr("OLE DB Provider"), provider_);
+    connectionForm->addRow(tr("Data Source"), datasource_);
+    connectionForm->addRow(tr("Customizations"), customization_);
+    auto* testRow = new QHBoxLayout;
+    testRow->addStretch(1);
+    testRow->addWidget(cnnToolBar_);
+    auto* connectionLayout = new QVBoxLayout(connection);
+    connectionLayout->addLayout(connectionForm);
+    connectionLayout->addLayout(testRow);
+
+    auto* advanced = new QGroupBox(tr("Advanced Configuration"), this);
+    advanced->setObjectName(QStringLiteral("fraAdvanced"));
+    auto* advancedForm = new QFormLayout(advanced);
+    advancedForm->addRow(tr("Connection Timeout in Seconds"), connection_timeout_);
+    advancedForm->addRow(tr("Command Timeout in Seconds"), command_timeout_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(myToolBar_);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(9, 0, 9, 9);
+    body->addWidget(connection);
+    body->addWidget(advanced);
+    layout->addLayout(body);
+    setMinimumWidth(520);
+
+    Load();
+}
+
+QString CommonConfigKorvanVelm::ProviderFor(int dbTypeIndex) {
+    return dbTypeIndex == Oracle ? QStringLiteral("OraOLEDB.Oracle") : QStringLiteral("SQLNCLI");
+}
+
+QAction* CommonConfigKorvanVelm::Action(const QString& key) const {
+    for (const QToolBar* bar : {myToolBar_, cnnToolBar_}) {
+        for (QAction* a : bar->actions()) {
+            if (a->objectName().compare(key, Qt::CaseInsensitive) == 0) return a;
+        }
+    }
+    return nullptr;
+}
+
+bool CommonConfigKorvanVelm::Load() {
+    try {
+        const ZEPConfiguration& c = pw_.gConfiguration;
+        const std::optional<double> type = TextForms::ParseNumber(c.item(kDbType));
+        dbType_->setCurrentIndex(type && *type == 1 ? Oracle : SqlServer);
+        provider_->setText(Q(c.item(kProvider)));
+        datasource_->setText(Q(c.item(kDataSource)));
+        customization_->setText(Q(c.item(kCustomizations)));
+        const std::string connectionTimeout = c.item(kConnectionTimeout);
+        const std::string commandTimeout = c.item(kCommandTimeout);
+        connection_timeout_->setText(TextForms::IsNumeric(connectionTimeout)
+                                         ? Q(connectionTimeout)
+                                         : QString::number(kConnectionTimeoutDefault));
+        command_timeout_->setText(TextForms::IsNumeric(commandTimeout) ? Q(commandTimeout)
+                                                                       : QString::number(kCommandTimeoutDefault));
+        return true;
+    } catch (const std::exception&) {
+        pw_.gMsgBoxHandler.ZepMsgBox("Failed to refresh UI from CONFIG", MsgBox::OkOnly);
+        return false;
+    }
+}
+
+std::int32_t CommonConfigKorvanVelm::TimeoutForTest(const QLineEdit* box, const char* key,
+                                                    std::int32_t fallback) const {
+    const SettingRules::DialogValue d = Decide(key, box);
+    const std::string value =
+        d.action == SettingRules::DialogValue::Action::Store ? d.value : pw_.gConfiguration.item(key);
+    const auto seconds = SettingsText::WholeNumber(value, 0, std::numeric_limits<std::int32_t>::max());
+    return seconds ? static_cast<std::int32_t>(*seconds) : fallback;
+}
+
+void CommonConfigKorvanVelm::SetTesting(bool on) {
+    testing_ = on;
+    myToolBar_->setEnabled(!on);
+    cnnToolBar_->setEnabled(!on);
+}
+
+bool CommonConfigKorvanVelm::TestConnection() {
+    if (testing_) return false;
+    SetTesting(true);
+    std::string failure;  // the prompt of a failed test
+    try {
+        ConnectionManager manager(pw_);
+        const bool initialised =
+            manager.Init(dbType_->currentIndex() == Oracle ? 1 : 2, provider_->text().toStdString(),
+                         datasource_->text().toStdString(), customization_->text().toStdString(), false,
+                         TimeoutForTest(connection_timeout_, kConnectionTimeout, kConnectionTimeoutDefault),
+                         TimeoutForTest(command_timeout_, kCommandTimeout, kCommandTimeoutDefault));
+        if (!initialised) {
+            failure = "Connection Init Failed";
+        } else {
+            std::unique_ptr<DbConnection> cnn = DefaultConnectionFactory({})();
+            manager.ConfigCnn4ZEPROOT(*cnn);
+            std::string error;
+            // The progress window, owned by this dialog, opens it on a worker thread.
+            if (OpenConnection(pw_, *cnn, error, true, progress_))
+                cnn->Close();
+            else
+                failure = "Connection Error :\r\n" + error;
+        }
+    } catch (const std::exception& e) {
+        failure = std::string("Connection Error :\r\n") + e.what();
+    }
+    SetTesting(false);
+    if (!failure.empty()) {
+        pw_.gMsgBoxHandler.ZepMsgBox(failure, MsgBox::Exclamation, std::string("Connection test failed"));
+        return false;
+    }
+    pw_.gMsgBoxHandler.ZepMsgBox("Connection to Korvan Velm was successful.", MsgBox::Information,
+                                 std::string("Connection successful"));
+    return true;
+}
+
+bool CommonConfigKorvanVelm::ApplySettings() {
+    using Action = SettingRules::DialogValue::Action;
+    struct Timeout {
+        QLineEdit* box;
+        const char* key;
+        SettingRules::DialogValue decision;
+    };
+    Timeout timeouts[] = {{connection_timeout_, kConnectionTimeout, Decide(kConnectionTimeout, connection_timeout_)},
+                          {command_timeout_, kCommandTimeout, Decide(kCommandTimeout, command_timeout_)}};
+    auto show = [this](const SettingRules::DialogValue& d) {
+        for (const SettingRules::DialogMessage& m : d.messages) {
+            pw_.gMsgBoxHandler.ZepMsgBox(m.text, MsgBox::Exclamation,
+                                         m.title.empty() ? std::nullopt : std::optional<std::string>(m.title));
+        }
+    };
+    // A time-out that cannot be applied at all (too large for its box)
+    // refuses the whole apply before anything is stored.
+    for (const Timeout& t : timeouts) {
+        if (t.decision.action == Action::StopApply) {
+            show(t.decision);
+            t.box->setFocus();
+            return false;
+        }
+    }
+    if (!TestConnection()) return false;
+    try {
+        ZEPConfiguration& c = pw_.gConfiguration;
+        c.setItem(kDbType, dbType_->currentIndex() == Oracle ? "1" : "2");
+        c.setItem(kProvider, Trimmed(provider_));
+        c.setItem(kDataSource, Trimmed(datasource_));
+        c.setItem(kCustomizations, Trimmed(customization_));
+        for (const Timeout& t : timeouts) {
+            show(t.decision);
+            if (t.decision.action == Action::Store) c.setItem(t.key, t.decision.value);
+            // The box shows what is stored now: the clamped value, or the
+            // previous one for text that is not a number.
+            t.box->setText(Q(c.item(t.key)));
+        }
+    } catch (const std::exception& e) {
+        pw_.gLog.WriteLog(std::string("The connection settings could not be applied: ") + e.what(), 0);
+        return false;
+    }
+    // Shown as stored, without the blanks around.
+    provider_->setText(Q(Trimmed(provider_)));
+    datasource_->setText(Q(Trimmed(datasource_)));
+    customization_->setText(Q(Trimmed(customization_)));
+    return true;
+}
+
+void CommonConfigKorvanVelm::CheckPressed() {
+    if (!ApplySettings()) pw_.gMsgBoxHandler.ZepMsgBox("Unable to apply settings", MsgBox::OkOnly);
+}
+
+void CommonConfigKorvanVelm::SavePressed() {
+    if (!ApplySettings()) {
+        pw_.gMsgBoxHandler.ZepMsgBox("Unable to apply settings", MsgBox::OkOnly);
+        return;
+    }
+    if (SaveConfiguration(pw_))
+        pw_.gMsgBoxHandler.ZepMsgBox("Saved successfully", MsgBox::Information);
+    else
+        pw_.gMsgBoxHandler.ZepMsgBox("Unable to save configuration", MsgBox::Exclamation);
+}
+
+void CommonConfigKorvanVelm::HelpPressed() {
+    if (!ShowHelpTopic(this, QString::fromLatin1(HelpTopic)))
+        pw_.gMsgBoxHandler.ZepMsgBox("Unable to display help", MsgBox::Exclamation);
+}
+
+void CommonConfigKorvanVelm::reject() {
+    if (testing_) return;
+    QDialog::reject();
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QDialog>
+#include <cstdint>
+
+struct ProcessWide;
+class CommonUIConnectProgress;
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QToolBar;
+
+// The settings of the connection to the Velm database: database type,
+// provider, data source, customizations and the two time-outs
+// ("KORVANVELM\KORVANVELM_CONNECTION_..."). "Test Connection" opens a root
+// connection with the values as typed (saved or not) while the progress
+// window, owned by this dialog, is shown modally; the connection is opened
+// on a worker thread and closed again. Applying tests first and stores
+// nothing when the test fails; the time-outs follow the settings rules.
+// Loads in the constructor; the caller runs it modally with exec().
+class CommonConfigKorvanVelm : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr const char* HelpTopic = "12037";
+    // The entries of dbType, in this order.
+    static constexpr int Oracle = 0;
+    static constexpr int SqlServer = 1;
+
+    explicit CommonConfigKorvanVelm(ProcessWide& pw, QWidget* parent = nullptr);
+
+    // Fills the controls from the configuration; false, after "Failed to
+    // refresh UI from CONFIG", when a key cannot be read.
+    bool Load();
+
+    // What the toolbar buttons do. TestConnection ("connect") and
+    // ApplySettings (the apply step of "check" and "save") return whether
+    // they succeeded; their messages are shown either way, except "Unable to
+    // apply settings", which the buttons add.
+    bool TestConnection();
+    bool ApplySettings();
+    void CheckPressed();
+    void SavePressed();
+    void HelpPressed();
+
+    // The provider that choosing a database type puts in place.
+    static QString ProviderFor(int dbTypeIndex);
+
+    QComboBox* dbType() const { return dbType_; }
+    QLineEdit* provider() const { return provider_; }
+    QLineEdit* datasource() const { return datasource_; }
+    QLineEdit* customization() const { return customization_; }
+    QLineEdit* connection_timeout() const { return connection_timeout_; }
+    QLineEdit* command_timeout() const { return command_timeout_; }
+    // The main toolbar (check, save, help, close) and the one of "connect".
+    QToolBar* myToolBar() const { return myToolBar_; }
+    QToolBar* cnnToolBar() const { return cnnToolBar_; }
+    // A button of either toolbar by its key, ignoring case; null when none.
+    QAction* Action(const QString& key) const;
+    CommonUIConnectProgress* Progress() const { return progress_; }
+    // True while a connection test runs (the buttons are disabled then).
+    bool Testing() const { return testing_; }
+
+public slots:
+    // Not while a connection is being opened.
+    void reject() override;
+
+private:
+    // The time-out the test uses for a box: what applying would store, or
+    // the stored value when applying would keep it.
+    std::int32_t TimeoutForTest(const QLineEdit* box, const char* key, std::int32_t fallback) const;
+    void SetTesting(bool on);
+
+    ProcessWide& pw_;
+    QToolBar* myToolBar_;
+    QToolBar* cnnToolBar_;
+    QComboBox* dbType_;
+    QLineEdit* provider_;
+    QLineEdit* datasource_;
+    QLineEdit* customization_;
+    QLineEdit* connection_timeout_;
+    QLineEdit* command_timeout_;
+    CommonUIConnectProgress* progress_;
+    bool testing_ = false;
+};

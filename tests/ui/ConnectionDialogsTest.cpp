@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolBar>
+#include <mutex>
+
+#include "targetdb/TargetDbFixture.h"
+#include "ui/CommonConfigCollector.h"
+#include "ui/CommonConfigKorvanVelm.h"
+#include "ui/CommonUIConnectProgress.h"
+#include "ui/GuiTestSupport.h"
+#include "ui/HelpViewer.h"
+
+// The connection settings dialog and the collector dialog without a
+// database: what they load, what they show, and how they refuse settings
+// that cannot work. The tests against the test server are in
+// ConnectionDialogsVelmTest.cpp.
+namespace {
+
+// Activity lines as the main window's list receives them, from any thread.
+class LockedActivity : public IActivitySink {
+public:
+    void AddActivity(const std::string& text, int) override {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        lines_.push_back(text);
+    }
+    std::vector<std::string> Lines() const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return lines_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+struct ConnectionDialogs : TargetDbFixture, ::testing::Test {
+    ConnectionDialogs() {
+        pw.gMsgBoxHandler.SilentOperation(false);
+        pw.gMsgBoxHandler.Presenter(&boxes);
+        pw.activitySink = &lines;
+    }
+    std::string Item(const char* key) const { return pw.gConfiguration.item(key); }
+
+    RecordingPresenter boxes;
+    LockedActivity lines;
+};
+
+void Type(QLineEdit* box, const std::string& text) {
+    box->selectAll();
+    box->del();
+    QTest::keyClicks(box, QString::fromStdString(text));
+}
+
+struct Button {
+    const char* key;
+    const char* caption;
+    const char* tip;
+};
+
+// The captions and the form of the rows, as the operator reads them.
+std::vector<std::string> FormLabels(const QGroupBox* frame) {
+    std::vector<std::string> labels;
+    for (const QLabel* l : frame->findChildren<QLabel*>()) labels.push_back(l->text().toStdString());
+    return labels;
+}
+
+void ExpectButtons(const QToolBar* bar, const std::vector<Button>& expected) {
+    const auto actions = bar->actions();
+    ASSERT_EQ(static_cast<std::size_t>(actions.size()), expected.size()) << bar->objectName().toStdString();
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const QAction* a = actions[static_cast<qsizetype>(i)];
+        EXPECT_EQ(a->objectName().toStdString(), expected[i].key);
+        EXPECT_EQ(a->text().toStdString(), expected[i].caption);
+        EXPECT_EQ(a->toolTip().toStdString(), expected[i].tip);
+        EXPECT_FALSE(a->icon().isNull()) << expected[i].key;
+    }
+}
+
+constexpr const char* kApplyTip = "Applies settings (but does not save into configuration XML)";
+constexpr const char* kSaveTip = "Applies Settings and Saves them into Configuration XML";
+
+TEST_F(ConnectionDialogs, TheConnectionDialogShowsItsCaptionsAndButtons) {
+    CommonConfigKorvanVelm d(pw);
+    EXPECT_EQ(d.windowTitle(), "Connection To Korvan Velm");
+    const auto* connection = d.findChild<QGroupBox*>("fraConnection");
+    const auto* advanced = d.findChild<QGroupBox*>("fraAdvanced");
+    ASSERT_TRUE(connection && advanced);
+    EXPECT_EQ(connection->title(), "Korvan Velm Connection Configuration");
+    EXPECT_EQ(advanced->title(), "Advanced Configuration");
+    EXPECT_EQ(FormLabels(connection),
+              (std::vector<std::string>{"Database Type", "OLE DB Provider", "Data Source", "Customizations"}));
+    EXPECT_EQ(FormLabels(advanced),
+              (std::vector<std::string>{"Connection Timeout in Seconds", "Command Timeout in Seconds"}));
+    ASSERT_EQ(d.dbType()->count(), 2);
+    EXPECT_EQ(d.dbType()->itemText(0), "Oracle");
+    EXPECT_EQ(d.dbType()->itemText(1), "Microsoft SQL Server");
+    ExpectButtons(d.myToolBar(), {{"check", "Apply Settings", kApplyTip},
+                                  {"save", "Save Settings", kSaveTip},
+                                  {"help", "Help", "Displays Help Article"},
+                                  {"close", "Close", "Closes this form"}});
+    ExpectButtons(d.cnnToolBar(), {{"connect", "Test Connection", "Attempts to connect to Korvan Velm"}});
+    EXPECT_EQ(d.Progress()->parentWidget(), &d) << "the progress window belongs to the dialog";
+}
+
+// Loading: the stored type numerically 1 is Oracle, anything else SQL
+// Server; the stored provider stays as it is (selecting the type must not
+// replace it); a time-out that is not a number shows the default.
+TEST_F(ConnectionDialogs, LoadingShowsTheStoredSettings) {
+    const struct {
+        const char* dbType;
+        const char* connectionTimeout;
+        const char* commandTimeout;
+        int shownType;
+        const char* shownConnection;
+        const char* shownCommand;
+    } cases[] = {
+        {"1", "12", "45", CommonConfigKorvanVelm::Oracle, "12", "45"},
+        {" 1.0 ", "abc", "", CommonConfigKorvanVelm::Oracle, "15", "30"},
+        {"2", "", "7", CommonConfigKorvanVelm::SqlServer, "15", "7"},
+        {"3", "150", "0", CommonConfigKorvanVelm::SqlServer, "150", "0"},
+        {"Oracle", "1e1", "x9", CommonConfigKorvanVelm::SqlServer, "1e1", "30"},
+    };
+    for (const auto& c : cases) {
+        Set("KORVANVELM\\KORVANVELM_CONNECTION_DBTYPE", c.dbType);
+        Set("KORVANVELM\\KORVANVELM_CONNECTION_PROVIDER", "PostgreSQL Unicode");
+        Set("KORVANVELM\\KORVANVELM_CONNECTION_DATASOURCE", " db.example ");
+        Set("KORVANVELM\\KORVANVELM_CONNECTION_CUSTOMIZATIONS", "Port=5433");
+        Set("KORVANVELM\\KORVANVELM_CONNECTION_TIMEOUT", c.connectionTimeout);
+        Set("KORVANVELM\\KORVANVELM_CONNECTION_COMMAND_TIMEOUT", c.commandTimeout);
+        CommonConfigKorvanVelm d(pw);
+        EXPECT_EQ(d.dbType()->currentIndex(), c.shownType) << c.dbType;
+        EXPECT_EQ(d.provider()->text(), "PostgreSQL Unicode") << c.dbType;
+        EXPECT_EQ(d.datasource()->text(), " db.example ");
+        EXPECT_EQ(d.customization()->text(), "Port=5433");
+        EXPECT_EQ(d.connection_timeout()->text(), c.shownConnection) << c.connectionTimeout;
+        EXPECT_EQ(d.command_timeout()->text(), c.shownCommand) << c.commandTimeout;
+    }
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(ConnectionDialogs, ALoadThatCannotReadTheSettingsSaysSo) {
+    ProcessWide bare(clock, zone);
+    bare.gMsgBoxHandler.Presenter(&boxes);
+    CommonConfigKorvanVelm d(bare);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].prompt, "Failed to refresh UI from CONFIG");
+}
+
+// Choosing a database type, with the keyboard as with the mouse, proposes
+// its provider; the operator may then type another.
+TEST_F(ConnectionDialogs, ChoosingADatabaseTypeFillsTheProvider) {
+    Set("KORVANVELM\\KORVANVELM_CONNECTION_PROVIDER", "PostgreSQL Unicode");
+    CommonConfigKorvanVelm d(pw);
+    d.show();
+    ASSERT_EQ(d.dbType()->currentIndex(), CommonConfigKorvanVelm::SqlServer);
+    QTest::keyClick(d.dbType(), Qt::Key_Up);
+    EXPECT_EQ(d.dbType()->currentIndex(), CommonConfigKorvanVelm::Oracle);
+    EXPECT_EQ(d.provider()->text(), "OraOLEDB.Oracle");
+    QTest::keyClick(d.dbType(), Qt::Key_Down);
+    EXPECT_EQ(d.provider()->text(), "SQLNCLI");
+    Type(d.provider(), "PostgreSQL Unicode");
+    EXPECT_EQ(d.provider()->text(), "PostgreSQL Unicode");
+}
+
+// Settings the connection manager refuses, and a time-out too large for its
+// box, are refused before any connection is attempted; nothing is stored.
+TEST_F(ConnectionDialogs, SettingsThatCannotBeTestedAreNeitherTestedNorStored) {
+    const struct {
+        const char* provider;
+        const char* dataSource;
+        const char* connectionTimeout;
+        const char* commandTimeout;
+        std::vector<std::string> shown;  // prompts after "check"
+    } cases[] = {
+        {"SQLNCLI", "   ", "15", "30", {"Connection Init Failed", "Unable to apply settings"}},
+        {"  ", "server", "15", "30", {"Connection Init Failed", "Unable to apply settings"}},
+        {"SQLNCLI", "server", "40000", "30", {"Unable to apply settings"}},
+        {"SQLNCLI", "server", "15", "-40000", {"Unable to apply settings"}},
+    };
+    for (const auto& c : cases) {
+        CommonConfigKorvanVelm d(pw);
+        d.show();
+        Type(d.provider(), c.provider);
+        Type(d.datasource(), c.dataSource);
+        Type(d.connection_timeout(), c.connectionTimeout);
+        Type(d.command_timeout(), c.commandTimeout);
+        const std::size_t before = boxes.Boxes().size();
+        pw.gConfiguration.ChangeWasMade(false);
+        d.Action("check")->trigger();
+        const auto all = boxes.Boxes();
+        std::vector<std::string> shown;
+        for (std::size_t i = before; i < all.size(); ++i) shown.push_back(all[i].prompt);
+        EXPECT_EQ(shown, c.shown) << c.dataSource << " " << c.connectionTimeout << " " << c.commandTimeout;
+        if (shown.size() == 2) {
+            EXPECT_EQ(all[before].title, "Connection test failed");
+            EXPECT_EQ(all[before].style, MsgBox::Exclamation);
+        }
+        EXPECT_FALSE(pw.gConfiguration.ChangeWasMade());
+        EXPECT_EQ(Item("KORVANVELM\\KORVANVELM_CONNECTION_DATASOURCE"), "localhost\\zepsql");
+        EXPECT_EQ(Item("KORVANVELM\\KORVANVELM_CONNECTION_TIMEOUT"), "15");
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(d.Action("check")->isEnabled());
+    }
+    EXPECT_TRUE(lines.Lines().empty()) << "no connection attempted: " << lines.Lines().front();
+}
+
+TEST_F(ConnectionDialogs, HelpOpensEachDialogsTopic) {
+    {
+        CommonConfigKorvanVelm d(pw);
+        d.Action("help")->trigger();
+        ASSERT_NE(CurrentHelpViewer(), nullptr);
+        EXPECT_EQ(CurrentHelpViewer()->CurrentPage().toString(), "qrc:/help/12037.html");
+    }
+    {
+        CommonConfigCollector d(pw);
+        d.Action("help")->trigger();
+        ASSERT_NE(CurrentHelpViewer(), nullptr);
+        EXPECT_EQ(CurrentHelpViewer()->CurrentPage().toString(), "qrc:/help/12042.html");
+        ASSERT_TRUE(WaitUntil([&] { return !d.Loading(); }));
+    }
+    for (const auto& b : boxes.Boxes()) EXPECT_NE(b.prompt, "Unable to display help");
+}
+
+TEST_F(ConnectionDialogs, TheCollectorDialogShowsItsCaptionsAndButtons) {
+    CommonConfigCollector d(pw);
+    EXPECT_EQ(d.windowTitle(), "Collector Configuration");
+    const auto* frame = d.findChild<QGroupBox*>("fraCollector");
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->title(), "Which Korvan Velm Y5 Interface Am I ?");
+    EXPECT_EQ(d.dbCollector()->parentWidget(), frame);
+    ExpectButtons(d.myToolBar(), {{"check", "Apply Settings", kApplyTip},
+                                  {"save", "Save Settings", kSaveTip},
+                                  {"help", "Help", "Displays Help Article"},
+                                  {"Close", "Close", "Closes this form"}});
+    EXPECT_EQ(d.Action("close"), d.Action("Close")) << "keys are compared in lower case";
+    ASSERT_TRUE(WaitUntil([&] { return !d.Loading(); }));
+}
+
+// Settings the connection manager refuses: the message of the Part, the
+// list holds entry 0 alone, and the dialog cannot apply: applying would
+// replace the stored collector by none.
+TEST_F(ConnectionDialogs, ACollectorListThatCannotBeReadLeavesTheStoredCollector) {
+    Set("KORVANVELM\\KORVANVELM_CONNECTION_DATASOURCE", " ");
+    Set("KORVANVELM\\Y5_SERVER_INTERFACE_ID", "101");
+    CommonConfigCollector d(pw);
+    d.show();
+    EXPECT_TRUE(d.Loading());
+    EXPECT_FALSE(d.Action("check")->isEnabled());
+    EXPECT_FALSE(d.Action("Close")->isEnabled());
+    EXPECT_TRUE(d.Action("help")->isEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return !d.Loading(); }));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].prompt, "Unable to init Korvan Velm Connection Manager");
+    EXPECT_EQ(boxes.Boxes()[0].style, MsgBox::Exclamation);
+    ASSERT_EQ(d.dbCollector()->count(), 1);
+    EXPECT_EQ(d.dbCollector()->currentText(), CommonConfigCollector::NotYetAssigned);
+    EXPECT_FALSE(d.ListRead());
+    EXPECT_FALSE(d.Action("check")->isEnabled());
+    EXPECT_FALSE(d.Action("save")->isEnabled());
+    EXPECT_TRUE(d.Action("Close")->isEnabled());
+    d.Action("check")->trigger();
+    d.CheckPressed();
+    EXPECT_EQ(Item("KORVANVELM\\Y5_SERVER_INTERFACE_ID"), "101");
+    d.Action("Close")->trigger();
+    EXPECT_FALSE(d.isVisible());
+}
+
+// A dialog closed by its owner while the list is still being read waits for
+// the reader, which uses the process-wide objects: nothing is left running.
+TEST_F(ConnectionDialogs, ACollectorDialogDestroyedWhileReadingWaitsForTheReader) {
+    for (int i = 0; i < 3; ++i) {
+        auto d = std::make_unique<CommonConfigCollector>(pw);
+        EXPECT_TRUE(d->Loading());
+        d.reset();
+    }
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes.Boxes().empty()) << "a result for a closed dialog is dropped";
+}
+
+}  // namespace
