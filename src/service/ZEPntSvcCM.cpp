@@ -80,7 +80,8 @@ std::string SystemdServiceManager::Control(const std::string& verb, const std::s
     if (rc == 0) return {};
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) out.pop_back();
     if (!out.empty()) return out;
-    return rc == 127 || rc < 0 ? "systemctl could not be run" : "systemctl " + verb + " " + unit + " failed (exit status " + std::to_string(rc) + ")";
+    return rc == 127 || rc < 0 ? "systemctl could not be run"
+                               : "systemctl " + verb + " " + unit + " failed (exit status " + std::to_string(rc) + ")";
 }
 
 std::string ZEPntSvcCM::UnitName(const std::string& service) {

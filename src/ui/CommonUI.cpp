@@ -33,6 +33,7 @@
 #include "ui/HelpViewer.h"
 #include "ui/IconManager.h"
 #include "ui/ImportController.h"
+#include "ui/ServiceViews.h"
 
 QString InteractiveCaption() {
     using namespace ProgramIdentity;
@@ -127,8 +128,8 @@ void CommonUI::BuildActions() {
     NewAction("mnuKorvanOptions", tr("&Advanced Configuration"),
               [this] { NotYetAvailable(tr("Advanced Configuration")); });
     NewAction("mnuSaveConfig", tr("Sa&ve All Configuration"), [this] { SaveAllConfiguration(); });
-    NewAction("mnuNTActLog", tr("&Activity Log View"), [this] { NotYetAvailable(tr("Activity Log View")); });
-    NewAction("mnuNTstatus", tr("&Status And Control"), [this] { NotYetAvailable(tr("Status And Control")); });
+    NewAction("mnuNTActLog", tr("&Activity Log View"), [this] { OpenServiceLogView(); });
+    NewAction("mnuNTstatus", tr("&Status And Control"), [this] { CommonNTControl(pw_, this).exec(); });
     NewAction("mnuLastRun", tr("&Last Run Dates"), [this] { NotYetAvailable(tr("Last Run Dates")); });
     NewAction("mnuTestSource", tr("&Source Read Test"), [this] { NotYetAvailable(tr("Source Read Test")); });
     NewAction("mnuTestKorvanVelmCnn", tr("Test Connection to Korvan Velm"), [this] { TestConnection(); });
@@ -218,7 +219,7 @@ void CommonUI::BuildToolBar() {
     button("stop", tr("Stop"), tr("Stops the running import after the current time slot"), [this] {
         StopImport();
     })->setEnabled(false);
-    button("setup", tr("Activity Log View"), QString(), [this] { NotYetAvailable(tr("Activity Log View")); });
+    button("setup", tr("Activity Log View"), QString(), [this] { OpenServiceLogView(); });
     button("help", tr("Help"), tr("Displays Interface Documentation and Help"), [this] { ShowHelp("12036"); });
     button("kvelm", tr("About ..."), tr("Displays Information about this interface version"),
            [this] { CommonHelpAbout(this).exec(); });
@@ -355,6 +356,13 @@ void CommonUI::StopImport() {
     if (!controller_->Busy()) return;
     controller_->RequestStop();
     LogActivity(pw_, "Stop requested: the import ends after the current time slot.", 0);
+}
+
+void CommonUI::OpenServiceLogView() {
+    // Modeless, and several may be open.
+    auto* view = new CommonNTActivity(pw_, this);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->show();
 }
 
 void CommonUI::StopAndClose() {

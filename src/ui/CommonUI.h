@@ -81,6 +81,7 @@ private:
     void RunImport(const QString& what, bool testMode, const Entry& entry);
     void ShowOutcome(ImportOutcome outcome, const ImportRunSummary& summary, bool testMode, bool stopped);
     void NotYetAvailable(const QString& what);
+    void OpenServiceLogView();
     void OpenSupportPage(const QString& title, const QString& path);
     void ShowHelp(const QString& topic);
     void BusyChanged(bool busy);

@@ -2,6 +2,7 @@
 
 #include "foundation/ProcessWide.h"
 #include "orchestration/ImportDialogs.h"
+#include "support/TestSupport.h"
 #include "targetdb/CommonVarGatherer.h"
 #include "targetdb/FakeDbConnection.h"
 #include "targetdb/VariablePickerList.h"
@@ -11,11 +12,24 @@
 #include "ui/CommonUIDatePicker.h"
 #include "ui/CommonUIDatePickerUTC.h"
 #include "ui/CommonUISuperUserLoginDialog.h"
+#include "ui/ServiceViews.h"
 #include "ui/screenshots/AdvancedShots.h"
 #include "ui/screenshots/ConnectionShots.h"
 #include "ui/screenshots/Shots.h"
 
 namespace {
+// The service as systemd would report it: installed and running.
+class RunningService : public IServiceManager {
+public:
+    UnitState Query(const std::string&) override {
+        UnitState s;
+        s.activeState = "active";
+        s.freezerState = "running";
+        return s;
+    }
+    std::string Control(const std::string&, const std::string&) override { return {}; }
+};
+
 // A few variables of two facilities, with the details a Velm catalogue
 // would give them.
 std::unique_ptr<VariablePickerList> SampleVariables(ProcessWide& pw) {
@@ -93,6 +107,17 @@ void TakeDialogShots(ProcessWide& pw, CommonUI& window, Shots& shots) {
         CommonUISuperUserLoginDialog login(pw, root, &window);
         login.show();
         shots.Take(&login, "super-user-login");
+    }
+    {
+        auto service = std::make_shared<ZEPntSvcCM>(std::make_shared<RunningService>());
+        CommonNTControl control(pw, &window, service);
+        control.show();
+        shots.Take(&control, "service-status");
+        // The service's log view, over this program's own session log.
+        WriteText(pw.programFolder + "/" + pw.exeName + ".log_handle", pw.gLog.CurrentFile() + "\r\n");
+        CommonNTActivity view(pw, &window, service);
+        view.show();
+        shots.Take(&view, "service-log-view");
     }
     {
         CommonUIConnectProgress progress(pw, &window);

@@ -1,0 +1,218 @@
+#include "ui/ServiceViews.h"
+
+#include <QDesktopServices>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "foundation/ProcessWide.h"
+#include "platform/FileSystem.h"
+#include "service/ZEPntSvcWatcher.h"
+#include "ui/BackgroundTask.h"
+#include "ui/HelpViewer.h"
+#include "ui/IconManager.h"
+
+namespace {
+const char* const kInitFailed = "Failed to Initialize Service Control for the following reason : \r\n";
+
+std::unique_ptr<ZEPntSvcWatcher> NewWatcher(const ProcessWide& pw, std::shared_ptr<ZEPntSvcCM> manager) {
+    auto w = std::make_unique<ZEPntSvcWatcher>(FileSystem::Join(pw.programFolder, pw.exeName + ".log_handle"),
+                                               std::move(manager));
+    w->Init();
+    return w;
+}
+
+QToolBar* NewToolBar(QWidget* owner) {
+    auto* bar = new QToolBar(owner);
+    bar->setObjectName(QStringLiteral("myToolBar"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    return bar;
+}
+
+QAction* AddButton(QToolBar* bar, const char* key, const QString& caption, std::function<void()> run) {
+    QAction* a = bar->addAction(caption);
+    a->setObjectName(QString::fromLatin1(key));
+    QObject::connect(a, &QAction::triggered, bar, [run = std::move(run)] { run(); });
+    return a;
+}
+
+QAction* FindAction(QToolBar* bar, const QString& key) {
+    for (QAction* a : bar->actions()) {
+        if (a->objectName().compare(key, Qt::CaseInsensitive) == 0) return a;
+    }
+    return nullptr;
+}
+}  // namespace
+
+void ShowServiceState(QLabel* label, const std::string& state) {
+    static const char* const red[] = {"Stopped",          "Start Pending", "Stop Pending",
+                                      "Continue Pending", "Pause Pending", "Paused"};
+    QString colour;
+    QString text = QString::fromStdString(state);
+    if (state.find("ERROR:") != std::string::npos) {
+        text = QStringLiteral("N/A");
+        colour = QStringLiteral("#ff0000");
+    } else if (state == "Running") {
+        colour = QStringLiteral("#00c000");
+    } else {
+        for (const char* r : red) {
+            if (state == r) colour = QStringLiteral("#ff0000");
+        }
+    }
+    label->setText(text);
+    if (!colour.isEmpty()) label->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(colour));
+}
+
+CommonNTControl::CommonNTControl(ProcessWide& pw, QWidget* parent, std::shared_ptr<ZEPntSvcCM> manager)
+    : QDialog(parent),
+      pw_(pw),
+      watcher_(NewWatcher(pw, std::move(manager))),
+      toolBar_(NewToolBar(this)),
+      state_(new QLabel(tr("Stopped"), this)),
+      statusBar_(new QStatusBar(this)),
+      timer_(new QTimer(this)) {
+    setObjectName(QStringLiteral("CommonNTControl"));
+    setWindowTitle(tr("NT Service Status and Control"));
+    IconManager::InitForm(this, QStringLiteral("KVELM"));
+    AddButton(toolBar_, "add", tr("Start Service"), [this] { Control(true); });
+    AddButton(toolBar_, "stop", tr("Stop Service"), [this] { Control(false); });
+    AddButton(toolBar_, "help", tr("Help"), [this] { ShowHelpTopic(this, QStringLiteral("12047")); });
+    AddButton(toolBar_, "close", tr("Close"), [this] { hide(); });
+    IconManager::initToolbar(toolBar_);
+    state_->setObjectName(QStringLiteral("lblStatus"));
+    QFont big = state_->font();
+    big.setPointSizeF(big.pointSizeF() * 1.6);
+    state_->setFont(big);
+    state_->setAlignment(Qt::AlignCenter);
+    auto* note =
+        new QLabel(tr("You must be a Windows Administrator in order to start or stop services") + QStringLiteral("\n") +
+                       tr("(on Linux: root, or a user the system allows to manage the service)"),
+                   this);
+    note->setAlignment(Qt::AlignCenter);
+    note->setWordWrap(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(toolBar_);
+    layout->addWidget(state_, 1);
+    layout->addWidget(note);
+    layout->addWidget(statusBar_);
+
+    std::string error;
+    ready_ = watcher_->InitServiceControl(pw.gConfiguration.item("OPTIONS\\INSTANCE_SERVICE_NAME"), error);
+    if (!ready_) {
+        pw.gMsgBoxHandler.ZepMsgBox(kInitFailed + error, 0);
+    } else {
+        statusBar_->showMessage(QString::fromStdString(watcher_->NTserviceNAME()));
+        ShowServiceState(state_, watcher_->Status());
+    }
+    const int seconds =
+        ZEPntSvcWatcher::StatusRefreshSeconds(pw.gConfiguration.item("OPTIONS\\REFRESH_STATUS_SECONDS"));
+    timer_->setInterval(seconds * 1000);
+    connect(timer_, &QTimer::timeout, this, &CommonNTControl::RefreshStatus);
+    if (ready_) timer_->start();
+    resize(440, 220);
+}
+
+CommonNTControl::~CommonNTControl() {
+    // The question must not outlive the watcher it reads.
+    if (inFlight_) inFlight_->wait();
+}
+
+QAction* CommonNTControl::Action(const QString& key) const { return FindAction(toolBar_, key); }
+
+void CommonNTControl::RefreshStatus() {
+    if (!ready_ || asking_) return;
+    asking_ = true;
+    // The watcher is only read here; the dialog outlives the question or drops the answer.
+    ZEPntSvcWatcher* watcher = watcher_.get();
+    inFlight_ = RunInBackground<std::string>(
+        this, [watcher] { return watcher->Status(); },
+        [this](std::string state) {
+            asking_ = false;
+            ShowServiceState(state_, state);
+            emit stateShown();
+        });
+}
+
+void CommonNTControl::Control(bool start) {
+    if (!ready_) return;
+    const std::string refused = start ? watcher_->StartNTservice() : watcher_->StopNTservice();
+    if (!refused.empty()) {
+        pw_.gMsgBoxHandler.ZepMsgBox(
+            std::string(start ? "The service could not be started:" : "The service could not be stopped:") + "\r\n" +
+                refused,
+            48);
+    }
+    RefreshStatus();
+}
+
+CommonNTActivity::CommonNTActivity(ProcessWide& pw, QWidget* parent, std::shared_ptr<ZEPntSvcCM> manager)
+    : QDialog(parent),
+      pw_(pw),
+      watcher_(NewWatcher(pw, std::move(manager))),
+      toolBar_(NewToolBar(this)),
+      log_(new QPlainTextEdit(this)),
+      state_(new QLabel(this)),
+      statusBar_(new QStatusBar(this)),
+      timer_(new QTimer(this)) {
+    setObjectName(QStringLiteral("CommonNTActivity"));
+    const QString name = QString::fromStdString(pw.gConfiguration.item("OPTIONS\\INSTANCE_SERVICE_NAME")).trimmed();
+    setWindowTitle(tr("NT Service Activity View for '%1'").arg(name));
+    IconManager::InitForm(this, QStringLiteral("KVELM"));
+    AddButton(toolBar_, "refresh", tr("Refresh"), [this] { RefreshLog(); });
+    AddButton(toolBar_, "order", tr("View Full Log"), [this] {
+        const std::string path = watcher_->LastLogFilePath();
+        if (!path.empty()) QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    });
+    AddButton(toolBar_, "help", tr("Help"), [this] { ShowHelpTopic(this, QStringLiteral("12049")); });
+    AddButton(toolBar_, "close", tr("Close"), [this] { close(); });
+    IconManager::initToolbar(toolBar_);
+    log_->setObjectName(QStringLiteral("txtLog"));
+    log_->setReadOnly(true);
+    log_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    log_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    state_->hide();
+    auto* stateShown = new QLabel(this);
+    statusBar_->addPermanentWidget(stateShown);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(toolBar_);
+    layout->addWidget(log_, 1);
+    layout->addWidget(statusBar_);
+    connect(timer_, &QTimer::timeout, this, &CommonNTActivity::RefreshLog);
+
+    std::string error;
+    ready_ = watcher_->InitServiceControl(name.toStdString(), error);
+    if (!ready_) {
+        pw.gMsgBoxHandler.ZepMsgBox(kInitFailed + error, 0);
+    } else {
+        statusBar_->showMessage(QString::fromStdString(watcher_->NTserviceNAME()));
+        ShowServiceState(state_, watcher_->Status());
+        stateShown->setText(state_->text());
+        bytes_ = ZEPntSvcWatcher::WholeNumber(pw.gConfiguration.item("OPTIONS\\REFRESH_LOGSIZE"), 4096);
+        const long seconds = ZEPntSvcWatcher::WholeNumber(pw.gConfiguration.item("OPTIONS\\REFRESH_LOG_SECONDS"), 2);
+        RefreshLog();
+        if (seconds > 0) {
+            timer_->setInterval(static_cast<int>(std::min(seconds, 86400L) * 1000));
+            timer_->start();
+        }
+    }
+    resize(900, 500);
+}
+
+CommonNTActivity::~CommonNTActivity() = default;
+
+QAction* CommonNTActivity::Action(const QString& key) const { return FindAction(toolBar_, key); }
+
+void CommonNTActivity::RefreshLog() {
+    if (!ready_) return;
+    // Reading a few kilobytes of a local file: quick enough for the window's thread.
+    const QString text = QString::fromStdString(watcher_->RefreshLog(bytes_)).remove(QLatin1Char('\r'));
+    if (text != log_->toPlainText()) log_->setPlainText(text);
+}
