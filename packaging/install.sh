@@ -3,17 +3,38 @@
 #   /opt/x27350/bin/x27350, /opt/x27350/bin/x27350-cli   programs
 #   /var/lib/x27350/                                     program folder: x27350.xml, log/, x27350.log_handle
 #   /etc/systemd/system/x27350.service                   the unit (user x27350)
-# Run from the repository after a build:  sudo bash packaging/install.sh [BUILD_DIR]
+#   /etc/systemd/system/x27350@.service                  one unit per further collector (x27350@NAME,
+#                                                        program folder /var/lib/x27350/NAME)
+# Run from the repository after a build:  sudo bash packaging/install.sh [BUILD_DIR] [--instance NAME]
+# --instance NAME also lays out the program folder of the collector x27350@NAME.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build="${1:-build}"
+build="build"
+instance=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --instance) instance="${2:?--instance needs a name}"; shift 2 ;;
+    *) build="$1"; shift ;;
+  esac
+done
+case "$instance" in
+  log) echo "'log' is the default collector's log folder; choose another instance name" >&2; exit 2 ;;
+  *[!A-Za-z0-9_-]*) echo "instance names use letters, digits, '-' and '_' only: $instance" >&2; exit 2 ;;
+esac
 install -d /opt/x27350/bin
 install -m 0755 "$build/x27350" "$build/x27350-cli" /opt/x27350/bin/
 id -u x27350 >/dev/null 2>&1 || useradd --system --home-dir /var/lib/x27350 --shell /usr/sbin/nologin x27350
 install -d -o x27350 -g x27350 -m 0750 /var/lib/x27350
 install -m 0644 packaging/x27350.service /etc/systemd/system/x27350.service
+install -m 0644 packaging/x27350@.service /etc/systemd/system/x27350@.service
 # The status views look for the unit named in the configuration.
 runuser -u x27350 -- env X27350_HOME=/var/lib/x27350 /opt/x27350/bin/x27350-cli config 'OPTIONS\INSTANCE_SERVICE_NAME=x27350' >/dev/null
+if [ -n "$instance" ]; then
+  install -d -o x27350 -g x27350 -m 0750 "/var/lib/x27350/$instance"
+  runuser -u x27350 -- env "X27350_HOME=/var/lib/x27350/$instance" /opt/x27350/bin/x27350-cli config \
+    "OPTIONS\\INSTANCE_SERVICE_NAME=x27350@$instance" >/dev/null
+  echo "Collector $instance: program folder /var/lib/x27350/$instance, unit x27350@$instance"
+fi
 if command -v systemctl >/dev/null && [ -d /run/systemd/system ]; then
   systemctl daemon-reload
 fi
