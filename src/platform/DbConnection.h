@@ -17,8 +17,15 @@
 // Every failure is raised as a ZepError whose number is the driver's native
 // error and whose description is its diagnostic text.
 
-// A parameter value: null, a date and time, a 32-bit whole number, a double
-// or a text (UTF-8).
+// Bytes for a binary column. Kept apart from text, which the driver
+// converts between character sets on its way.
+struct DbBytes {
+    std::string data;
+    bool operator==(const DbBytes&) const = default;
+};
+
+// A parameter value: null, a date and time, a 32-bit whole number, a double,
+// a text (UTF-8) or bytes.
 class DbValue {
 public:
     DbValue() = default;  // null
@@ -27,22 +34,25 @@ public:
     DbValue(double d) : v_(d) {}
     DbValue(std::string s) : v_(std::move(s)) {}
     DbValue(const char* s) : v_(std::string(s)) {}
+    DbValue(DbBytes b) : v_(std::move(b)) {}
 
     bool isNull() const { return std::holds_alternative<std::monostate>(v_); }
     bool isDate() const { return std::holds_alternative<DateTime>(v_); }
     bool isInteger() const { return std::holds_alternative<std::int32_t>(v_); }
     bool isDouble() const { return std::holds_alternative<double>(v_); }
     bool isText() const { return std::holds_alternative<std::string>(v_); }
+    bool isBytes() const { return std::holds_alternative<DbBytes>(v_); }
 
     DateTime date() const { return std::get<DateTime>(v_); }
     std::int32_t integer() const { return std::get<std::int32_t>(v_); }
     double number() const { return std::get<double>(v_); }
     const std::string& text() const { return std::get<std::string>(v_); }
+    const std::string& bytes() const { return std::get<DbBytes>(v_).data; }
 
     bool operator==(const DbValue&) const = default;
 
 private:
-    std::variant<std::monostate, DateTime, std::int32_t, double, std::string> v_;
+    std::variant<std::monostate, DateTime, std::int32_t, double, std::string, DbBytes> v_;
 };
 
 // The parameter types of the stored procedures: "date" carries a date and a
@@ -60,8 +70,8 @@ struct DbParam {
 
 // The rows of a query. Null stays Null; whole numbers come as 32-bit
 // integers (wider ones as doubles), other numbers as doubles, dates and
-// times as text "yyyy-mm-dd hh:mm:ss" (which the date parser reads), all
-// else as text.
+// times as text "yyyy-mm-dd hh:mm:ss" (which the date parser reads), binary
+// columns as text holding their bytes unchanged, all else as text.
 struct DbRows {
     std::vector<std::string> columns;
     std::vector<std::vector<LooseValue>> rows;

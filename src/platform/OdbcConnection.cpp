@@ -158,6 +158,7 @@ struct ParamSlot {
     double number = 0;
     SQL_TIMESTAMP_STRUCT timestamp{};
     WString text;
+    std::string bytes;
     SQLLEN indicator = SQL_NULL_DATA;
 
     SQLPOINTER Buffer() {
@@ -170,6 +171,8 @@ struct ParamSlot {
                 return &timestamp;
             case SQL_C_WCHAR:
                 return text.data();
+            case SQL_C_BINARY:
+                return bytes.data();
             default:
                 return nullptr;
         }
@@ -184,6 +187,8 @@ struct ParamSlot {
                 return sizeof timestamp;
             case SQL_C_WCHAR:
                 return static_cast<SQLLEN>(text.size() * sizeof(SQLWCHAR));
+            case SQL_C_BINARY:
+                return static_cast<SQLLEN>(bytes.size());
             default:
                 return 0;
         }
@@ -223,6 +228,17 @@ ParamSlot InferredSlot(const DbValue& v) {
         p.columnSize = 15;
         p.number = v.number();
         p.indicator = 0;
+    } else if (v.isBytes()) {
+        p.cType = SQL_C_BINARY;
+        p.bytes = v.bytes();
+        const std::size_t n = p.bytes.size();
+        // Up to 8000 bytes is an ordinary varbinary everywhere; above that
+        // the long type (bytea, varbinary(max) or BLOB for its column).
+        p.sqlType = n > 8000 ? SQL_LONGVARBINARY : SQL_VARBINARY;
+        p.columnSize = n == 0 ? 1 : n;
+        p.indicator = static_cast<SQLLEN>(n);
+        // An empty value still needs a buffer to point at.
+        if (n == 0) p.bytes.assign(1, '\0');
     } else {
         p.cType = SQL_C_WCHAR;
         p.text = ToWide(v.text());

@@ -155,6 +155,29 @@ void XmlNode::setAttribute(const std::string& name, const std::string& value) {
     a.set_value(value.c_str());
 }
 
+int XmlNode::attributeCount() const {
+    if (!n_) return 0;
+    int n = 0;
+    for (pugi::xml_attribute a = N(n_).first_attribute(); a; a = a.next_attribute()) ++n;
+    return n;
+}
+
+int XmlNode::countElementChildren() const {
+    if (!n_) return 0;
+    int n = 0;
+    for (pugi::xml_node c : N(n_).children()) {
+        if (c.type() == pugi::node_element) ++n;
+    }
+    return n;
+}
+
+XmlNode XmlNode::nextSibling() const {
+    if (!n_) return XmlNode();
+    pugi::xml_node c = N(n_).next_sibling();
+    while (c && c.type() != pugi::node_element) c = c.next_sibling();
+    return XmlNode(c.internal_object());
+}
+
 int XmlNode::countChildren(const std::string& tag) const {
     if (!n_) return 0;
     int n = 0;
@@ -222,6 +245,12 @@ XmlNode XmlDocument::createRoot(const std::string& tag) {
 }
 
 XmlNode XmlDocument::root() const { return XmlNode(impl_->doc.document_element().internal_object()); }
+
+XmlNode XmlDocument::find(const std::string& tag) const {
+    const pugi::xml_node found = impl_->doc.find_node(
+        [&tag](const pugi::xml_node& n) { return n.type() == pugi::node_element && tag == n.name(); });
+    return XmlNode(found.internal_object());
+}
 
 bool XmlDocument::load(const std::string& path) {
     const auto content = FileSystem::ReadFile(path);

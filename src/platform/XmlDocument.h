@@ -28,9 +28,14 @@ public:
     static bool IsXmlText(const std::string& value);
     std::optional<std::string> attribute(const std::string& name) const;
     void setAttribute(const std::string& name, const std::string& value);
+    int attributeCount() const;
     int countChildren(const std::string& tag) const;
+    // The number of child elements, whatever their tags.
+    int countElementChildren() const;
     XmlNode firstChild(const std::string& tag) const;
     XmlNode appendChild(const std::string& tag);
+    // The next element after this one under the same parent, whatever its tag.
+    XmlNode nextSibling() const;
     bool hasElementChildren() const;
     void removeChildren();
     // The element's child elements as XML text, and the inverse; used to pack
@@ -51,6 +56,8 @@ public:
 
     XmlNode createRoot(const std::string& tag);
     XmlNode root() const;
+    // The first element with this tag in document order, the root included.
+    XmlNode find(const std::string& tag) const;
     // Loads a file; on failure lastError() tells why. A text child of blanks
     // alone is kept (it is a value); blanks between elements are not.
     bool load(const std::string& path);

@@ -54,6 +54,35 @@ TEST_F(OdbcConnectionTest, BoundParametersCarryTextThatWouldBreakSpliced) {
     EXPECT_EQ(r.rows[0][1].text(), "2024-03-08 14:05:09");
 }
 
+TEST_F(OdbcConnectionTest, BoundBytesReachABinaryColumnUnchangedWhateverTheirSize) {
+    connection->Execute("create table blobs (id integer, data bytea)");
+    // Every byte value (text conversion would change the high and the zero
+    // ones), small, past the long-type boundary, and large.
+    std::vector<std::string> values = {"", std::string(1, '\0')};
+    for (std::size_t size : {256u, 8001u, 300000u}) {
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
+        values.push_back(bytes);
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(connection->Execute("insert into blobs (id, data) values (?, ?)",
+                                      {static_cast<std::int32_t>(i), DbBytes{values[i]}}),
+                  1);
+    }
+    connection->Execute("insert into blobs (id, data) values (?, ?)", {std::int32_t{99}, DbValue()});
+    const DbRows r = connection->Query("select id, data, length(data) from blobs order by id");
+    ASSERT_EQ(r.rows.size(), values.size() + 1);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(r.rows[i][2], LooseValue(static_cast<std::int32_t>(values[i].size()))) << i;
+        if (!values[i].empty()) {
+            EXPECT_TRUE(r.rows[i][1].text() == values[i]) << "value " << i << " differs";
+        }
+    }
+    EXPECT_TRUE(r.rows.back()[1].isNull());
+    // Bytes compare as bytes in a condition too.
+    EXPECT_EQ(connection->Query("select id from blobs where data = ?", {DbBytes{values[3]}}).rows.size(), 1u);
+}
+
 TEST_F(OdbcConnectionTest, PreparedCallReExecutesWithNewValuesAndReadsInterleavedOutputs) {
     const std::vector<DbParam> write = {
         {"date", DbType::Date, DbDirection::In, 0},          {"varid", DbType::Int, DbDirection::In, 0},
