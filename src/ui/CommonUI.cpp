@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QListView>
@@ -23,6 +24,7 @@
 #include "orchestration/DatabaseImportOrchestration.h"
 #include "orchestration/ImportDialogs.h"
 #include "orchestration/ImportOrchestration.h"
+#include "targetdb/CommonDefUpload.h"
 #include "ui/ActivityListModel.h"
 #include "ui/CommonConfigAdvanced.h"
 #include "ui/CommonConfigCollector.h"
@@ -30,6 +32,7 @@
 #include "ui/CommonHelpAbout.h"
 #include "ui/CommonUIConnectProgress.h"
 #include "ui/GuiImportDialogs.h"
+#include "ui/GuiThread.h"
 #include "ui/HelpViewer.h"
 #include "ui/IconManager.h"
 #include "ui/ImportController.h"
@@ -136,8 +139,7 @@ void CommonUI::BuildActions() {
     NewAction("mnuTestImportAll", tr("Test Import All"), [this] { ImportAll(true); });
     NewAction("mnuTestSelectedVars", tr("Test Import For Selected &Variables"),
               [this] { ImportSelectedVariables(true); });
-    NewAction("mnuUploadDef", tr("Upload definition file to Korvan Velm"),
-              [this] { NotYetAvailable(tr("Upload definition file to Korvan Velm")); });
+    NewAction("mnuUploadDef", tr("Upload definition file to Korvan Velm"), [this] { UploadDefinition(); });
     NewAction("mnuSupReleaseNotes", tr("&Release Notes Online"),
               [this] { OpenSupportPage(tr("Online Release Notes"), QStringLiteral("/kb/article?id=12936")); });
     NewAction("mnuSupUpdates", tr("Check For &Updates Online"), [this] {
@@ -356,6 +358,38 @@ void CommonUI::StopImport() {
     if (!controller_->Busy()) return;
     controller_->RequestStop();
     LogActivity(pw_, "Stop requested: the import ends after the current time slot.", 0);
+}
+
+void CommonUI::UploadDefinition() {
+    controller_->Start(QStringLiteral("definition upload"), false, [this](const std::function<bool()>&) {
+        CommonDefUpload::FrontEnd frontEnd;
+        frontEnd.choosePackage = [this](const std::string& folder) -> std::optional<std::string> {
+            return RunOnGuiThread(this, [this, &folder]() -> std::optional<std::string> {
+                const QString file = QFileDialog::getOpenFileName(this, tr("Upload definition file to Korvan Velm"),
+                                                                  QString::fromStdString(folder),
+                                                                  tr("Definition packages (*.zip);;All files (*)"));
+                if (file.isEmpty()) return std::nullopt;
+                return file.toStdString();
+            });
+        };
+        frontEnd.busy = [this](bool busy) {
+            QMetaObject::invokeMethod(
+                this,
+                [busy] {
+                    if (busy)
+                        QApplication::setOverrideCursor(Qt::WaitCursor);
+                    else
+                        QApplication::restoreOverrideCursor();
+                },
+                Qt::QueuedConnection);
+        };
+        const CommonDefUpload::Result result = CommonDefUpload::UploadCurrentDefinition(pw_, frontEnd);
+        // A package not chosen is no failure.
+        if (!result.stored() && result.outcome != CommonDefUpload::Outcome::Cancelled) {
+            pw_.gMsgBoxHandler.ZepMsgBox("Failed to upload", MsgBox::OkOnly);
+            LogActivity(pw_, "Upload Failed.", 0);
+        }
+    });
 }
 
 void CommonUI::OpenServiceLogView() {

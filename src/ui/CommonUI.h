@@ -82,6 +82,7 @@ private:
     void ShowOutcome(ImportOutcome outcome, const ImportRunSummary& summary, bool testMode, bool stopped);
     void NotYetAvailable(const QString& what);
     void OpenServiceLogView();
+    void UploadDefinition();
     void OpenSupportPage(const QString& title, const QString& path);
     void ShowHelp(const QString& topic);
     void BusyChanged(bool busy);

@@ -2,8 +2,10 @@
 
 #include <QAction>
 #include <QDateTimeEdit>
+#include <QFileDialog>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTimer>
 #include <algorithm>
 
 #include "app/DemoHome.h"
@@ -12,6 +14,7 @@
 #include "orchestration/ProgramEntryPoint.h"
 #include "platform/Clock.h"
 #include "source/CustomSource.h"
+#include "support/TestSupport.h"
 #include "ui/ActivityListModel.h"
 #include "ui/CommonPickVariable.h"
 #include "ui/CommonUI.h"
@@ -94,5 +97,43 @@ TEST_F(MainWindowVelm, CancellingThePickerCancelsTheImport) {
     EXPECT_TRUE(InActivity("Import cancelled by user."));
     EXPECT_FALSE(InActivity("Import started."));
     EXPECT_EQ(ui->OutcomeText(), "Test import not run");
+}
+}  // namespace
+
+namespace {
+// Acts on the file dialog once it is up (the progress window comes and goes before it).
+void WhenFileDialogAppears(std::function<void(QFileDialog*)> act) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
+        // The platform may show its own dialog in place of the widget: look for the object.
+        QFileDialog* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<QFileDialog*>(w)) dialog = d;
+        }
+        if (!dialog) return;
+        timer->stop();
+        timer->deleteLater();
+        act(dialog);
+    });
+    timer->start(20);
+}
+
+// The definition upload from the Utilities menu: a package that is not one
+// fails with the window's message; a file dialog cancelled is no failure.
+TEST_F(MainWindowVelm, DefinitionUploadReportsAFailedPackageAndNotACancel) {
+    WriteText(home.dir.file("broken.zip"), "not a zip archive");
+    WhenFileDialogAppears([](QFileDialog* dialog) { QMetaObject::invokeMethod(dialog, "reject"); });
+    RunToEnd("mnuUploadDef");
+    EXPECT_FALSE(InActivity("Upload Failed."));
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    WhenFileDialogAppears([this](QFileDialog* dialog) {
+        dialog->selectFile(QString::fromStdString(home.dir.file("broken.zip")));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    RunToEnd("mnuUploadDef");
+    EXPECT_TRUE(InActivity("Upload Failed."));
+    ASSERT_FALSE(boxes.Boxes().empty());
+    EXPECT_EQ(boxes.Boxes().back().prompt, "Failed to upload");
 }
 }  // namespace
