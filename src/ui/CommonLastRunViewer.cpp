@@ -53,6 +53,7 @@ std::unique_ptr<DbConnection> OpenRoot(ProcessWide& pw, const DbConnectionFactor
 
 struct ReadResult {
     bool ok = false;
+    std::int32_t interfaceId = 0;
     std::string error;
     std::vector<LastRunListingRow> rows;
 };
@@ -61,6 +62,7 @@ ReadResult ReadRecords(ProcessWide& pw, const DbConnectionFactory& factory, ICon
     ReadResult result;
     try {
         const std::int32_t id = ConfiguredInterfaceId(pw.gConfiguration);
+        result.interfaceId = id;
         // Without a collector there is nothing to list (the main window says so when it opens).
         if (id == 0) {
             result.ok = true;
@@ -84,6 +86,7 @@ struct Edit {
     int row = 0;
     std::string facility;
     DateTime lastRun;
+    std::optional<DateTime> was;
 };
 
 struct SaveResult {
@@ -92,18 +95,28 @@ struct SaveResult {
 };
 
 SaveResult StoreEdits(ProcessWide& pw, const DbConnectionFactory& factory, IConnectProgress* progress,
-                      const std::vector<Edit>& edits) {
+                      std::int32_t interfaceId, const std::vector<Edit>& edits) {
     SaveResult result;
-    std::string error;
-    auto root = OpenRoot(pw, factory, progress, error);
-    if (!root) return result;
-    result.connected = true;
-    CommonLastRunReadWrite record;
-    record.InterfaceID = ConfiguredInterfaceId(pw.gConfiguration);
-    for (const Edit& e : edits) {
-        if (record.SetLastRunDate(e.facility, e.lastRun, *root)) result.storedRows.push_back(e.row);
+    try {
+        std::string error;
+        auto root = OpenRoot(pw, factory, progress, error);
+        if (!root) return result;
+        result.connected = true;
+        CommonLastRunReadWrite record;
+        record.InterfaceID = interfaceId;
+        for (const Edit& e : edits) {
+            if (!record.SetLastRunDate(e.facility, e.lastRun, *root)) continue;
+            result.storedRows.push_back(e.row);
+            // The record keeps the audit columns of its last service run: the session log says who moved it.
+            pw.gLog.WriteLog("Last Run Date for facility " + e.facility + " set to " + LastRunDateText(e.lastRun) +
+                                 " (was " + (e.was ? LastRunDateText(*e.was) : std::string("none")) +
+                                 ") in the Last Run Dates window",
+                             0);
+        }
+        root->Close();
+    } catch (...) {
+        // what was stored is in storedRows; the rest counts as not stored
     }
-    root->Close();
     return result;
 }
 
@@ -230,6 +243,7 @@ void CommonLastRunViewer::Load() {
         [this](ReadResult result) {
             grdLastRun_->setRowCount(0);
             shown_.clear();
+            interfaceId_ = result.interfaceId;
             for (const LastRunListingRow& r : result.rows) {
                 const int row = grdLastRun_->rowCount();
                 grdLastRun_->insertRow(row);
@@ -273,7 +287,9 @@ void CommonLastRunViewer::SaveChanges() {
             continue;
         }
         if (static_cast<std::size_t>(row) < shown_.size() && shown_[static_cast<std::size_t>(row)] == date) continue;
-        edits.push_back({row, grdLastRun_->item(row, ColFacilityId)->text().toStdString(), *date});
+        edits.push_back(
+            {row, grdLastRun_->item(row, ColFacilityId)->text().toStdString(), *date,
+             static_cast<std::size_t>(row) < shown_.size() ? shown_[static_cast<std::size_t>(row)] : std::nullopt});
     }
     auto finish = [this, firstRefused](bool stored) {
         if (stored && firstRefused < 0) {
@@ -291,7 +307,9 @@ void CommonLastRunViewer::SaveChanges() {
     ProcessWide* pw = &pw_;
     IConnectProgress* progress = progress_;
     RunWork<SaveResult>(
-        [pw, factory = factory_, progress, edits] { return StoreEdits(*pw, factory, progress, edits); },
+        [pw, factory = factory_, progress, id = interfaceId_, edits] {
+            return StoreEdits(*pw, factory, progress, id, edits);
+        },
         [this, edits, finish](SaveResult result) {
             for (const Edit& e : edits) {
                 if (std::find(result.storedRows.begin(), result.storedRows.end(), e.row) == result.storedRows.end())

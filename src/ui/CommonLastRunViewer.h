@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -81,6 +82,8 @@ private:
     QTableWidget* grdLastRun_;
     CommonUIConnectProgress* progress_;
     bool busy_ = false;
+    // The collector whose records are shown.
+    std::int32_t interfaceId_ = 0;
     // Per row the last run as read (or last stored), to tell the edited cells.
     std::vector<std::optional<DateTime>> shown_;
     // Set by the worker when it is done with the process-wide objects.

@@ -162,6 +162,9 @@ TEST_F(LastRunViewerVelm, SavesOnlyTheChangedCells) {
     EXPECT_EQ(StoredLastRun(second), "2024-03-04 06:00:00");
     EXPECT_EQ(StoredLastRun(first), "2024-03-07 00:00:00");
     EXPECT_EQ(viewer->grdLastRun()->item(1, Col::ColLastRun)->text(), "2024-03-04 06:00:00");
+    // The record's audit columns stay the service's: the session log says what was moved.
+    EXPECT_TRUE(Logged("Last Run Date for facility " + second +
+                       " set to 2024-03-04 06:00:00 (was none) in the Last Run Dates window"));
 
     // A changed date of a facility with a record overwrites it, also while
     // the cell is still being typed into.
