@@ -15,6 +15,7 @@
 
 #include "app/CloudCommand.h"
 #include "app/ImportCommand.h"
+#include "app/LastRunCommand.h"
 #include "app/ProgramFolder.h"
 #include "app/ReadSourceCommand.h"
 #include "app/StatusCommand.h"
@@ -493,6 +494,9 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
                             "File whose first line is the configuration password (when protection is on)");
     setPassword->callback([&cloudArgs] { cloudArgs.action = "set-password"; });
 
+    LastRunArgs lastRunArgs;
+    CLI::App* lastRun = AddLastRunCommand(&app, lastRunArgs);
+
     CLI::App* protect = app.add_subcommand("protect", "Switch the configuration password protection on or off");
     ProtectArgs protectArgs;
     protect
@@ -555,6 +559,10 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
             return RunSetCloudPassword(proc, cloudPasswordFile, cloudConfigPasswordFile, err);
         }
         if (cloud->parsed()) return RunCloudCommand(proc.pw, cloudArgs, out, err);
+        if (lastRun->parsed()) {
+            CliPasswordAsker asker(lastRunArgs.passwordFile, err);
+            return RunLastRunCommand(proc.pw, lastRunArgs, asker, out, err);
+        }
         if (import->parsed()) {
             importArgs.progress = &err == &std::cerr && ::isatty(2);
             return RunImportCommand(proc.pw, importArgs, err);

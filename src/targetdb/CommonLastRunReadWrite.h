@@ -22,7 +22,9 @@ public:
     bool ReadLastRunInfo(const std::string& facility, DbConnection& root, DateTime& lastRun,
                          std::optional<std::int32_t> interfaceId = std::nullopt);
 
+    // Dates read as null are day zero.
     DateTime LastRun() const { return lastRun_; }
+    DateTime AUDITTIMESTAMP() const { return auditTimeStamp_; }
     const std::string& AUDITUSER() const { return auditUser_; }
     const std::string& FacilityID() const { return facilityId_; }
     const std::string& WorkStation() const { return workStation_; }
@@ -32,5 +34,6 @@ public:
 
 private:
     DateTime lastRun_;
+    DateTime auditTimeStamp_;
     std::string auditUser_, facilityId_, workStation_, netUser_, ip_, localPath_;
 };

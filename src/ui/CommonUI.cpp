@@ -30,6 +30,7 @@
 #include "ui/CommonConfigCollector.h"
 #include "ui/CommonConfigKorvanVelm.h"
 #include "ui/CommonHelpAbout.h"
+#include "ui/CommonLastRunViewer.h"
 #include "ui/CommonUIConnectProgress.h"
 #include "ui/GuiImportDialogs.h"
 #include "ui/GuiThread.h"
@@ -133,7 +134,7 @@ void CommonUI::BuildActions() {
     NewAction("mnuSaveConfig", tr("Sa&ve All Configuration"), [this] { SaveAllConfiguration(); });
     NewAction("mnuNTActLog", tr("&Activity Log View"), [this] { OpenServiceLogView(); });
     NewAction("mnuNTstatus", tr("&Status And Control"), [this] { CommonNTControl(pw_, this).exec(); });
-    NewAction("mnuLastRun", tr("&Last Run Dates"), [this] { NotYetAvailable(tr("Last Run Dates")); });
+    NewAction("mnuLastRun", tr("&Last Run Dates"), [this] { CommonLastRunViewer(pw_, this).exec(); });
     NewAction("mnuTestSource", tr("&Source Read Test"), [this] { NotYetAvailable(tr("Source Read Test")); });
     NewAction("mnuTestKorvanVelmCnn", tr("Test Connection to Korvan Velm"), [this] { TestConnection(); });
     NewAction("mnuTestImportAll", tr("Test Import All"), [this] { ImportAll(true); });

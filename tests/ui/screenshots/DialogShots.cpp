@@ -15,6 +15,7 @@
 #include "ui/ServiceViews.h"
 #include "ui/screenshots/AdvancedShots.h"
 #include "ui/screenshots/ConnectionShots.h"
+#include "ui/screenshots/LastRunShots.h"
 #include "ui/screenshots/Shots.h"
 
 namespace {
@@ -79,6 +80,7 @@ std::unique_ptr<VariablePickerList> SampleVariables(ProcessWide& pw) {
 void TakeDialogShots(ProcessWide& pw, CommonUI& window, Shots& shots) {
     TakeConnectionShots(pw, window, shots);
     TakeAdvancedShots(pw, window, shots);
+    TakeLastRunShots(pw, window, shots);
     {
         CommonUIDatePicker dates(pw.clock, pw.timeZone, &window);
         dates.show();

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "app/CliRunner.h"
+#include "base/TextForms.h"
+#include "integration/VelmTestServer.h"
+#include "support/TestSupport.h"
+
+// `x27350-cli last-run` and `last-run set` run as processes against the test
+// server, on a collector and two facilities of the test's own (so that tests
+// may run side by side on the shared root database): the first with a run
+// record and a lock date, the second never run by the service.
+namespace {
+
+struct LastRunCli : ::testing::Test {
+    void SetUp() override {
+        VELM_SERVER_OR_SKIP(server);
+        collector = 300000 + static_cast<int>(::getpid() % 800000) * 10 + ++counter % 10;
+        first = UniqueFacilityName("lra");
+        second = UniqueFacilityName("lrb");
+        zeproot = server->Connect("ZEPROOT");
+        zeproot->Execute("delete from y5_server where interface_id=?", {DbValue(collector)});
+        zeproot->Execute(
+            "insert into y5_server (interface_id, name, description, enabled, override_audituser, audituser, "
+            "audittimestamp, collector_dateadjust, collector_zeptimezoneid, lu_version) values "
+            "(?, 'Last run collector', 'integration test', -1, 'IMPORT_TEST', 'ADMIN', '2024-01-15 09:30:00', 0, 1, "
+            "'8.0.3')",
+            {DbValue(collector)});
+        for (const auto& [facility, name] :
+             {std::pair{first, std::string("Plant A, \"north\"")}, std::pair{second, std::string("Plant B")}}) {
+            server->CreateFacility(facility);
+            zeproot->Execute("insert into facility (filename, name, directory) values (?, ?, '127.0.0.1')",
+                             {DbValue(facility), DbValue(name)});
+            server->Connect(facility)->Execute(
+                "insert into vardesc (varid, varnum, name, vartype, units, decplaces, scadatag, statistic, "
+                "scalefactor, source_cnn_approval, interfacetype, starttime, stoptime, y5_interface_id, "
+                "y5_enabled) values (1, 1, 'Flow', 'H', 'L/s', 2, 'FLOW', 'AVERAGE', 1, 1, 'SAME', "
+                "'1899-12-30 00:00', '1899-12-30 01:00', ?, -1)",
+                {DbValue(collector)});
+        }
+        server->Connect(first)->Execute(
+            "insert into settings (setting, curvalue) values ('LockDate', '2024-02-01 00:00:00')");
+        zeproot->Execute(
+            "insert into y5_server_run (interface_id, filename, lastrun, audituser, audittimestamp, workstation, "
+            "netuser, ip, localpath) values (?, ?, '2024-03-05 06:00:00', 'VIA_X27350', '2024-03-05 06:00:07', "
+            "'SCADA-SRV01', 'x27350', '10.20.1.15', '/opt/x27350/bin')",
+            {DbValue(collector), DbValue(first)});
+        ASSERT_EQ(Cli({"config", "KORVANVELM\\KORVANVELM_CONNECTION_DBTYPE=2",
+                       "KORVANVELM\\KORVANVELM_CONNECTION_PROVIDER=" + server->driver,
+                       "KORVANVELM\\KORVANVELM_CONNECTION_DATASOURCE=" + server->host,
+                       "KORVANVELM\\KORVANVELM_CONNECTION_CUSTOMIZATIONS=Port=" + server->port,
+                       "KORVANVELM\\KORVANVELM_CONNECTION_TIMEOUT=10",
+                       "KORVANVELM\\Y5_SERVER_INTERFACE_ID=" + std::to_string(collector)})
+                      .exitCode,
+                  0);
+    }
+    void TearDown() override {
+        if (zeproot) {
+            zeproot->Execute("delete from y5_server where interface_id=?", {DbValue(collector)});
+            zeproot->Execute("delete from y5_server_run where interface_id=?", {DbValue(collector)});
+            zeproot->Execute("delete from facility where filename in (?, ?)", {DbValue(first), DbValue(second)});
+        }
+        zeproot.reset();
+        if (server) {
+            for (const std::string& f : {first, second})
+                if (!f.empty()) server->DropFacility(f);
+        }
+    }
+
+    CliResult Cli(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"--home", home.path()});
+        return RunCliProcess(args);
+    }
+    // The stored last run of a facility ("" when it has no record, "null" when the column is).
+    std::string StoredLastRun(const std::string& facility) const {
+        const DbRows r = zeproot->Query("select lastrun from y5_server_run where interface_id=? and filename=?",
+                                        {DbValue(collector), DbValue(facility)});
+        if (r.empty()) return "";
+        return r.rows[0][0].isNull() ? "null" : r.rows[0][0].toText();
+    }
+    static std::vector<std::string> Lines(const std::string& text) {
+        std::vector<std::string> lines = TextForms::Split(text, "\n");
+        if (!lines.empty() && lines.back().empty()) lines.pop_back();
+        return lines;
+    }
+
+    const VelmTestServer* server = nullptr;
+    TempDir home;
+    std::int32_t collector = 0;
+    std::string first, second;
+    std::unique_ptr<OdbcConnection> zeproot;
+    static inline int counter = 0;
+};
+
+TEST_F(LastRunCli, ListsTheCollectorsFacilitiesWithRecordLockDateAndAuditColumns) {
+    const CliResult csv = Cli({"last-run", "--csv"});
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    // Only the two facilities holding variables of this collector, in file-name order.
+    EXPECT_EQ(Lines(csv.out),
+              (std::vector<std::string>{
+                  "Facility,Facility ID,Last Run Date,Lock Date,Audit User,Audit Time,Workstation,Netuser,IP "
+                  "Addresses,Local Path",
+                  "\"Plant A, \"\"north\"\"\"," + first +
+                      ",2024-03-05 06:00:00,2024-02-01 00:00:00,VIA_X27350,2024-03-05 06:00:07,SCADA-SRV01,x27350,"
+                      "10.20.1.15,/opt/x27350/bin",
+                  "Plant B," + second + ",,1970-01-01 00:00:00,,,,,,"}));
+
+    const CliResult table = Cli({"last-run"});
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    const auto lines = Lines(table.out);
+    ASSERT_EQ(lines.size(), 3u) << table.out;
+    // Aligned: every column starts where its header does; no blanks at a line's end.
+    const std::size_t lockColumn = lines[0].find("Lock Date");
+    EXPECT_EQ(lines[1].find("2024-02-01 00:00:00"), lockColumn) << table.out;
+    EXPECT_EQ(lines[2].find("1970-01-01 00:00:00"), lockColumn) << table.out;
+    EXPECT_EQ(lines[2].rfind("Plant B", 0), 0u);
+    for (const auto& l : lines) EXPECT_NE(l.back(), ' ') << l;
+}
+
+TEST_F(LastRunCli, SetStoresTheLastRunAddingTheRecordWhereThereIsNone) {
+    const CliResult added = Cli({"last-run", "set", second, "2024-03-04 00:00"});
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+    EXPECT_EQ(added.out, second + ": last run none -> 2024-03-04 00:00:00\n");
+    EXPECT_EQ(StoredLastRun(second), "2024-03-04 00:00:00");
+
+    // Any letter case names the facility; the date may be unquoted and month first.
+    std::string lower = first;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const CliResult changed = Cli({"last-run", "set", lower, "03/06/2024", "07:30"});
+    ASSERT_EQ(changed.exitCode, 0) << changed.err;
+    EXPECT_EQ(changed.out, first + ": last run 2024-03-05 06:00:00 -> 2024-03-06 07:30:00\n");
+    EXPECT_EQ(StoredLastRun(first), "2024-03-06 07:30:00");
+    // One record per facility, the audit columns as the service left them.
+    const DbRows rows = zeproot->Query("select filename, audituser from y5_server_run where interface_id=? order by 1",
+                                       {DbValue(collector)});
+    ASSERT_EQ(rows.rows.size(), 2u);
+    EXPECT_EQ(rows.rows[0][1].toText(), "VIA_X27350");
+
+    const CliResult listed = Cli({"last-run", "--csv"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(listed.out.find(second + ",2024-03-04 00:00:00,"), std::string::npos) << listed.out;
+}
+
+// A facility that is not in Velm is refused and nothing is stored, also when
+// its name is built to change the statement it is bound into.
+TEST_F(LastRunCli, UnknownFacilitiesAreRefusedAndNothingIsStored) {
+    for (const std::string& facility : {std::string("NO_SUCH_PLANT"), second + "' or '1'='1"}) {
+        const CliResult r = Cli({"last-run", "set", facility, "2024-03-04 00:00"});
+        EXPECT_EQ(r.exitCode, 2) << facility;
+        EXPECT_NE(r.err.find("There is no facility " + TextForms::Upper(facility) + " in Korvan Velm"),
+                  std::string::npos)
+            << r.err;
+    }
+    EXPECT_EQ(
+        zeproot->Query("select lastrun from y5_server_run where interface_id=?", {DbValue(collector)}).rows.size(), 1u);
+    EXPECT_EQ(StoredLastRun(first), "2024-03-05 06:00:00");
+}
+
+// With the configuration protected, set asks for its password as config does:
+// none (no terminal) or a wrong one stores nothing.
+TEST_F(LastRunCli, SetNeedsTheConfigurationPasswordWhenProtectionIsOn) {
+    WriteText(home.file("new.txt"), "Secret42\n");
+    WriteText(home.file("wrong.txt"), "secret42\n");
+    WriteText(home.file("right.txt"), "Secret42\n");
+    ASSERT_EQ(Cli({"protect", "on", "--new-password-file", home.file("new.txt")}).exitCode, 0);
+
+    const CliResult none = Cli({"last-run", "set", second, "2024-03-04 00:00"});
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_NE(none.err.find("password"), std::string::npos) << none.err;
+    const CliResult wrong =
+        Cli({"last-run", "set", second, "2024-03-04 00:00", "--config-password-file", home.file("wrong.txt")});
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_NE(wrong.err.find("Provided Current Password is invalid"), std::string::npos) << wrong.err;
+    EXPECT_EQ(StoredLastRun(second), "");
+
+    const CliResult right =
+        Cli({"last-run", "set", second, "2024-03-04 00:00", "--config-password-file", home.file("right.txt")});
+    EXPECT_EQ(right.exitCode, 0) << right.err;
+    EXPECT_EQ(StoredLastRun(second), "2024-03-04 00:00:00");
+    // Reading needs no password.
+    EXPECT_EQ(Cli({"last-run"}).exitCode, 0);
+}
+
+TEST_F(LastRunCli, AnUnreadableLockDateOrAnUnreachableServerFails) {
+    server->Connect(second)->Execute("drop table settings");
+    const CliResult partial = Cli({"last-run", "--csv"});
+    EXPECT_EQ(partial.exitCode, 1);
+    EXPECT_NE(partial.out.find(second + ",,unreadable,"), std::string::npos) << partial.out;
+    EXPECT_NE(partial.err.find("The lock date of facility " + second + " could not be read: "), std::string::npos)
+        << partial.err;
+
+    ASSERT_EQ(Cli({"config", "KORVANVELM\\KORVANVELM_CONNECTION_CUSTOMIZATIONS=Port=1"}).exitCode, 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"last-run"}, std::vector<std::string>{"last-run", "set", second, "2024-03-04"}}) {
+        const CliResult r = Cli(args);
+        EXPECT_EQ(r.exitCode, 1) << args.size();
+        EXPECT_NE(r.err.find("Unable to connect to Korvan Velm: "), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+    EXPECT_EQ(StoredLastRun(second), "");
+}
+
+}  // namespace
