@@ -10,7 +10,7 @@ PACKAGES=(
   libpugixml-dev libssl-dev libfmt-dev libcli11-dev
   libcurl4-openssl-dev nlohmann-json3-dev ca-certificates libzip-dev
   tzdata
-  qt6-base-dev fonts-dejavu-core xvfb xauth
+  qt6-base-dev qt6-charts-dev fonts-dejavu-core xvfb xauth
   unixodbc unixodbc-dev odbc-postgresql postgresql
   "$@"
 )

@@ -10,6 +10,7 @@
 #include "base/TextForms.h"
 #include "foundation/ProcessWide.h"
 #include "source/CommonTestSource.h"
+#include "source/SourceSamples.h"
 
 namespace {
 
@@ -70,6 +71,26 @@ bool ParseLimit(const std::string& option, const std::string& text, LooseValue& 
     return true;
 }
 
+// A CSV field: quoted when it holds a separator, a quote or a line break.
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+void PrintSamples(const std::vector<SourceSample>& samples, bool filtered, std::ostream& out) {
+    out << (filtered ? "Time,Value,FilterValue\n" : "Time,Value\n");
+    for (const SourceSample& s : samples) {
+        out << TextForms::IsoDateTime(s.time) << ',' << CsvField(s.value.toText());
+        if (filtered) out << ',' << CsvField(s.filterValue.toText());
+        out << '\n';
+    }
+}
+
 }  // namespace
 
 CLI::App* AddReadSourceCommand(CLI::App* app, ReadSourceArgs& a) {
@@ -87,6 +108,9 @@ CLI::App* AddReadSourceCommand(CLI::App* app, ReadSourceArgs& a) {
     cmd->add_option("--low", a.low, "Low range limit");
     cmd->add_option("--deadband", a.deadband, "Dead band");
     cmd->add_flag("--text", a.text, "Ask for a text result instead of a number");
+    cmd->add_flag("--samples", a.samples,
+                  "Print the samples the statistic is computed from as CSV (time, value, filter tag's value) instead "
+                  "of the value");
     return cmd;
 }
 
@@ -114,7 +138,16 @@ int RunReadSource(ProcessWide& pw, const ReadSourceArgs& a, std::ostream& out, s
 
     ErrActivity activity(err);
     ScopedActivitySink swap(pw, &activity);
-    const SourceTestOutcome r = RunSourceReadTest(pw, in, a.text);
+    SourceSampleRead read;
+    if (a.samples)
+        read = ReadSourceSamples(pw, in, a.text);
+    else
+        read.outcome = RunSourceReadTest(pw, in, a.text);
+    const SourceTestOutcome& r = read.outcome;
+    if (a.samples && (r.kind == SourceTestOutcome::Kind::Null || r.kind == SourceTestOutcome::Kind::Value)) {
+        PrintSamples(read.samples, !in.filterTag.empty(), out);
+        return 0;
+    }
     switch (r.kind) {
         case SourceTestOutcome::Kind::ValidationFailed:
             if (!activity.Shown(r.validationMessage)) err << r.validationMessage << "\n";

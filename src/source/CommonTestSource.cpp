@@ -4,8 +4,10 @@
 #include "foundation/ZEPmsgBoxHandler.h"
 #include "source/CustomSource.h"
 
-SourceTestOutcome RunSourceReadTest(ProcessWide& pw, const SourceTestInput& in, bool text,
-                                    std::shared_ptr<ParsedFileCache> cache) {
+namespace {
+
+SourceTestOutcome RunTest(ProcessWide& pw, const SourceTestInput& in, bool text, std::vector<TagFilterRow>* records,
+                          std::shared_ptr<ParsedFileCache> cache) {
     SourceTestOutcome out;
     CustomSource source(pw, std::move(cache));
     source.SourceStatistic(in.statistic);
@@ -33,7 +35,22 @@ SourceTestOutcome RunSourceReadTest(ProcessWide& pw, const SourceTestInput& in, 
         out.kind = SourceTestOutcome::Kind::Value;
         out.value = v;
     }
+    // Taken while the source still holds the data array of the read.
+    if (records && !executionError) *records = source.WindowRecords(!text);
     return out;
+}
+
+}  // namespace
+
+SourceTestOutcome RunSourceReadTest(ProcessWide& pw, const SourceTestInput& in, bool text,
+                                    std::shared_ptr<ParsedFileCache> cache) {
+    return RunTest(pw, in, text, nullptr, std::move(cache));
+}
+
+SourceTestOutcome RunSourceReadTest(ProcessWide& pw, const SourceTestInput& in, bool text,
+                                    std::vector<TagFilterRow>& records, std::shared_ptr<ParsedFileCache> cache) {
+    records.clear();
+    return RunTest(pw, in, text, &records, std::move(cache));
 }
 
 std::string SourceTestResultText(const LooseValue& value) { return value.toText(); }

@@ -2,9 +2,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/DateTime.h"
 #include "base/LooseValue.h"
+#include "import/TagFilterRow.h"
 
 class ParsedFileCache;
 struct ProcessWide;
@@ -35,6 +37,12 @@ struct SourceTestOutcome {
 // `text`) without a cache fill, and releases the source, which runs the
 // archive and removal of old data files as after an import.
 SourceTestOutcome RunSourceReadTest(ProcessWide& pw, const SourceTestInput& input, bool text,
+                                    std::shared_ptr<ParsedFileCache> cache = nullptr);
+// The same, also giving the records the statistic was computed from (see
+// CustomSource::WindowRecords), from the same read: empty when the input
+// failed validation or the source could not be reached.
+SourceTestOutcome RunSourceReadTest(ProcessWide& pw, const SourceTestInput& input, bool text,
+                                    std::vector<TagFilterRow>& records,
                                     std::shared_ptr<ParsedFileCache> cache = nullptr);
 
 // The result's text form: numbers with up to 15 significant digits, counts

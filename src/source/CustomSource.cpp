@@ -462,6 +462,11 @@ LooseValue CustomSource::GetValue(bool numeric, bool& executionError) {
     return result;
 }
 
+std::vector<TagFilterRow> CustomSource::WindowRecords(bool numeric) {
+    if (!arrayBuilt_) return {};
+    return EngineHandOver::WindowRecords(numeric, query_.startDate, query_.endDate, array_, sorted_);
+}
+
 SourceRunReport CustomSource::TakeRunReport() {
     // The next request looks at the folder afresh, so that the files of a
     // walk that went on across the report are counted again.

@@ -152,6 +152,11 @@ public:
     const std::string& ValidationMessage() const { return validationMessage_; }
     const std::shared_ptr<ParsedFileCache>& FileCache() const { return walk_.Cache(); }
     CommonTypeArrayStat* Engine() const { return handOver_.Engine(); }
+    // The records a statistic of the current query is computed from: those
+    // of the window in the data array the last read built, as the engine
+    // takes them (numeric values only when `numeric`). Empty when no array
+    // was built.
+    std::vector<TagFilterRow> WindowRecords(bool numeric);
 
 private:
     // The data files met since the run report was last taken, by path; the

@@ -48,38 +48,67 @@ void EngineHandOver::ConfigureEngine(const SourceQuery& q) {
     e.SourceStatistic(q.sourceStatistic);
 }
 
-// Hands the window's records to the engine, in array order. The sorted
-// array and a data array in time order hold them as one run, handed over in
-// place; otherwise the data array is searched through a time index, and its
-// window records are handed on in array order, every one of them (reading
-// order need not be time order when files are listed out of time order).
+namespace {
+
+// Visits the window's records in the order the engine takes them: `onRun`
+// with a run of the sorted array, or of a data array in time order, when
+// every record of it is taken (handed over in place); otherwise `onRow` with
+// each record taken. A numeric statistic takes numbers, numeric texts and
+// empty values only. An array out of time order (files listed out of time
+// order) is searched through a time index, and its window records are
+// visited in array order.
+template <class OnRun, class OnRow>
+void VisitWindow(bool numeric, DateTime from, DateTime to, SourceDataArray& array, bool sorted, OnRun onRun,
+                 OnRow onRow) {
+    auto passes = [numeric](const TagFilterRow& r) {
+        return !numeric || r.SourceValue.isDouble() || r.SourceValue.isEmpty() || r.SourceValue.isNumeric();
+    };
+    auto visitRun = [&](const std::vector<TagFilterRow>& rows) {
+        const std::span<const TagFilterRow> run = SourceDataArray::RunBetween(rows, from, to);
+        if (std::all_of(run.begin(), run.end(), passes)) {
+            onRun(run);
+            return;
+        }
+        for (const TagFilterRow& r : run)
+            if (passes(r)) onRow(r);
+    };
+    if (sorted) {
+        visitRun(array.SortedRows());
+    } else if (array.InTimeOrder()) {
+        visitRun(array.Rows());
+    } else {
+        for (const std::int32_t p : array.WindowPositions(from, to)) {
+            const TagFilterRow& r = array.Rows()[static_cast<std::size_t>(p)];
+            if (passes(r)) onRow(r);
+        }
+    }
+}
+
+}  // namespace
+
 std::size_t EngineHandOver::LoadRecords(bool numeric, DateTime from, DateTime to, SourceDataArray& array, bool sorted) {
     CommonTypeArrayStat& e = *engine_;
     e.Init();
     std::size_t handed = 0;
-    auto passes = [&](const TagFilterRow& r) {
-        return !numeric || r.SourceValue.isDouble() || r.SourceValue.isEmpty() || r.SourceValue.isNumeric();
-    };
-    auto pass = [&](const TagFilterRow& r) {
-        if (!passes(r)) return;
-        e.AddRecord(r.TimeStamp, r.SourceValue, r.FilterValue);
-        ++handed;
-    };
-    auto passRun = [&](const std::vector<TagFilterRow>& rows) {
-        const std::span<const TagFilterRow> run = SourceDataArray::RunBetween(rows, from, to);
-        if (std::all_of(run.begin(), run.end(), passes)) {
+    VisitWindow(
+        numeric, from, to, array, sorted,
+        [&](std::span<const TagFilterRow> run) {
             e.AddRecords(run);
             handed += run.size();
-            return;
-        }
-        for (const TagFilterRow& r : run) pass(r);
-    };
-    if (sorted) {
-        passRun(array.SortedRows());
-    } else if (array.InTimeOrder()) {
-        passRun(array.Rows());
-    } else {
-        for (const std::int32_t p : array.WindowPositions(from, to)) pass(array.Rows()[static_cast<std::size_t>(p)]);
-    }
+        },
+        [&](const TagFilterRow& r) {
+            e.AddRecord(r.TimeStamp, r.SourceValue, r.FilterValue);
+            ++handed;
+        });
     return handed;
+}
+
+std::vector<TagFilterRow> EngineHandOver::WindowRecords(bool numeric, DateTime from, DateTime to,
+                                                        SourceDataArray& array, bool sorted) {
+    std::vector<TagFilterRow> records;
+    VisitWindow(
+        numeric, from, to, array, sorted,
+        [&](std::span<const TagFilterRow> run) { records.insert(records.end(), run.begin(), run.end()); },
+        [&](const TagFilterRow& r) { records.push_back(r); });
+    return records;
 }

@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/DateTime.h"
 #include "base/LooseValue.h"
+#include "import/TagFilterRow.h"
 
 class CommonTypeArrayStat;
 class SourceDataArray;
@@ -46,6 +48,11 @@ public:
     // finds no value (see CommonTypeArrayStat), anything else when the
     // engine could not take every record of the window.
     LooseValue GetValue(bool numeric, const SourceQuery& query, SourceDataArray& array, bool sorted);
+
+    // The records GetValue hands to the engine for the window [from, to),
+    // in the same order: what a statistic of that window is computed from.
+    static std::vector<TagFilterRow> WindowRecords(bool numeric, DateTime from, DateTime to, SourceDataArray& array,
+                                                   bool sorted);
 
 private:
     void ConfigureEngine(const SourceQuery& query);

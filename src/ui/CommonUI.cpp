@@ -31,6 +31,7 @@
 #include "ui/CommonConfigKorvanVelm.h"
 #include "ui/CommonHelpAbout.h"
 #include "ui/CommonLastRunViewer.h"
+#include "ui/CommonTestSource.h"
 #include "ui/CommonUIConnectProgress.h"
 #include "ui/GuiImportDialogs.h"
 #include "ui/GuiThread.h"
@@ -135,7 +136,7 @@ void CommonUI::BuildActions() {
     NewAction("mnuNTActLog", tr("&Activity Log View"), [this] { OpenServiceLogView(); });
     NewAction("mnuNTstatus", tr("&Status And Control"), [this] { CommonNTControl(pw_, this).exec(); });
     NewAction("mnuLastRun", tr("&Last Run Dates"), [this] { CommonLastRunViewer(pw_, this).exec(); });
-    NewAction("mnuTestSource", tr("&Source Read Test"), [this] { NotYetAvailable(tr("Source Read Test")); });
+    NewAction("mnuTestSource", tr("&Source Read Test"), [this] { CommonTestSource(pw_, this).exec(); });
     NewAction("mnuTestKorvanVelmCnn", tr("Test Connection to Korvan Velm"), [this] { TestConnection(); });
     NewAction("mnuTestImportAll", tr("Test Import All"), [this] { ImportAll(true); });
     NewAction("mnuTestSelectedVars", tr("Test Import For Selected &Variables"),

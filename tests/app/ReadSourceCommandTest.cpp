@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "app/DemoHome.h"
 #include "app/ReadSourceCommand.h"
 #include "source/SourceFixture.h"
 
@@ -114,6 +115,112 @@ TEST_F(ReadSource, ReleaseRunsTheOldFileStep) {
     EXPECT_EQ(Run(), 0);
     EXPECT_FALSE(std::filesystem::exists(data.file("old.csv")));
     EXPECT_TRUE(std::filesystem::exists(data.file("plant.csv")));
+}
+
+TEST_F(ReadSource, SamplesQuoteTextsThatHoldSeparators) {
+    Write("z_more.csv",
+          "Date,Time,STATE\n"
+          "03/15/2024,14:03:00,\"STOP, manual\"\n"
+          "03/15/2024,14:04:00,say \"hi\"\n");
+    args.tag = "STATE";
+    args.stat = "LAST";
+    args.text = true;
+    args.samples = true;
+    args.to = "2024-03-15 14:05";
+    EXPECT_EQ(Run(), 0) << err.str();
+    EXPECT_EQ(out.str(),
+              "Time,Value\n2024-03-15 14:00:00,OK\n2024-03-15 14:01:00,STOP\n2024-03-15 14:02:00,OK\n"
+              "2024-03-15 14:03:00,\"STOP, manual\"\n2024-03-15 14:04:00,\"say \"\"hi\"\"\"\n");
+}
+
+namespace {
+
+// The batch front end run as a process on the bundled sample.
+struct ReadSourceProcess : ::testing::Test {
+    void SetUp() override { ASSERT_EQ(home.configured.exitCode, 0) << home.configured.err; }
+    // The command with options replaced or added ("--samples" alone is a flag).
+    static std::vector<std::string> Args(const std::vector<std::string>& more) {
+        std::vector<std::string> args = {"read-source",      "--tag", "FIT101_INF_FLOW", "--stat", "AVERAGE", "--from",
+                                         "2024-03-04 00:00", "--to",  "2024-03-04 01:00"};
+        for (std::size_t i = 0; i < more.size(); ++i) {
+            const bool flag = i + 1 == more.size() || more[i + 1].rfind("--", 0) == 0;
+            const auto at = std::find(args.begin(), args.end(), more[i]);
+            if (!flag && at != args.end()) {
+                *(at + 1) = more[++i];
+            } else {
+                args.push_back(more[i]);
+                if (!flag) args.push_back(more[++i]);
+            }
+        }
+        return args;
+    }
+    static std::vector<std::vector<std::string>> Lines(const std::string& csv) {
+        std::vector<std::vector<std::string>> lines;
+        std::istringstream in(csv);
+        for (std::string line; std::getline(in, line);) {
+            std::vector<std::string> fields;
+            std::istringstream f(line);
+            for (std::string field; std::getline(f, field, ',');) fields.push_back(field);
+            if (!line.empty() && line.back() == ',') fields.emplace_back();
+            lines.push_back(fields);
+        }
+        return lines;
+    }
+    DemoHome home;
+};
+
+}  // namespace
+
+// The samples alone, one a minute, and the printed statistic is theirs.
+TEST_F(ReadSourceProcess, SamplesAsCsv) {
+    const CliResult value = home.Cli(Args({}));
+    ASSERT_EQ(value.exitCode, 0) << value.err;
+    const CliResult samples = home.Cli(Args({"--samples"}));
+    ASSERT_EQ(samples.exitCode, 0) << samples.err;
+    const auto lines = Lines(samples.out);
+    ASSERT_EQ(lines.size(), 61u) << samples.out.substr(0, 300);
+    EXPECT_EQ(lines[0], (std::vector<std::string>{"Time", "Value"}));
+    EXPECT_EQ(lines[1], (std::vector<std::string>{"2024-03-04 00:00:00", "125.54"}));
+    EXPECT_EQ(lines[60][0], "2024-03-04 00:59:00");
+    double sum = 0;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        ASSERT_EQ(lines[i].size(), 2u) << i;
+        sum += std::stod(lines[i][1]);
+    }
+    EXPECT_NEAR(sum / 60, std::stod(value.out), 1e-9);
+
+    // With a filter tag, its value of the same minute follows.
+    const CliResult filtered =
+        home.Cli(Args({"--samples", "--filter-tag", "P101_RUN", "--filter-op", "=", "--filter-value", "1"}));
+    ASSERT_EQ(filtered.exitCode, 0) << filtered.err;
+    const auto withFilter = Lines(filtered.out);
+    ASSERT_EQ(withFilter.size(), 61u);
+    EXPECT_EQ(withFilter[0], (std::vector<std::string>{"Time", "Value", "FilterValue"}));
+    EXPECT_EQ(withFilter[1], (std::vector<std::string>{"2024-03-04 00:00:00", "125.54", "0"}));
+    for (const auto& l : withFilter) EXPECT_EQ(l.size(), 3u);
+}
+
+TEST_F(ReadSourceProcess, SamplesOfNothing) {
+    struct Case {
+        std::vector<std::string> more;
+        int exitCode;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        // A tag the files do not have: no samples, and the reason on standard error.
+        {{"--tag", "NO_SUCH_TAG"}, 0, "Time,Value\n", "could not find source tag NO_SUCH_TAG"},
+        {{"--from", "2024-04-01 00:00", "--to", "2024-04-02 00:00"}, 0, "Time,Value\n", ""},
+        {{"--stat", "TEXT"}, 2, "", "Input Validation Failed. Try different input."},
+        {{"--high", "ten"}, 2, "", "--high must be a number: ten"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> more = c.more;
+        more.push_back("--samples");
+        const CliResult r = home.Cli(Args(more));
+        EXPECT_EQ(r.exitCode, c.exitCode) << more[0] << ": " << r.err;
+        EXPECT_EQ(r.out, c.out) << more[0];
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
 }
 
 TEST(ReadSourceOptions, NegativeNumbersAreValues) {

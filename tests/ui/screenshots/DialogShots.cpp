@@ -16,6 +16,7 @@
 #include "ui/screenshots/AdvancedShots.h"
 #include "ui/screenshots/ConnectionShots.h"
 #include "ui/screenshots/LastRunShots.h"
+#include "ui/screenshots/SourceTestShots.h"
 #include "ui/screenshots/Shots.h"
 
 namespace {
@@ -81,6 +82,7 @@ void TakeDialogShots(ProcessWide& pw, CommonUI& window, Shots& shots) {
     TakeConnectionShots(pw, window, shots);
     TakeAdvancedShots(pw, window, shots);
     TakeLastRunShots(pw, window, shots);
+    TakeSourceTestShots(pw, window, shots);
     {
         CommonUIDatePicker dates(pw.clock, pw.timeZone, &window);
         dates.show();
