@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFocusEvent>
+#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -97,6 +98,7 @@ QPushButton* Button(const char* name, const QString& caption, QWidget* parent) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);
+    if (caption == QLatin1String("...")) b->setFixedWidth(36);
     return b;
 }
 
@@ -319,9 +321,8 @@ QWidget* CustomConfig::BuildColumnTab() {
     txtDate_Col_ = Box("txtDate_Col", dateFrame, 60);
     btnDate_ = Button("btnDate", QStringLiteral("..."), dateFrame);
     btnDate_->setToolTip(tr("Get Column number for DATE"));
-    frmTime_ = new QGroupBox(dateFrame);
+    frmTime_ = new QFrame(dateFrame);
     frmTime_->setObjectName(QStringLiteral("frmTime"));
-    frmTime_->setFlat(true);
     txtTime_Col_ = Box("txtTime_Col", frmTime_, 60);
     btnTime_ = Button("btnTime", QStringLiteral("..."), frmTime_);
     btnTime_->setToolTip(tr("Get Column number for TIME"));

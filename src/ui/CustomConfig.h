@@ -11,6 +11,7 @@ class frmSelectColumn;
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -88,7 +89,7 @@ public:
     QRadioButton* optDateTwoColumns() const { return optDateTwoColumns_; }
     QLineEdit* txtDate_Col() const { return txtDate_Col_; }
     QPushButton* btnDate() const { return btnDate_; }
-    QGroupBox* frmTime() const { return frmTime_; }
+    QFrame* frmTime() const { return frmTime_; }
     QLineEdit* txtTime_Col() const { return txtTime_Col_; }
     QPushButton* btnTime() const { return btnTime_; }
     QGroupBox* frmNarrowMap() const { return frmNarrowMap_; }
@@ -153,7 +154,7 @@ private:
     QRadioButton* optDateTwoColumns_;
     QLineEdit* txtDate_Col_;
     QPushButton* btnDate_;
-    QGroupBox* frmTime_;
+    QFrame* frmTime_;
     QLineEdit* txtTime_Col_;
     QPushButton* btnTime_;
     QGroupBox* frmNarrowMap_;

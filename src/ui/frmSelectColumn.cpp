@@ -9,6 +9,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -118,7 +119,7 @@ public:
                 return bold;
             }
             case Qt::BackgroundRole:
-                return header ? QVariant(QBrush(QColor(0xE4, 0xE4, 0xE4))) : QVariant();
+                return header ? QVariant(QBrush(QColor(0xDD, 0xE4, 0xEE))) : QVariant();
             default:
                 return {};
         }
@@ -218,7 +219,6 @@ bool frmSelectColumn::Load() {
     if (preview_.columns <= 300) grdData_->resizeColumnsToContents();
     if (columnSelected_ > 0 && static_cast<std::size_t>(columnSelected_) <= preview_.columns) {
         HighlightColumn(static_cast<int>(columnSelected_));
-        grdData_->scrollTo(model_->index(0, static_cast<int>(columnSelected_) - 1));
     }
     return true;
 }
@@ -230,6 +230,16 @@ void frmSelectColumn::HighlightColumn(int column) {
     QItemSelectionModel* selection = grdData_->selectionModel();
     selection->select(QItemSelection(model_->index(0, c), model_->index(last, c)), QItemSelectionModel::ClearAndSelect);
     selection->setCurrentIndex(model_->index(0, c), QItemSelectionModel::NoUpdate);
+}
+
+void frmSelectColumn::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Once the grid has its size: the highlighted column in view, the grid
+    // scrolled no further than that needs.
+    QTimer::singleShot(0, this, [this] {
+        const QModelIndex current = grdData_->selectionModel()->currentIndex();
+        if (current.isValid()) grdData_->scrollTo(current, QAbstractItemView::EnsureVisible);
+    });
 }
 
 int frmSelectColumn::ActiveColumn() const {

@@ -79,6 +79,9 @@ public:
     QToolBar* myToolBar() const { return myToolBar_; }
     QAction* Action(const QString& key) const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     ProcessWide& pw_;
     QString title_;
