@@ -431,7 +431,7 @@ bool CustomConfig::RefreshFromConfig() {
         txtTag_Col_->setText(Q(c.item(kTagCol)));
     } catch (const std::exception&) {
         ok = false;
-        pw_.gMsgBoxHandler.ZepMsgBox("Failed to refresh UI from CONFIG", MsgBox::Exclamation);
+        pw_.gMsgBoxHandler.ZepMsgBox("Failed to refresh UI from CONFIG", MsgBox::OkOnly);
     }
     OldFileOptionChosen();
     DateColumnsChosen();
@@ -554,10 +554,16 @@ bool CustomConfig::ApplySettings() {
     }
     // A source kept from one import to the next read its format and sorting
     // when it was made: it must not outlive a change of them.
-    if (SourceSettings() != before && pw_.customSource &&
-        SettingsText::Boolean(pw_.gConfiguration.item(kStaticSource)).value_or(true)) {
-        pw_.customSource.reset();
-        pw_.gLog.WriteLog("Source settings applied: the next import makes a new data source with them", 5);
+    if (pw_.customSource && SourceSettings() != before) {
+        bool renewedAnyway = false;
+        try {
+            renewedAnyway = SettingsText::Boolean(pw_.gConfiguration.item(kStaticSource)) == false;
+        } catch (const std::exception&) {
+        }
+        if (!renewedAnyway) {
+            pw_.customSource.reset();
+            pw_.gLog.WriteLog("Source settings applied: the next import makes a new data source with them", 5);
+        }
     }
     applying_ = false;
     return ok;

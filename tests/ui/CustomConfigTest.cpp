@@ -197,6 +197,21 @@ TEST_F(SourceDialog, LoadingShowsTheStoredSettingsAsTheControlsHoldThem) {
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
+TEST(SourceDialogWithoutSourceKeys, SaysTheLoadFailedAndRefusesToApply) {
+    FakeClock clock;
+    ProcessWide pw{clock};
+    RecordingPresenter boxes;
+    pw.gMsgBoxHandler.Presenter(&boxes);
+    DefineGeneralTree(pw.gConfiguration, clock.Now());
+    CustomConfig d(pw);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].prompt, "Failed to refresh UI from CONFIG");
+    Type(d.txtSourceFolder(), "/data/scada");
+    d.Action("check")->trigger();
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[1].prompt, "Unable to apply settings");
+}
+
 TEST_F(SourceDialog, OptionsEnableTheirBoxes) {
     auto d = Open();
     d->optArchiveSource()->click();
