@@ -176,7 +176,7 @@ bool SelectDateRangeUtc(ProcessWide& pw, CommonVarGatherer& g, const ImportReque
 ImportOutcome RunImport(ProcessWide& pw, CommonVarGatherer& g, const ImportRequest& r) {
     return ReportImportRun(pw, "Import started.", r, [&](ImportRunSummary& summary) {
         CommonImport run(pw, r.hooks);
-        run.StoreLastRun(ServiceRange(pw, r));
+        run.StoreLastRun(StoresLastRun(pw, r));
         const bool ok = run.StartImport(g, r.testMode);
         summary = run.Summary();
         return ok;

@@ -18,6 +18,8 @@
 
 bool ServiceRange(const ProcessWide& pw, const ImportRequest& r) { return pw.gNTServiceMode || r.unattendedRange; }
 
+bool StoresLastRun(const ProcessWide& pw, const ImportRequest& r) { return ServiceRange(pw, r) && !r.testMode; }
+
 namespace {
 // The fixed range of an interactive import: the caller's, or the configured one.
 std::pair<DateTime, DateTime> FixedRange(const ProcessWide& pw, const ImportRequest& r) {

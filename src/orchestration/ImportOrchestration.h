@@ -74,6 +74,10 @@ ImportOutcome ReportImportRun(ProcessWide& pw, const std::string& started, const
 // True when the run stores each facility's last run: the service, or the
 // batch front end asking for the service's range.
 bool ServiceRange(const ProcessWide& pw, const ImportRequest& request);
+// True when the run stores each facility's last run: a run of the service's
+// range that is not a test (a test's last run would skip the period it only
+// looked at when the real runs resume).
+bool StoresLastRun(const ProcessWide& pw, const ImportRequest& request);
 
 // The run of a run class that writes the CSV output file (CommonImportCSV,
 // CommonImportCSVFromCSV), reported, then the upload of the file it wrote.
@@ -84,7 +88,7 @@ ImportOutcome RunToCsvOutput(ProcessWide& pw, Gatherer& gatherer, const ImportRe
         pw, "Import started. Output to CSV.", request,
         [&](ImportRunSummary& summary) {
             Run run(pw, request.hooks);
-            run.StoreLastRun(ServiceRange(pw, request));
+            run.StoreLastRun(StoresLastRun(pw, request));
             const bool ok = run.StartImport(gatherer, request.testMode);
             summary = run.Summary();
             outputFile = run.OutputFile();

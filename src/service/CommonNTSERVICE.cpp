@@ -100,6 +100,15 @@ void CommonNTSERVICE::RunUnderLock() {
 void CommonNTSERVICE::DefaultImport() {
     ImportRequest request;
     request.hooks.shouldStop = [] { return Signals::TerminatePending(); };
+    // The schedule dialog's "Test (Korvan Velm is NEVER modified)": the run
+    // decides every value and writes none, and stores no last run.
+    request.testMode = !SettingsReader(pw_.gConfiguration).IsYes("OPTIONS\\AUTOMATED_IMPORT\\REAL_OPERATION_MODE");
+    if (request.testMode) {
+        LogActivity(pw_,
+                    "Test mode (OPTIONS\\AUTOMATED_IMPORT\\REAL_OPERATION_MODE is not YES): Korvan Velm is not "
+                    "modified and no last run is stored.",
+                    0);
+    }
     if (pw_.gCsvInput) {
         ImportAllFromCsv(pw_, request);
     } else if (pw_.databaseImport) {

@@ -1,5 +1,7 @@
 #include "targetdb/LastRunListing.h"
 
+#include <algorithm>
+
 #include <limits>
 
 #include "base/TextForms.h"
@@ -51,6 +53,10 @@ bool ReadLastRunListing(ProcessWide& pw, std::int32_t interfaceId, DbConnection&
         }
         rows.push_back(std::move(row));
     }
+    // The gatherer keeps its facilities by hash; people read them by id.
+    std::stable_sort(rows.begin(), rows.end(), [](const LastRunListingRow& a, const LastRunListingRow& b) {
+        return a.facilityId < b.facilityId;
+    });
     return true;
 }
 

@@ -29,9 +29,10 @@ struct LastRunListingRow {
 // when the value is not a whole number in range.
 std::int32_t ConfiguredInterfaceId(const ZEPConfiguration& config);
 
-// Gathers the collector's facilities (those holding variables linked to it,
-// in file-name order) on an open root connection and reads each one's run
-// record. False, with the reason, when the facility list cannot be read.
+// Gathers the collector's facilities (those holding variables linked to it)
+// on an open root connection, in the order of their file names, and reads
+// each one's run record. False, with the reason, when the facility list
+// cannot be read.
 bool ReadLastRunListing(ProcessWide& pw, std::int32_t interfaceId, DbConnection& root,
                         std::vector<LastRunListingRow>& rows, std::string& error,
                         const DbConnectionFactory& factory = {});

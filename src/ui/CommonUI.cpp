@@ -29,6 +29,8 @@
 #include "ui/CommonConfigAdvanced.h"
 #include "ui/CommonConfigCollector.h"
 #include "ui/CommonConfigKorvanVelm.h"
+#include "ui/CommonConfigNTSvc.h"
+#include "ui/CustomConfig.h"
 #include "ui/CommonHelpAbout.h"
 #include "ui/CommonLastRunViewer.h"
 #include "ui/CommonTestSource.h"
@@ -126,12 +128,14 @@ void CommonUI::BuildActions() {
     NewAction("mnuKorvanSettings", tr("&Connection to Korvan Velm"),
               [this] { CommonConfigKorvanVelm(pw_, this).exec(); });
     NewAction("mnuCollector", tr("Co&llector Configuration"), [this] { CommonConfigCollector(pw_, this).exec(); });
-    NewAction("mnuSourceSettings", tr("&Source Configuration"),
-              [this] { NotYetAvailable(tr("Source Configuration")); });
-    NewAction("mnuNtConfig", tr("Automated &Import Configuration"),
-              [this] { NotYetAvailable(tr("Automated Import Configuration")); });
-    NewAction("mnuKorvanOptions", tr("&Advanced Configuration"),
-              [this] { NotYetAvailable(tr("Advanced Configuration")); });
+    NewAction("mnuSourceSettings", tr("&Source Configuration"), [this] { CustomConfig(pw_, this).exec(); });
+    NewAction("mnuNtConfig", tr("Automated &Import Configuration"), [this] { CommonConfigNTSvc(pw_, this).exec(); });
+    NewAction("mnuKorvanOptions", tr("&Advanced Configuration"), [this] {
+        CommonConfigAdvanced dialog(pw_, this);
+        // Applying can switch CSV input on or off.
+        connect(&dialog, &CommonConfigAdvanced::settingsApplied, this, &CommonUI::UpdateCsvInputCommands);
+        dialog.exec();
+    });
     NewAction("mnuSaveConfig", tr("Sa&ve All Configuration"), [this] { SaveAllConfiguration(); });
     NewAction("mnuNTActLog", tr("&Activity Log View"), [this] { OpenServiceLogView(); });
     NewAction("mnuNTstatus", tr("&Status And Control"), [this] { CommonNTControl(pw_, this).exec(); });
@@ -367,9 +371,11 @@ void CommonUI::UploadDefinition() {
         CommonDefUpload::FrontEnd frontEnd;
         frontEnd.choosePackage = [this](const std::string& folder) -> std::optional<std::string> {
             return RunOnGuiThread(this, [this, &folder]() -> std::optional<std::string> {
-                const QString file = QFileDialog::getOpenFileName(this, tr("Upload definition file to Korvan Velm"),
-                                                                  QString::fromStdString(folder),
-                                                                  tr("Definition packages (*.zip);;All files (*)"));
+                const QString file = packageChooser_ ? packageChooser_(QString::fromStdString(folder))
+                                                     : QFileDialog::getOpenFileName(
+                                                           this, tr("Upload definition file to Korvan Velm"),
+                                                           QString::fromStdString(folder),
+                                                           tr("Definition packages (*.zip);;All files (*)"));
                 if (file.isEmpty()) return std::nullopt;
                 return file.toStdString();
             });
@@ -415,13 +421,6 @@ void CommonUI::StopAndClose() {
         return;
     }
     close();
-}
-
-void CommonUI::NotYetAvailable(const QString& what) {
-    pw_.gMsgBoxHandler.ZepMsgBox("'" + what.toStdString() +
-                                     "' is not yet available in this version. Its settings can be changed "
-                                     "with x27350-cli config KEY=VALUE.",
-                                 MsgBox::Information, std::string("Not yet available"));
 }
 
 void CommonUI::OpenSupportPage(const QString& title, const QString& path) {

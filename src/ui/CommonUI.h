@@ -42,6 +42,11 @@ public:
     // The dialogs an import asks through; the window's own unless a test
     // hands in others.
     void SetImportDialogs(IImportDialogs* dialogs) { dialogs_ = dialogs; }
+    // Chooses the definition package (from the folder given; "" when
+    // cancelled); the window's file dialog unless a test hands in another.
+    void SetPackageChooser(std::function<QString(const QString& folder)> chooser) {
+        packageChooser_ = std::move(chooser);
+    }
 
     // A menu or toolbar action by its name ("mnuFileImportAll", "wizard").
     QAction* Action(const QString& name) const { return actions_.value(name); }
@@ -80,7 +85,6 @@ private:
     QAction* NewAction(const QString& name, const QString& caption, std::function<void()> run);
     void RunImport(const QString& what, bool testMode, const Entry& entry);
     void ShowOutcome(ImportOutcome outcome, const ImportRunSummary& summary, bool testMode, bool stopped);
-    void NotYetAvailable(const QString& what);
     void OpenServiceLogView();
     void UploadDefinition();
     void OpenSupportPage(const QString& title, const QString& path);
@@ -100,6 +104,7 @@ private:
     QHash<QString, QAction*> actions_;
     QHash<QString, QMenu*> menus_;
     bool closeWhenDone_ = false;
+    std::function<QString(const QString&)> packageChooser_;
 };
 
 // The window's caption: "X27350 <description> v<major>.<minor>.<revision> - Interactive Mode".

@@ -325,3 +325,16 @@ TEST_F(CsvOutputRuns, AFailedWriteFailsTheRunAndNamesTheFileAndTheReason) {
         EXPECT_EQ(OutputFolder(), std::vector<std::string>{"values.csv"});
     }
 }
+
+// A test run of the service's range decides every value but stores no last
+// run, so that the real run after it still covers the period.
+TEST_F(CsvOutputRuns, ATestRunStoresNoLastRun) {
+    ImportRequest request;
+    request.unattendedRange = true;
+    request.testMode = true;
+    request.hooks = hooks;
+    EXPECT_EQ(ImportAllFromCsv(pw, request), ImportOutcome::Succeeded);
+    EXPECT_EQ(LastRun(), "03-05-2024 00:00:00");
+    EXPECT_EQ(Import(), ImportOutcome::Succeeded);
+    EXPECT_NE(LastRun(), "03-05-2024 00:00:00");
+}

@@ -5,6 +5,7 @@
 #include "foundation/ConfigurationKeys.h"
 #include "foundation/ProcessWide.h"
 #include "foundation/RunLock.h"
+#include "orchestration/ImportOrchestration.h"
 #include "service/CommonNTSERVICE.h"
 #include "support/TestSupport.h"
 
@@ -151,4 +152,25 @@ TEST_F(Scheduler, RunHeldByAnotherProcessIsSkipped) {
     other.reset();
     TickAt(*s, At(5, 10, 38, 30));
     EXPECT_EQ(runs.size(), 1u);
+}
+
+// The schedule's operation mode: anything but YES runs the import as a
+// test (Velm untouched, no last run stored).
+TEST_F(Scheduler, TheTestOperationModeRunsTheImportAsATest) {
+    const std::pair<const char*, bool> modes[] = {{"YES", false}, {"NO", true}, {"yes", true}};
+    for (const auto& [mode, test] : modes) {
+        pw.gConfiguration.setItem("OPTIONS\\AUTOMATED_IMPORT\\REAL_OPERATION_MODE", mode);
+        Schedule({{"MINUTELY", "YES"}, {"MINUTELY_MINUTE", "0"}});
+        std::optional<bool> asTest;
+        pw.gCsvInput = false;
+        pw.databaseImport = [&asTest](ProcessWide&, const ImportRequest& r) {
+            asTest = r.testMode;
+            return ImportOutcome::Succeeded;
+        };
+        CommonNTSERVICE service(pw);
+        service.Load();
+        service.RunNTService();
+        ASSERT_TRUE(asTest.has_value()) << mode;
+        EXPECT_EQ(*asTest, test) << mode;
+    }
 }

@@ -343,3 +343,34 @@ TEST_F(MainWindow, AboutShowsTheVersionBuildAndProductNumber) {
     EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 }  // namespace
+
+namespace {
+// Every settings and tool item of the menus opens its own window.
+TEST_F(MainWindow, EverySettingsAndToolItemOpensItsWindow) {
+    Start();
+    pw.gCsvInput = false;  // the database items too
+    ui->UpdateCsvInputCommands();
+    const std::vector<std::pair<QString, QString>> items = {
+        {"mnuKorvanSettings", "CommonConfigKorvanVelm"}, {"mnuCollector", "CommonConfigCollector"},
+        {"mnuSourceSettings", "CustomConfig"},           {"mnuNtConfig", "CommonConfigNTSvc"},
+        {"mnuKorvanOptions", "CommonConfigAdvanced"},    {"mnuNTstatus", "CommonNTControl"},
+        {"mnuLastRun", "CommonLastRunViewer"},           {"mnuTestSource", "CommonTestSource"},
+        {"kvelm", "CommonHelpAbout"},
+    };
+    for (const auto& [action, window] : items) {
+        QString opened;
+        WhenModalAppears([&opened](QWidget* modal) {
+            opened = QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        });
+        ui->Action(action)->trigger();
+        EXPECT_EQ(opened, window) << action.toStdString();
+    }
+    ui->Action("mnuNTActLog")->trigger();
+    bool viewOpen = false;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (QString::fromLatin1(w->metaObject()->className()) == "CommonNTActivity" && w->isVisible()) viewOpen = true;
+    }
+    EXPECT_TRUE(viewOpen);
+}
+}  // namespace

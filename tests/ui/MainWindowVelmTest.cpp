@@ -101,36 +101,22 @@ TEST_F(MainWindowVelm, CancellingThePickerCancelsTheImport) {
 }  // namespace
 
 namespace {
-// Acts on the file dialog once it is up (the progress window comes and goes before it).
-void WhenFileDialogAppears(std::function<void(QFileDialog*)> act) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
-        // The platform may show its own dialog in place of the widget: look for the object.
-        QFileDialog* dialog = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* d = qobject_cast<QFileDialog*>(w)) dialog = d;
-        }
-        if (!dialog) return;
-        timer->stop();
-        timer->deleteLater();
-        act(dialog);
-    });
-    timer->start(20);
-}
-
-// The definition upload from the Utilities menu: a package that is not one
-// fails with the window's message; a file dialog cancelled is no failure.
+// The definition upload from the Utilities menu (the file dialog stood in
+// for): a package that is not one fails with the window's message; a
+// cancelled choice is no failure.
 TEST_F(MainWindowVelm, DefinitionUploadReportsAFailedPackageAndNotACancel) {
     WriteText(home.dir.file("broken.zip"), "not a zip archive");
-    WhenFileDialogAppears([](QFileDialog* dialog) { QMetaObject::invokeMethod(dialog, "reject"); });
+    QString offeredFolder;
+    ui->SetPackageChooser([&offeredFolder](const QString& folder) {
+        offeredFolder = folder;
+        return QString();
+    });
     RunToEnd("mnuUploadDef");
+    EXPECT_EQ(offeredFolder.toStdString(), home.dir.path());
     EXPECT_FALSE(InActivity("Upload Failed."));
     EXPECT_TRUE(boxes.Boxes().empty());
 
-    WhenFileDialogAppears([this](QFileDialog* dialog) {
-        dialog->selectFile(QString::fromStdString(home.dir.file("broken.zip")));
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
+    ui->SetPackageChooser([this](const QString&) { return QString::fromStdString(home.dir.file("broken.zip")); });
     RunToEnd("mnuUploadDef");
     EXPECT_TRUE(InActivity("Upload Failed."));
     ASSERT_FALSE(boxes.Boxes().empty());

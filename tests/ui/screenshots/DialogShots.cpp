@@ -16,6 +16,7 @@
 #include "ui/screenshots/AdvancedShots.h"
 #include "ui/screenshots/ConnectionShots.h"
 #include "ui/screenshots/LastRunShots.h"
+#include "ui/screenshots/SourceShots.h"
 #include "ui/screenshots/SourceTestShots.h"
 #include "ui/screenshots/Shots.h"
 
@@ -83,6 +84,7 @@ void TakeDialogShots(ProcessWide& pw, CommonUI& window, Shots& shots) {
     TakeAdvancedShots(pw, window, shots);
     TakeLastRunShots(pw, window, shots);
     TakeSourceTestShots(pw, window, shots);
+    TakeSourceShots(pw, window, shots);
     {
         CommonUIDatePicker dates(pw.clock, pw.timeZone, &window);
         dates.show();

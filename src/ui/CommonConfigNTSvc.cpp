@@ -1,0 +1,285 @@
+#include "ui/CommonConfigNTSvc.h"
+
+#include <QAction>
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <optional>
+
+#include "base/TextForms.h"
+#include "base/ZepError.h"
+#include "foundation/CommonGlobals.h"
+#include "foundation/ProcessWide.h"
+#include "foundation/SettingRules.h"
+#include "platform/Clock.h"
+#include "ui/HelpViewer.h"
+#include "ui/IconManager.h"
+#include "ui/QtDateTime.h"
+
+namespace {
+
+constexpr const char* kDaily = "OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\DAILY";
+constexpr const char* kDailyHour = "OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\DAILY_HOUR";
+constexpr const char* kDailyMinute = "OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\DAILY_MINUTE";
+constexpr const char* kHourly = "OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\HOURLY";
+constexpr const char* kHourlyMinute = "OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\HOURLY_MINUTE";
+constexpr const char* kMinutely = "OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\MINUTELY";
+constexpr const char* kMinutelyMinute = "OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\MINUTELY_MINUTE";
+constexpr const char* kCalcRequest = "OPTIONS\\AUTOMATED_IMPORT\\SUBMIT_CALC_REQUEST";
+constexpr const char* kRealMode = "OPTIONS\\AUTOMATED_IMPORT\\REAL_OPERATION_MODE";
+constexpr const char* kLastRun = "OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN";
+constexpr const char* kShift = "OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE";
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+const char* YesNo(bool yes) { return yes ? "YES" : "NO"; }
+
+// A stored number as the dialog shows it: rounded halves to even; nothing
+// for text that is not a number. A number beyond 32 bits cannot be shown.
+std::optional<long> StoredWhole(const std::string& text) {
+    const auto n = TextForms::ParseNumber(text);
+    if (!n) return std::nullopt;
+    const double r = TextForms::RoundHalfEven(*n);
+    if (r < -2147483648.0 || r > 2147483647.0) throw ZepError(6, "Overflow");
+    return static_cast<long>(r);
+}
+
+QLineEdit* NumberBox(const char* name, QWidget* parent) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setFixedWidth(70);
+    return box;
+}
+
+QRadioButton* Option(const char* name, const QString& caption, QWidget* parent) {
+    auto* o = new QRadioButton(caption, parent);
+    o->setObjectName(QString::fromLatin1(name));
+    return o;
+}
+
+}  // namespace
+
+CommonConfigNTSvc::CommonConfigNTSvc(ProcessWide& pw, QWidget* parent)
+    : QDialog(parent), pw_(pw), myToolBar_(new QToolBar(this)) {
+    setObjectName(QStringLiteral("CommonConfigNTSvc"));
+    setWindowTitle(tr("Automated Import Configuration"));
+    IconManager::InitForm(this, QStringLiteral("CLOCK"));
+
+    myToolBar_->setObjectName(QStringLiteral("myToolBar"));
+    myToolBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    auto button = [this](const char* key, const QString& caption, const QString& tip) {
+        QAction* a = myToolBar_->addAction(caption);
+        a->setObjectName(QString::fromLatin1(key));
+        a->setToolTip(tip);
+        connect(a, &QAction::triggered, this, [this, key] { ButtonClick(QString::fromLatin1(key)); });
+    };
+    button("check", tr("Apply Settings"), tr("Applies settings (but does not save into configuration XML)"));
+    button("save", tr("Save Settings"), tr("Applies Settings and Saves them into Configuration XML"));
+    button("help", tr("Help"), tr("Displays Help Article"));
+    button("Close", tr("Close"), tr("Closes this form"));
+    IconManager::initToolbar(myToolBar_);
+
+    auto* schedule = new QGroupBox(tr("Automated Import Scheduled to Run"), this);
+    optMinutely_ = Option("optMinutely", tr("Minutely"), schedule);
+    MinutelyMinutes_ = NumberBox("MinutelyMinutes", schedule);
+    optDaily_ = Option("optDaily", tr("Daily at"), schedule);
+    dayTimeHour_ = NumberBox("dayTimeHour", schedule);
+    dayTimeMinutes_ = NumberBox("dayTimeMinutes", schedule);
+    optHourly_ = Option("optHourly", tr("Hourly at"), schedule);
+    HourTimeMinutes_ = NumberBox("HourTimeMinutes", schedule);
+    auto* grid = new QGridLayout(schedule);
+    grid->addWidget(optMinutely_, 0, 0);
+    auto* every = new QHBoxLayout;
+    every->addWidget(new QLabel(tr("Every"), schedule));
+    every->addWidget(MinutelyMinutes_);
+    every->addWidget(new QLabel(tr("minutes"), schedule));
+    every->addStretch(1);
+    grid->addLayout(every, 0, 1, 1, 4);
+    grid->addWidget(optDaily_, 1, 0);
+    grid->addWidget(dayTimeHour_, 1, 1);
+    grid->addWidget(new QLabel(tr("hours [0 - 23]"), schedule), 1, 2);
+    grid->addWidget(dayTimeMinutes_, 1, 3);
+    grid->addWidget(new QLabel(tr("minutes [0 - 59]"), schedule), 1, 4);
+    grid->addWidget(optHourly_, 2, 0);
+    grid->addWidget(HourTimeMinutes_, 2, 1);
+    grid->addWidget(new QLabel(tr("minutes [0 - 59]"), schedule), 2, 2);
+    grid->setColumnStretch(5, 1);
+
+    auto* lastRun = new QGroupBox(tr("Default Last Run Date"), this);
+    dtStart_ = new QDateTimeEdit(lastRun);
+    dtStart_->setObjectName(QStringLiteral("dtStart"));
+    // Kept as UTC so that no daylight-saving gap of the machine's zone moves a value.
+    dtStart_->setTimeSpec(Qt::UTC);
+    dtStart_->setDisplayFormat(QString::fromLatin1(PickerFormat));
+    dtStart_->setCalendarPopup(true);
+    // Until the configuration's value is in: yesterday at midnight, as a new
+    // configuration holds.
+    dtStart_->setDateTime(ToQDateTime(pw_.clock.Now().date().addDays(-1)));
+    auto* lastRunRow = new QHBoxLayout(lastRun);
+    lastRunRow->addWidget(dtStart_);
+    lastRunRow->addStretch(1);
+
+    auto* shift = new QGroupBox(tr("Constant to Add to Start Date Each Time Import Runs"), this);
+    txtTimeShift_ = NumberBox("txtTimeShift", shift);
+    auto* shiftRow = new QHBoxLayout(shift);
+    shiftRow->addWidget(txtTimeShift_);
+    shiftRow->addWidget(new QLabel(tr(" minutes [0 - +- 86400]"), shift));
+    shiftRow->addStretch(1);
+
+    auto* calc = new QGroupBox(tr("Calculations After Automated Import"), this);
+    optCalcNone_ = Option("optCalcNone", tr("Do not submit request"), calc);
+    optCalcAll_ =
+        Option("optCalcAll", tr("Submit Request to re-calculate ALL calculated variables within each facility"), calc);
+    auto* calcColumn = new QVBoxLayout(calc);
+    calcColumn->addWidget(optCalcNone_);
+    calcColumn->addWidget(optCalcAll_);
+
+    auto* mode = new QGroupBox(tr("Import Operation Mode"), this);
+    modeReal_ = Option("modeReal", tr("Real"), mode);
+    modeTest_ = Option("modeTest", tr("Test (Korvan Velm is NEVER modified)"), mode);
+    auto* modeRow = new QHBoxLayout(mode);
+    modeRow->addWidget(modeReal_);
+    modeRow->addWidget(modeTest_);
+    modeRow->addStretch(1);
+
+    // Design states, kept where the load stops early: the choices of a new
+    // configuration, and empty number boxes, which an apply leaves as stored.
+    optDaily_->setChecked(true);
+    optCalcAll_->setChecked(true);
+    modeReal_->setChecked(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(myToolBar_);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(9, 0, 9, 9);
+    body->addWidget(schedule);
+    body->addWidget(lastRun);
+    body->addWidget(shift);
+    body->addWidget(calc);
+    body->addWidget(mode);
+    body->addStretch(1);
+    layout->addLayout(body, 1);
+
+    Load();
+}
+
+QAction* CommonConfigNTSvc::Action(const QString& key) const {
+    for (QAction* a : myToolBar_->actions()) {
+        if (a->objectName().compare(key, Qt::CaseInsensitive) == 0) return a;
+    }
+    return nullptr;
+}
+
+bool CommonConfigNTSvc::Load() {
+    try {
+        const ZEPConfiguration& c = pw_.gConfiguration;
+        txtTimeShift_->setText(Q(c.item(kShift)));
+
+        const auto lastRun = TextForms::ParseDate(c.item(kLastRun));
+        if (!lastRun) throw ZepError(13, "Type mismatch");
+        dtStart_->setDateTime(ToQDateTime(*lastRun));
+
+        if (c.item(kDaily) == "YES") {
+            optDaily_->setChecked(true);
+        } else if (c.item(kHourly) == "YES") {
+            optHourly_->setChecked(true);
+        } else {
+            optMinutely_->setChecked(true);
+        }
+
+        auto show = [](QLineEdit* box, std::optional<long> v, long otherwise) {
+            box->setText(QString::number(v.value_or(otherwise)));
+        };
+        show(dayTimeHour_, StoredWhole(c.item(kDailyHour)), 0);
+        show(dayTimeMinutes_, StoredWhole(c.item(kDailyMinute)), 1);
+        show(HourTimeMinutes_, StoredWhole(c.item(kHourlyMinute)), 1);
+        // Minutes out of range show as an apply would store them.
+        std::optional<long> every = StoredWhole(c.item(kMinutelyMinute));
+        if (const SettingRules::Rule* rule = SettingRules::Find(kMinutelyMinute); rule && every) {
+            if (*every < 0) every = rule->boxBelow;
+            if (*every > rule->hi) every = rule->hi;
+        }
+        show(MinutelyMinutes_, every, 10);
+
+        (c.item(kCalcRequest) == "YES" ? optCalcAll_ : optCalcNone_)->setChecked(true);
+        (c.item(kRealMode) == "YES" ? modeReal_ : modeTest_)->setChecked(true);
+        return true;
+    } catch (const std::exception&) {
+        pw_.gMsgBoxHandler.ZepMsgBox("Failed to refresh UI from CONFIG", MsgBox::OkOnly);
+        return false;
+    }
+}
+
+bool CommonConfigNTSvc::StoreNumber(const std::string& key, QLineEdit* box) {
+    const SettingRules::Rule* rule = SettingRules::Find(key);
+    if (!rule) throw ZepError(10781, "No rule for " + key);
+    const SettingRules::DialogValue v = SettingRules::ApplyTyped(*rule, box->text().toStdString());
+    for (const auto& m : v.messages) {
+        pw_.gMsgBoxHandler.ZepMsgBox(m.text, MsgBox::Exclamation,
+                                     m.title.empty() ? std::nullopt : std::optional<std::string>(m.title));
+    }
+    switch (v.action) {
+        case SettingRules::DialogValue::Action::Store:
+            // The box keeps what was typed, also when the value stored differs.
+            pw_.gConfiguration.setItem(key, v.value);
+            return true;
+        case SettingRules::DialogValue::Action::KeepStored:
+            box->setText(Q(pw_.gConfiguration.item(key)));
+            return true;
+        case SettingRules::DialogValue::Action::StopApply:
+            return false;
+    }
+    return false;
+}
+
+bool CommonConfigNTSvc::ApplySettings() {
+    try {
+        ZEPConfiguration& c = pw_.gConfiguration;
+        if (!StoreNumber(kDailyHour, dayTimeHour_)) return false;
+        c.setItem(kLastRun, TextForms::ConfigDate(FromQDateTime(dtStart_->dateTime())));
+        if (!StoreNumber(kDailyMinute, dayTimeMinutes_)) return false;
+        if (!StoreNumber(kHourlyMinute, HourTimeMinutes_)) return false;
+        if (!StoreNumber(kMinutelyMinute, MinutelyMinutes_)) return false;
+        if (!StoreNumber(kShift, txtTimeShift_)) return false;
+        const bool daily = optDaily_->isChecked(), hourly = !daily && optHourly_->isChecked();
+        c.setItem(kDaily, YesNo(daily));
+        c.setItem(kHourly, YesNo(hourly));
+        c.setItem(kMinutely, YesNo(!daily && !hourly));
+        c.setItem(kCalcRequest, YesNo(optCalcAll_->isChecked()));
+        c.setItem(kRealMode, YesNo(modeReal_->isChecked()));
+        return true;
+    } catch (const std::exception& e) {
+        pw_.gLog.WriteLog(std::string("Automated import settings not applied: ") + e.what(), 0);
+        return false;
+    }
+}
+
+void CommonConfigNTSvc::ButtonClick(const QString& key) {
+    const QString k = key.toLower();
+    ZEPmsgBoxHandler& boxes = pw_.gMsgBoxHandler;
+    if (k == QLatin1String("check")) {
+        if (!ApplySettings()) boxes.ZepMsgBox("Unable to apply settings", MsgBox::Exclamation);
+    } else if (k == QLatin1String("save")) {
+        if (!ApplySettings()) {
+            boxes.ZepMsgBox("Unable to apply settings", MsgBox::Exclamation);
+            return;
+        }
+        if (SaveConfiguration(pw_)) {
+            boxes.ZepMsgBox("Saved successfully", MsgBox::Information);
+        } else {
+            boxes.ZepMsgBox("Unable to save configuration", MsgBox::Exclamation);
+        }
+    } else if (k == QLatin1String("help")) {
+        if (!ShowHelpTopic(this, QString::fromLatin1(HelpTopic))) {
+            boxes.ZepMsgBox("Unable to display help", MsgBox::Exclamation);
+        }
+    } else if (k == QLatin1String("close")) {
+        close();
+    }
+}
