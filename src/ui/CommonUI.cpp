@@ -30,11 +30,11 @@
 #include "ui/CommonConfigCollector.h"
 #include "ui/CommonConfigKorvanVelm.h"
 #include "ui/CommonConfigNTSvc.h"
-#include "ui/CustomConfig.h"
 #include "ui/CommonHelpAbout.h"
 #include "ui/CommonLastRunViewer.h"
 #include "ui/CommonTestSource.h"
 #include "ui/CommonUIConnectProgress.h"
+#include "ui/CustomConfig.h"
 #include "ui/GuiImportDialogs.h"
 #include "ui/GuiThread.h"
 #include "ui/HelpViewer.h"
@@ -371,11 +371,11 @@ void CommonUI::UploadDefinition() {
         CommonDefUpload::FrontEnd frontEnd;
         frontEnd.choosePackage = [this](const std::string& folder) -> std::optional<std::string> {
             return RunOnGuiThread(this, [this, &folder]() -> std::optional<std::string> {
-                const QString file = packageChooser_ ? packageChooser_(QString::fromStdString(folder))
-                                                     : QFileDialog::getOpenFileName(
-                                                           this, tr("Upload definition file to Korvan Velm"),
-                                                           QString::fromStdString(folder),
-                                                           tr("Definition packages (*.zip);;All files (*)"));
+                const QString file =
+                    packageChooser_ ? packageChooser_(QString::fromStdString(folder))
+                                    : QFileDialog::getOpenFileName(this, tr("Upload definition file to Korvan Velm"),
+                                                                   QString::fromStdString(folder),
+                                                                   tr("Definition packages (*.zip);;All files (*)"));
                 if (file.isEmpty()) return std::nullopt;
                 return file.toStdString();
             });

@@ -351,10 +351,14 @@ TEST_F(MainWindow, EverySettingsAndToolItemOpensItsWindow) {
     pw.gCsvInput = false;  // the database items too
     ui->UpdateCsvInputCommands();
     const std::vector<std::pair<QString, QString>> items = {
-        {"mnuKorvanSettings", "CommonConfigKorvanVelm"}, {"mnuCollector", "CommonConfigCollector"},
-        {"mnuSourceSettings", "CustomConfig"},           {"mnuNtConfig", "CommonConfigNTSvc"},
-        {"mnuKorvanOptions", "CommonConfigAdvanced"},    {"mnuNTstatus", "CommonNTControl"},
-        {"mnuLastRun", "CommonLastRunViewer"},           {"mnuTestSource", "CommonTestSource"},
+        {"mnuKorvanSettings", "CommonConfigKorvanVelm"},
+        {"mnuCollector", "CommonConfigCollector"},
+        {"mnuSourceSettings", "CustomConfig"},
+        {"mnuNtConfig", "CommonConfigNTSvc"},
+        {"mnuKorvanOptions", "CommonConfigAdvanced"},
+        {"mnuNTstatus", "CommonNTControl"},
+        {"mnuLastRun", "CommonLastRunViewer"},
+        {"mnuTestSource", "CommonTestSource"},
         {"kvelm", "CommonHelpAbout"},
     };
     for (const auto& [action, window] : items) {

@@ -16,9 +16,9 @@
 #include "ui/screenshots/AdvancedShots.h"
 #include "ui/screenshots/ConnectionShots.h"
 #include "ui/screenshots/LastRunShots.h"
+#include "ui/screenshots/Shots.h"
 #include "ui/screenshots/SourceShots.h"
 #include "ui/screenshots/SourceTestShots.h"
-#include "ui/screenshots/Shots.h"
 
 namespace {
 // The service as systemd would report it: installed and running.
