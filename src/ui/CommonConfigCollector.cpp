@@ -155,7 +155,7 @@ void CommonConfigCollector::Load() {
     UpdateButtons();
     ProcessWide& pw = pw_;
     reader_ = RunInBackground<ListAnswer>(
-        this, [&pw] { return ReadList(pw); }, [this](ListAnswer answer) { ListArrived(answer); });
+        this, [&pw] { return ReadList(pw); }, [this](const ListAnswer& answer) { ListArrived(answer); });
 }
 
 void CommonConfigCollector::ListArrived(const ListAnswer& answer) {

@@ -240,7 +240,7 @@ void CommonLastRunViewer::Load() {
     IConnectProgress* progress = progress_;
     RunWork<ReadResult>(
         [pw, factory = factory_, progress] { return ReadRecords(*pw, factory, progress); },
-        [this](ReadResult result) {
+        [this](const ReadResult& result) {
             grdLastRun_->setRowCount(0);
             shown_.clear();
             interfaceId_ = result.interfaceId;

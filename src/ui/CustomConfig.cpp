@@ -576,7 +576,7 @@ bool CustomConfig::ApplySteps() {
     if (!StoreTyped(kSourcePath, txtSourceFolder_)) return false;
 
     const bool archive = optArchiveSource_->isChecked();
-    const std::string archiveFolder = S(txtArchiveFolder_->text());
+    std::string archiveFolder = S(txtArchiveFolder_->text());
     const auto broken = SettingRules::BrokenCombinations(
         [&](std::string_view key) -> std::string {
             if (key == kArchive) return TrueFalse(archive);
@@ -669,7 +669,7 @@ void CustomConfig::TestConnection() {
     btnTestConnection_->setEnabled(false);
     RunInBackground<FolderProbe>(
         this, [folder, checkWrite] { return ProbeFolder(folder, checkWrite); },
-        [this](FolderProbe p) {
+        [this](const FolderProbe& p) {
             testRunning_ = false;
             btnTestConnection_->setEnabled(true);
             if (!p.existError.empty()) pw_.gLog.WriteLog("ERROR: PathExist() " + p.existError, 5);

@@ -133,7 +133,7 @@ void CommonNTControl::RefreshStatus() {
     ZEPntSvcWatcher* watcher = watcher_.get();
     inFlight_ = RunInBackground<std::string>(
         this, [watcher] { return watcher->Status(); },
-        [this](std::string state) {
+        [this](const std::string& state) {
             asking_ = false;
             ShowServiceState(state_, state);
             emit stateShown();
