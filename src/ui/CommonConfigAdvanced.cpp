@@ -34,6 +34,7 @@
 #include "ui/CommonAskForConfigPassword.h"
 #include "ui/CommonChangeConfigPassword.h"
 #include "ui/CommonTypeConfigCache.h"
+#include "ui/DialogToolBar.h"
 #include "ui/HelpViewer.h"
 #include "ui/IconManager.h"
 
@@ -168,18 +169,8 @@ CommonConfigAdvanced::CommonConfigAdvanced(ProcessWide& pw, QWidget* parent) : Q
 
 void CommonConfigAdvanced::BuildControls() {
     myToolBar_ = new QToolBar(this);
-    myToolBar_->setObjectName(QStringLiteral("myToolBar"));
-    myToolBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    auto button = [this](const char* key, const QString& caption, const QString& tip) {
-        QAction* a = myToolBar_->addAction(caption);
-        a->setObjectName(QString::fromLatin1(key));
-        a->setToolTip(tip);
-        connect(a, &QAction::triggered, this, [this, key] { ToolbarAction(QString::fromLatin1(key)); });
-    };
-    button("check", tr("Apply Settings"), tr("Applies settings (but does not save into configuration XML)"));
-    button("save", tr("Save Settings"), tr("Applies Settings and Saves them into Configuration XML"));
-    button("help", tr("Help"), tr("Displays Help Article"));
-    button("Close", tr("Close"), tr("Closes this form"));
+    PrepareDialogToolBar(myToolBar_);
+    AddSettingsButtons(myToolBar_, "Close", [this](const QString& key) { ToolbarAction(key); });
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("SSTab1"));

@@ -18,6 +18,7 @@
 #include "foundation/ProcessWide.h"
 #include "foundation/SettingRules.h"
 #include "platform/Clock.h"
+#include "ui/DialogToolBar.h"
 #include "ui/HelpViewer.h"
 #include "ui/IconManager.h"
 #include "ui/QtDateTime.h"
@@ -70,18 +71,8 @@ CommonConfigNTSvc::CommonConfigNTSvc(ProcessWide& pw, QWidget* parent)
     setWindowTitle(tr("Automated Import Configuration"));
     IconManager::InitForm(this, QStringLiteral("CLOCK"));
 
-    myToolBar_->setObjectName(QStringLiteral("myToolBar"));
-    myToolBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    auto button = [this](const char* key, const QString& caption, const QString& tip) {
-        QAction* a = myToolBar_->addAction(caption);
-        a->setObjectName(QString::fromLatin1(key));
-        a->setToolTip(tip);
-        connect(a, &QAction::triggered, this, [this, key] { ButtonClick(QString::fromLatin1(key)); });
-    };
-    button("check", tr("Apply Settings"), tr("Applies settings (but does not save into configuration XML)"));
-    button("save", tr("Save Settings"), tr("Applies Settings and Saves them into Configuration XML"));
-    button("help", tr("Help"), tr("Displays Help Article"));
-    button("Close", tr("Close"), tr("Closes this form"));
+    PrepareDialogToolBar(myToolBar_);
+    AddSettingsButtons(myToolBar_, "Close", [this](const QString& key) { ButtonClick(key); });
     IconManager::initToolbar(myToolBar_);
 
     auto* schedule = new QGroupBox(tr("Automated Import Scheduled to Run"), this);

@@ -13,6 +13,7 @@
 
 #include "foundation/ProcessWide.h"
 #include "foundation/SettingRules.h"
+#include "ui/DialogToolBar.h"
 #include "ui/HelpViewer.h"
 #include "ui/IconManager.h"
 
@@ -55,17 +56,9 @@ CommonTypeConfigCache::CommonTypeConfigCache(ProcessWide& pw, QWidget* parent)
         widget->setObjectName(QString::fromLatin1(name));
     }
 
-    myToolBar_->setObjectName(QStringLiteral("myToolBar"));
-    myToolBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    auto button = [this](const char* key, const QString& caption, const QString& tip) {
-        QAction* a = myToolBar_->addAction(caption);
-        a->setObjectName(QString::fromLatin1(key));
-        a->setToolTip(tip);
-        connect(a, &QAction::triggered, this, [this, key] { ToolbarAction(QString::fromLatin1(key)); });
-    };
-    button("check", tr("Apply Settings"), tr("Applies settings (but does not save into configuration XML)"));
-    button("help", tr("Help"), tr("Displays Help Article"));
-    button("close", tr("Close"), tr("Closes this form"));
+    PrepareDialogToolBar(myToolBar_);
+    AddSettingsButtons(
+        myToolBar_, "close", [this](const QString& key) { ToolbarAction(key); }, false);
 
     auto* enabledFrame = new QGroupBox(tr("Cache When Appropriate"), this);
     auto* enabledLayout = new QHBoxLayout(enabledFrame);

@@ -32,6 +32,7 @@
 #include "platform/FileSystem.h"
 #include "source/SourceFiles.h"
 #include "ui/BackgroundTask.h"
+#include "ui/DialogToolBar.h"
 #include "ui/HelpViewer.h"
 #include "ui/IconManager.h"
 #include "ui/frmSelectColumn.h"
@@ -192,18 +193,8 @@ CustomConfig::CustomConfig(ProcessWide& pw, QWidget* parent)
 CustomConfig::~CustomConfig() = default;
 
 void CustomConfig::BuildToolBar() {
-    myToolBar_->setObjectName(QStringLiteral("myToolBar"));
-    myToolBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    auto button = [this](const char* key, const QString& caption, const QString& tip) {
-        QAction* a = myToolBar_->addAction(caption);
-        a->setObjectName(QString::fromLatin1(key));
-        a->setToolTip(tip);
-        connect(a, &QAction::triggered, this, [this, key] { ButtonClick(QString::fromLatin1(key)); });
-    };
-    button("check", tr("Apply Settings"), tr("Applies settings (but does not save into configuration XML)"));
-    button("save", tr("Save Settings"), tr("Applies Settings and Saves them into Configuration XML"));
-    button("help", tr("Help"), tr("Displays Help Article"));
-    button("close", tr("Close"), tr("Closes this form"));
+    PrepareDialogToolBar(myToolBar_);
+    AddSettingsButtons(myToolBar_, "close", [this](const QString& key) { ButtonClick(key); });
     IconManager::initToolbar(myToolBar_);
 }
 

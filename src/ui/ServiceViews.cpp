@@ -15,6 +15,7 @@
 #include "platform/FileSystem.h"
 #include "service/ZEPntSvcWatcher.h"
 #include "ui/BackgroundTask.h"
+#include "ui/DialogToolBar.h"
 #include "ui/HelpViewer.h"
 #include "ui/IconManager.h"
 
@@ -30,23 +31,12 @@ std::unique_ptr<ZEPntSvcWatcher> NewWatcher(const ProcessWide& pw, std::shared_p
 
 QToolBar* NewToolBar(QWidget* owner) {
     auto* bar = new QToolBar(owner);
-    bar->setObjectName(QStringLiteral("myToolBar"));
-    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    PrepareDialogToolBar(bar);
     return bar;
 }
 
 QAction* AddButton(QToolBar* bar, const char* key, const QString& caption, std::function<void()> run) {
-    QAction* a = bar->addAction(caption);
-    a->setObjectName(QString::fromLatin1(key));
-    QObject::connect(a, &QAction::triggered, bar, [run = std::move(run)] { run(); });
-    return a;
-}
-
-QAction* FindAction(QToolBar* bar, const QString& key) {
-    for (QAction* a : bar->actions()) {
-        if (a->objectName().compare(key, Qt::CaseInsensitive) == 0) return a;
-    }
-    return nullptr;
+    return AddToolButton(bar, key, caption, QString(), std::move(run));
 }
 }  // namespace
 
@@ -124,7 +114,7 @@ CommonNTControl::~CommonNTControl() {
     if (inFlight_) inFlight_->wait();
 }
 
-QAction* CommonNTControl::Action(const QString& key) const { return FindAction(toolBar_, key); }
+QAction* CommonNTControl::Action(const QString& key) const { return FindToolAction(toolBar_, key); }
 
 void CommonNTControl::RefreshStatus() {
     if (!ready_ || asking_) return;
@@ -208,7 +198,7 @@ CommonNTActivity::CommonNTActivity(ProcessWide& pw, QWidget* parent, std::shared
 
 CommonNTActivity::~CommonNTActivity() = default;
 
-QAction* CommonNTActivity::Action(const QString& key) const { return FindAction(toolBar_, key); }
+QAction* CommonNTActivity::Action(const QString& key) const { return FindToolAction(toolBar_, key); }
 
 void CommonNTActivity::RefreshLog() {
     if (!ready_) return;

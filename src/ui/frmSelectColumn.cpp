@@ -20,6 +20,7 @@
 
 #include "foundation/ProcessWide.h"
 #include "platform/FileSystem.h"
+#include "ui/DialogToolBar.h"
 #include "ui/HelpViewer.h"
 #include "ui/IconManager.h"
 
@@ -144,13 +145,9 @@ frmSelectColumn::frmSelectColumn(ProcessWide& pw, QWidget* parent)
     setObjectName(QStringLiteral("frmSelectColumn"));
     IconManager::InitForm(this, QStringLiteral("VIEW"));
 
-    myToolBar_->setObjectName(QStringLiteral("myToolBar"));
-    myToolBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    PrepareDialogToolBar(myToolBar_);
     auto button = [this](const char* key, const QString& caption, const QString& tip) {
-        QAction* a = myToolBar_->addAction(caption);
-        a->setObjectName(QString::fromLatin1(key));
-        a->setToolTip(tip);
-        connect(a, &QAction::triggered, this, [this, key] { ButtonClick(QString::fromLatin1(key)); });
+        AddToolButton(myToolBar_, key, caption, tip, [this, key] { ButtonClick(QString::fromLatin1(key)); });
     };
     button("check", tr("OK"), tr("Takes the number of the selected column"));
     button("cancel", tr("Cancel"), tr("Closes this form, keeping the column number"));
