@@ -414,12 +414,7 @@ void CommonConfigAdvanced::BuildControls() {
     layout->addLayout(body);
 }
 
-QAction* CommonConfigAdvanced::Action(const QString& key) const {
-    for (QAction* a : myToolBar_->actions()) {
-        if (a->objectName().compare(key, Qt::CaseInsensitive) == 0) return a;
-    }
-    return nullptr;
-}
+QAction* CommonConfigAdvanced::Action(const QString& key) const { return FindToolAction(myToolBar_, key); }
 
 void CommonConfigAdvanced::Show(const std::string& text, int style, const std::string& title) {
     pw_.gMsgBoxHandler.ZepMsgBox(text, style, title.empty() ? std::nullopt : std::optional<std::string>(title));

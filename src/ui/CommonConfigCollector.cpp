@@ -22,6 +22,7 @@
 #include "targetdb/ConnectionSetup.h"
 #include "targetdb/VelmConnections.h"
 #include "ui/BackgroundTask.h"
+#include "ui/DialogToolBar.h"
 #include "ui/HelpViewer.h"
 #include "ui/IconManager.h"
 
@@ -102,12 +103,7 @@ CommonConfigCollector::~CommonConfigCollector() {
     if (reader_) reader_->wait();
 }
 
-QAction* CommonConfigCollector::Action(const QString& key) const {
-    for (QAction* a : myToolBar_->actions()) {
-        if (a->objectName().compare(key, Qt::CaseInsensitive) == 0) return a;
-    }
-    return nullptr;
-}
+QAction* CommonConfigCollector::Action(const QString& key) const { return FindToolAction(myToolBar_, key); }
 
 CommonConfigCollector::ListAnswer CommonConfigCollector::ReadList(ProcessWide& pw) {
     ListAnswer answer;

@@ -23,6 +23,7 @@
 #include "targetdb/ConnectionSetup.h"
 #include "targetdb/VelmConnections.h"
 #include "ui/CommonUIConnectProgress.h"
+#include "ui/DialogToolBar.h"
 #include "ui/HelpViewer.h"
 #include "ui/IconManager.h"
 
@@ -141,9 +142,7 @@ QString CommonConfigKorvanVelm::ProviderFor(int dbTypeIndex) {
 
 QAction* CommonConfigKorvanVelm::Action(const QString& key) const {
     for (const QToolBar* bar : {myToolBar_, cnnToolBar_}) {
-        for (QAction* a : bar->actions()) {
-            if (a->objectName().compare(key, Qt::CaseInsensitive) == 0) return a;
-        }
+        if (QAction* a = FindToolAction(bar, key)) return a;
     }
     return nullptr;
 }

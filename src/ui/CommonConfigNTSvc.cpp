@@ -160,12 +160,7 @@ CommonConfigNTSvc::CommonConfigNTSvc(ProcessWide& pw, QWidget* parent)
     Load();
 }
 
-QAction* CommonConfigNTSvc::Action(const QString& key) const {
-    for (QAction* a : myToolBar_->actions()) {
-        if (a->objectName().compare(key, Qt::CaseInsensitive) == 0) return a;
-    }
-    return nullptr;
-}
+QAction* CommonConfigNTSvc::Action(const QString& key) const { return FindToolAction(myToolBar_, key); }
 
 bool CommonConfigNTSvc::Load() {
     try {

@@ -20,6 +20,7 @@
 #include "targetdb/LastRunListing.h"
 #include "ui/BackgroundTask.h"
 #include "ui/CommonUIConnectProgress.h"
+#include "ui/DialogToolBar.h"
 #include "ui/HelpViewer.h"
 #include "ui/IconManager.h"
 
@@ -187,12 +188,7 @@ void CommonLastRunViewer::BuildToolBar() {
     IconManager::initToolbar(myToolBar_);
 }
 
-QAction* CommonLastRunViewer::Action(const QString& key) const {
-    for (QAction* a : myToolBar_->actions()) {
-        if (a->objectName().compare(key, Qt::CaseInsensitive) == 0) return a;
-    }
-    return nullptr;
-}
+QAction* CommonLastRunViewer::Action(const QString& key) const { return FindToolAction(myToolBar_, key); }
 
 void CommonLastRunViewer::ToolbarAction(const QString& key) {
     const QString k = key.toLower();

@@ -18,6 +18,7 @@
 #include <set>
 
 #include "targetdb/VariablePickerList.h"
+#include "ui/DialogToolBar.h"
 #include "ui/HelpViewer.h"
 #include "ui/IconManager.h"
 
@@ -117,12 +118,7 @@ void CommonPickVariable::BuildToolBar() {
     IconManager::initToolbar(myToolBar_);
 }
 
-QAction* CommonPickVariable::Action(const QString& key) const {
-    for (QAction* a : myToolBar_->actions()) {
-        if (a->objectName().compare(key, Qt::CaseInsensitive) == 0) return a;
-    }
-    return nullptr;
-}
+QAction* CommonPickVariable::Action(const QString& key) const { return FindToolAction(myToolBar_, key); }
 
 void CommonPickVariable::ImportPressed() {
     wasCancelled_ = false;

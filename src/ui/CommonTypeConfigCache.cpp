@@ -91,12 +91,7 @@ CommonTypeConfigCache::CommonTypeConfigCache(ProcessWide& pw, QWidget* parent)
     RefreshFromConfig();
 }
 
-QAction* CommonTypeConfigCache::Action(const QString& key) const {
-    for (QAction* a : myToolBar_->actions()) {
-        if (a->objectName().compare(key, Qt::CaseInsensitive) == 0) return a;
-    }
-    return nullptr;
-}
+QAction* CommonTypeConfigCache::Action(const QString& key) const { return FindToolAction(myToolBar_, key); }
 
 bool CommonTypeConfigCache::RefreshFromConfig() {
     const ZEPConfiguration& config = pw_.gConfiguration;

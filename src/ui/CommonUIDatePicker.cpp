@@ -10,6 +10,7 @@
 
 #include "import/RelativeDateRange.h"
 #include "platform/Clock.h"
+#include "ui/DialogToolBar.h"
 #include "ui/HelpViewer.h"
 #include "ui/IconManager.h"
 #include "ui/QtDateTime.h"
@@ -89,12 +90,7 @@ CommonUIDatePicker::CommonUIDatePicker(const IClock& clock, const ITimeZone& zon
     ApplyRelativeSetting();
 }
 
-QAction* CommonUIDatePicker::Action(const QString& key) const {
-    for (QAction* a : myToolBar_->actions()) {
-        if (a->objectName().compare(key, Qt::CaseInsensitive) == 0) return a;
-    }
-    return nullptr;
-}
+QAction* CommonUIDatePicker::Action(const QString& key) const { return FindToolAction(myToolBar_, key); }
 
 DateTime CommonUIDatePicker::Start() const { return FromQDateTime(dtStart_->dateTime()); }
 DateTime CommonUIDatePicker::End() const { return FromQDateTime(dtEnd_->dateTime()); }

@@ -374,12 +374,7 @@ QWidget* CustomConfig::BuildColumnTab() {
     return page;
 }
 
-QAction* CustomConfig::Action(const QString& key) const {
-    for (QAction* a : myToolBar_->actions()) {
-        if (a->objectName().compare(key, Qt::CaseInsensitive) == 0) return a;
-    }
-    return nullptr;
-}
+QAction* CustomConfig::Action(const QString& key) const { return FindToolAction(myToolBar_, key); }
 
 void CustomConfig::Status(const QString& text) { lblstatus2_->setText(text); }
 

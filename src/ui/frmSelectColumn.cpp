@@ -184,12 +184,7 @@ frmSelectColumn::frmSelectColumn(ProcessWide& pw, QWidget* parent)
 
 frmSelectColumn::~frmSelectColumn() = default;
 
-QAction* frmSelectColumn::Action(const QString& key) const {
-    for (QAction* a : myToolBar_->actions()) {
-        if (a->objectName().compare(key, Qt::CaseInsensitive) == 0) return a;
-    }
-    return nullptr;
-}
+QAction* frmSelectColumn::Action(const QString& key) const { return FindToolAction(myToolBar_, key); }
 
 bool frmSelectColumn::Load() {
     setWindowTitle(title_);
