@@ -1,6 +1,7 @@
 #include "import/CommonTypeArrayStat.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -78,6 +79,28 @@ FilterOperator ParseFilterOperator(const LooseValue& op) {
     if (s == "<>") return FilterOperator::NotEqual;
     if (s == "CYCLESTO") return FilterOperator::CyclesTo;
     return FilterOperator::Unknown;
+}
+
+// A filter value against the comparand, for the operators that look at the row alone.
+inline bool Compares(FilterOperator op, double f, double comparand) {
+    switch (op) {
+        case FilterOperator::Equal:
+            return f == comparand;
+        case FilterOperator::Less:
+            return f < comparand;
+        case FilterOperator::LessOrEqual:
+            return f <= comparand;
+        case FilterOperator::Greater:
+            return f > comparand;
+        case FilterOperator::GreaterOrEqual:
+            return f >= comparand;
+        case FilterOperator::NotEqual:
+            return f != comparand;
+        case FilterOperator::CyclesTo:
+        case FilterOperator::Unknown:
+            break;
+    }
+    return false;
 }
 
 enum class NumericStat {
@@ -273,17 +296,12 @@ bool CommonTypeArrayStat::RowPassesLimitsAndFilter(std::size_t index, const std:
     if (!f) return false;
     switch (ps.op) {
         case FilterOperator::Equal:
-            return *f == ps.comparand.get();
         case FilterOperator::Less:
-            return *f < ps.comparand.get();
         case FilterOperator::LessOrEqual:
-            return *f <= ps.comparand.get();
         case FilterOperator::Greater:
-            return *f > ps.comparand.get();
         case FilterOperator::GreaterOrEqual:
-            return *f >= ps.comparand.get();
         case FilterOperator::NotEqual:
-            return *f != ps.comparand.get();
+            return Compares(ps.op, *f, ps.comparand.get());
         case FilterOperator::CyclesTo: {
             // Kept only on the row where the filter tag has just changed to the
             // value. Before the first row the filter tag counts as 0; an empty
@@ -438,6 +456,73 @@ LooseValue CommonTypeArrayStat::ComputeNumericStatistic(const PassSettings& ps) 
     // A number too large for a double is an error, never a value to store.
     if (result.isDouble() && !std::isfinite(result.asDouble())) throw ZepError(6, "Overflow");
     if (Logs(8)) Write("Value to return is: " + result.toText(), 8);
+    return result;
+}
+
+// ---- samples folded by the caller ---------------------------------------------
+
+namespace {
+
+void AppendBits(std::string& key, double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    key.append(reinterpret_cast<const char*>(&bits), sizeof bits);
+}
+
+void AppendSetting(std::string& key, const NumberSetting& s) {
+    key += static_cast<char>('0' + static_cast<int>(s.kind));
+    AppendBits(key, s.kind == NumberSetting::Kind::Number ? s.value : 0.0);
+}
+
+}  // namespace
+
+CommonTypeArrayStat::SampleFold::SampleFold(const CommonTypeArrayStat& engine)
+    : ps_(std::make_shared<const PassSettings>(engine.PrepareSettings())) {}
+
+bool CommonTypeArrayStat::SampleFold::Usable() const {
+    const PassSettings& ps = *ps_;
+    if (ps.logSamples || ps.logTotals) return false;
+    if (ps.low.kind == NumberSetting::Kind::Bad || ps.high.kind == NumberSetting::Kind::Bad) return false;
+    if (ps.filterOn) {
+        if (ps.comparand.kind == NumberSetting::Kind::Bad) return false;
+        if (ps.op == FilterOperator::CyclesTo) return false;
+    }
+    return true;
+}
+
+std::string CommonTypeArrayStat::SampleFold::Key() const {
+    const PassSettings& ps = *ps_;
+    std::string key;
+    AppendSetting(key, ps.low);
+    AppendSetting(key, ps.high);
+    key += ps.filterOn ? 'F' : '-';
+    if (ps.filterOn) {
+        key += static_cast<char>('0' + static_cast<int>(ps.op));
+        AppendSetting(key, ps.comparand);
+    }
+    key += static_cast<char>('0' + static_cast<int>(ps.deadBandRule));
+    AppendBits(key, ps.deadBandRule == PassSettings::DeadBandRule::Number ? ps.deadBand : 0.0);
+    key += ps.countsThreshold ? 'T' : '-';
+    AppendBits(key, ps.countsThreshold ? ps.threshold : 0.0);
+    return key;
+}
+
+void CommonTypeArrayStat::SampleFold::Add(Totals& t, double v, const std::optional<double>& filter) const {
+    const PassSettings& ps = *ps_;
+    // As RowPassesLimitsAndFilter and ParseNumericArray take a numeric row.
+    if (ps.low.set() && ps.low.get() > v) return;
+    if (ps.high.set() && v > ps.high.get()) return;
+    if (ps.filterOn && (!filter || !Compares(ps.op, *filter, ps.comparand.get()))) return;
+    Accumulate(t, v, ps);
+}
+
+LooseValue CommonTypeArrayStat::ReturnStatNumericValue(const Totals& folded) {
+    Write("Begin parsing cached array", 7);
+    const PassSettings ps = PrepareSettings();
+    totals_ = folded;
+    LogStatState(7);
+    LooseValue result = ComputeNumericStatistic(ps);
+    if (Logs(7)) Write("Value to return: " + result.toText(), 7);
     return result;
 }
 

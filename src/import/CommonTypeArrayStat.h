@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +24,8 @@ class ZEPLoggerTXT;
 // if it always ended with one empty row (dumps show it); that row can never be
 // a sample, so it is not stored.
 class CommonTypeArrayStat {
+    struct PassSettings;
+
 public:
     // `log` may be null: the engine then writes nothing.
     explicit CommonTypeArrayStat(ZEPLoggerTXT* log = nullptr);
@@ -80,14 +83,8 @@ public:
     // ("mm/dd/yyyy hh:mm:ss" of the sample); Null otherwise. Throws as above.
     LooseValue ReturnStatTextValue();
 
-    // Writes settings, running totals and the row list at `level`.
-    void LogStatState(int level) const;
-
-    // Number of rows added since Init (the trailing empty row not counted).
-    std::int32_t ElementCount() const { return static_cast<std::int32_t>(Data().size()); }
-    std::span<const TagFilterRow> Rows() const { return Data(); }
-
-private:
+    // ---- samples folded by the caller ---------------------------------------
+    // The running totals of a pass: every numeric statistic is read from them.
     struct Totals {
         double sum = 0;
         std::int32_t samples = 0;
@@ -100,6 +97,41 @@ private:
         double belowThreshold = 0;
         double atThreshold = 0;
     };
+
+    // For a caller that visits the rows itself and folds the samples of many
+    // slots, or of several statistics over one slot, in one visit: the same
+    // limits, filter and running totals as a pass over those rows, from the
+    // settings the engine has when it is made.
+    class SampleFold {
+    public:
+        explicit SampleFold(const CommonTypeArrayStat& engine);
+        // False where folding cannot stand in for a pass: a setting a row may
+        // need is no number (the pass throws on it), the filter looks at the
+        // row before (CYCLESTO), or the log takes every sample.
+        bool Usable() const;
+        // What the totals depend on besides the rows (limits, filter,
+        // dead band, threshold), in a form that compares exactly: two engines
+        // with the same key fold the same rows into the same totals.
+        std::string Key() const;
+        // A row of the window whose source is the number `v`, with its filter
+        // value as a number when it is one (in time order, as a pass takes them).
+        void Add(Totals& t, double v, const std::optional<double>& filter) const;
+
+    private:
+        std::shared_ptr<const PassSettings> ps_;
+    };
+    // The numeric statistic from totals folded outside the engine, as
+    // ReturnStatNumericValue gives it from a pass over the same rows.
+    LooseValue ReturnStatNumericValue(const Totals& folded);
+
+    // Writes settings, running totals and the row list at `level`.
+    void LogStatState(int level) const;
+
+    // Number of rows added since Init (the trailing empty row not counted).
+    std::int32_t ElementCount() const { return static_cast<std::int32_t>(Data().size()); }
+    std::span<const TagFilterRow> Rows() const { return Data(); }
+
+private:
     struct TextState {
         std::int32_t count = 0;
         // Rows of the first and last accepted samples; their text is made
@@ -113,8 +145,6 @@ private:
         DateTime timeOfMaximum;
         DateTime timeOfMinimum;
     };
-    struct PassSettings;
-
     PassSettings PrepareSettings() const;
     bool RowPassesLimitsAndFilter(std::size_t index, const std::optional<double>& source, const PassSettings& ps) const;
     void ParseNumericArray(const PassSettings& ps);

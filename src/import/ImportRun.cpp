@@ -120,6 +120,7 @@ bool ImportRun::ImportFacility(VarGathererBase& gatherer, CommonLastRun& lastRun
     Activity("Date Range for import into " + f + " is set to " + TextForms::DisplayDate(s) + " to " +
                  TextForms::DisplayDate(end),
              0);
+    PlanReads(gatherer, f, s, end);
     writer_ = CreateWriter();
     writer_->facilID = f;
     writer_->LockDate = lastRun.LockDate(f);
@@ -157,20 +158,62 @@ bool ImportRun::ImportFacility(VarGathererBase& gatherer, CommonLastRun& lastRun
     return true;
 }
 
+namespace {
+
+// The source's settings of a variable, as ProcessVariable gives them.
+PlannedRead ReadOf(const CommonTypeVarRec& rec) {
+    PlannedRead r;
+    r.deadBand = rec.gDeadBand();
+    r.filterOp = rec.gFilterOperand();
+    r.filterTag = rec.gFilterTag();
+    r.filterValue = TextForms::NumberText(rec.gFilterValue());
+    r.highRange = rec.gHighRangeFilter();
+    r.lowRange = rec.gLowRangeFilter();
+    r.sourceStatistic = rec.gScadaStat();
+    r.sourceTag = rec.gScadaTag();
+    return r;
+}
+
+}  // namespace
+
+void ImportRun::PlanReads(VarGathererBase& gatherer, const std::string& facility, DateTime s, DateTime end) {
+    IImportSource& src = *pw_.customSource;
+    std::vector<PlannedRead> reads;
+    try {
+        for (const std::string& item : gatherer.CurrentFacilityItems()) {
+            const CommonTypeVarRecPtr record = LookupRecord(facility, item);
+            if (!record || record->gScadaTag().empty() || VarTypeFunctions::IsTextParameter(record->gVarType())) {
+                continue;
+            }
+            PlannedRead r = ReadOf(*record);
+            CommonTypeDateManager slots(pw_.gConfiguration);
+            slots.Init(s, end, record, gatherer.CollectorTimeZoneOffset);
+            for (; !slots.Eof(); slots.MoveNext()) r.windows.emplace_back(slots.SlotStart(), slots.SlotEnd());
+            reads.push_back(std::move(r));
+        }
+    } catch (...) {
+        // Only a forecast: whatever failed here fails again, and is reported,
+        // when the variable itself is read.
+        reads.clear();
+    }
+    src.PlanReads(reads);
+}
+
 bool ImportRun::ProcessVariable(const CommonTypeVarRecPtr& recPtr, DateTime s, DateTime end) {
     const CommonTypeVarRec& rec = *recPtr;
     const std::string who = rec.gName() + " (#" + std::to_string(rec.gNumber()) + ")";
     Activity("Processing " + who, 0);
     IImportSource& src = *pw_.customSource;
     src.PrepareForNextVariable();
-    src.DeadBand(rec.gDeadBand());
-    src.FilterOp(rec.gFilterOperand());
-    src.FilterTag(rec.gFilterTag());
-    src.FilterValue(TextForms::NumberText(rec.gFilterValue()));
-    src.HighRangeFilter(rec.gHighRangeFilter());
-    src.LowRangeFilter(rec.gLowRangeFilter());
-    src.SourceStatistic(rec.gScadaStat());
-    src.SourceTag(rec.gScadaTag());
+    const PlannedRead read = ReadOf(rec);
+    src.DeadBand(read.deadBand);
+    src.FilterOp(read.filterOp);
+    src.FilterTag(read.filterTag);
+    src.FilterValue(read.filterValue);
+    src.HighRangeFilter(read.highRange);
+    src.LowRangeFilter(read.lowRange);
+    src.SourceStatistic(read.sourceStatistic);
+    src.SourceTag(read.sourceTag);
     ++counters_.attemptedVariables;
 
     CommonTypeDateManager slots(pw_.gConfiguration);

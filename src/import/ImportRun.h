@@ -96,6 +96,8 @@ private:
     // One facility of the gatherer's current position: its lock-date check,
     // date range and variables; false when a variable ended the run.
     bool ImportFacility(VarGathererBase& gatherer, CommonLastRun& lastRun, long startShiftMinutes);
+    // Tells the source the facility's numeric reads to come.
+    void PlanReads(VarGathererBase& gatherer, const std::string& facility, DateTime start, DateTime end);
     bool ProcessVariable(const CommonTypeVarRecPtr& record, DateTime start, DateTime end);
     bool ShouldFillCache(std::int32_t slots, std::int64_t days);
     enum class ReadKind { Cache, Text, Double };

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/DateTime.h"
@@ -17,6 +18,21 @@ struct SourceRunReport {
     std::vector<std::string> filesSkipped;
 };
 
+// One variable's numeric reads, told to the source before the facility's
+// variables are read: the settings the run will give the source for it (as it
+// gives them) and its slot windows [start, end), in the order it will ask.
+struct PlannedRead {
+    std::string sourceTag;
+    std::string sourceStatistic;
+    std::string filterTag;
+    std::string filterOp;
+    std::string filterValue;
+    LooseValue highRange = LooseValue::null();
+    LooseValue lowRange = LooseValue::null();
+    LooseValue deadBand = LooseValue::null();
+    std::vector<std::pair<DateTime, DateTime>> windows;
+};
+
 // The data source as the import run drives it: per facility, per variable,
 // per slot. The SCADA CSV source implements it.
 class IImportSource {
@@ -25,6 +41,11 @@ public:
 
     virtual void PrepareForNextFacility(double collectorOffset, double dispatcherOffset, double interfaceOffset) = 0;
     virtual void PrepareForNextVariable() = 0;
+    // The reads of the facility's variables to come (after
+    // PrepareForNextFacility): a source may work out their answers ahead, in
+    // one go. The requests still come one by one and are answered exactly as
+    // they would be without it.
+    virtual void PlanReads(const std::vector<PlannedRead>& reads) { (void)reads; }
 
     virtual void DeadBand(const LooseValue& v) = 0;
     virtual void FilterOp(const std::string& v) = 0;

@@ -35,6 +35,8 @@ public:
     std::string Current_Facility() const;
     // The current variable's item text.
     const std::string& CurrentVariableItem() const;
+    // The variable items of the current facility, whatever the cursor.
+    const std::vector<std::string>& CurrentFacilityItems() const { return items_; }
 
     // Upper-cased facility file name to the facility's display name.
     HashTable<std::string> FacilID2FacilNameHash;

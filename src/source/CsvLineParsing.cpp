@@ -1,5 +1,7 @@
 #include "source/CsvLineParsing.h"
 
+#include <cctype>
+
 char SeparatorChar(std::string_view strSeparator) { return strSeparator == "," ? ',' : '\t'; }
 
 namespace {
@@ -43,6 +45,20 @@ std::size_t SplitPlain(std::string_view line, char separator, std::vector<FieldS
 }
 
 }  // namespace
+
+long FieldNamed(std::string_view header, std::span<const FieldSpan> fields, std::string_view name) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::string_view field = FieldText(header, fields[i]);
+        if (field.size() != name.size()) continue;
+        bool same = true;
+        for (std::size_t k = 0; k < field.size() && same; ++k) {
+            same =
+                std::toupper(static_cast<unsigned char>(field[k])) == std::toupper(static_cast<unsigned char>(name[k]));
+        }
+        if (same) return static_cast<long>(i);
+    }
+    return -1;
+}
 
 std::size_t SplitCsvFields(std::string_view line, char separator, std::vector<FieldSpan>& out) {
     if (line.find('"') == std::string_view::npos) return SplitPlain(line, separator, out);

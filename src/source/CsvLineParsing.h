@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,10 @@ std::size_t SplitCsvFields(std::string_view line, char separator, std::vector<Fi
 std::size_t SplitCsvFieldsByState(std::string_view line, char separator, std::vector<FieldSpan>& out);
 
 inline std::string_view FieldText(std::string_view line, FieldSpan f) { return line.substr(f.offset, f.length); }
+
+// 0-based index of the first of `fields` of `header` that reads `name`,
+// letter case aside; -1 when none does.
+long FieldNamed(std::string_view header, std::span<const FieldSpan> fields, std::string_view name);
 
 // The line splitter: fields of `expression` into `asValues` (indexed from 0,
 // exactly as many entries as the result).

@@ -8,6 +8,9 @@
 #include "base/ZepError.h"
 #include "foundation/ProcessWide.h"
 #include "foundation/SettingsReader.h"
+#include "platform/DataFolder.h"
+#include "platform/FileSystem.h"
+#include "platform/Processors.h"
 #include "source/NarrowLineReader.h"
 #include "source/SourceOldFileStep.h"
 #include "source/WideLineReader.h"
@@ -15,16 +18,6 @@
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 const char* const kStatistics[] = {"AVERAGE", "TOTAL", "MINIMUM", "MAXIMUM", "MINTIME", "MAXTIME",
                                    "RANGE",   "DIFF",  "FIRST",   "LAST",    "COUNT",   "INVENTORY"};
@@ -52,7 +45,8 @@ CustomSource::CustomSource(ProcessWide& pw, std::shared_ptr<ParsedFileCache> cac
       settings_(pw.gConfiguration),
       walk_(cache ? std::move(cache) : std::make_shared<ParsedFileCache>()),
       wide_(pw.gConfiguration.item("X27350\\SOURCE_DATA_FORMAT") == "WIDE"),
-      sorted_(pw.gConfiguration.item("X27350\\SORTED_ARRAY") == "TRUE") {
+      sorted_(pw.gConfiguration.item("X27350\\SORTED_ARRAY") == "TRUE"),
+      readThreads_(UsableProcessors()) {
     // Until a tag names one, the folder is the configured root, so that the
     // old-file step of an object that never saw a tag stays in the data folder.
     SourceTag(std::string());
@@ -62,17 +56,18 @@ CustomSource::~CustomSource() { ArchiveAndRemoveOldFiles(pw_, sourceFolder_); }
 
 // ---- settings ----------------------------------------------------------------
 
-void CustomSource::SourceTag(const std::string& tag) {
+std::string CustomSource::FolderOf(const std::string& tag) const {
     std::string folder = pw_.gConfiguration.item("X27350\\SOURCE_DATA_PATH");
     if (folder.empty() || !IsSeparator(folder.back())) folder += '\\';
     const auto p = tag.find("@@");
-    if (p == std::string::npos) {
-        query_.sourceTag = tag;
-    } else {
-        folder += tag.substr(0, p) + "\\";
-        query_.sourceTag = tag.substr(p + 2);
-    }
-    sourceFolder_ = folder;
+    if (p != std::string::npos) folder += tag.substr(0, p) + "\\";
+    return folder;
+}
+
+void CustomSource::SourceTag(const std::string& tag) {
+    const auto p = tag.find("@@");
+    query_.sourceTag = p == std::string::npos ? tag : tag.substr(p + 2);
+    sourceFolder_ = FolderOf(tag);
 }
 
 void CustomSource::SourceStatistic(const std::string& statistic) {
@@ -89,11 +84,14 @@ void CustomSource::FilterTag(const std::string& tag) {
 void CustomSource::PrepareForNextVariable() {
     cacheFilled_ = false;
     arrayBuilt_ = false;
+    planFill_ = false;
     walk_.Stop();
 }
 
 void CustomSource::PrepareForNextFacility(double, double, double) {
     arrayBuilt_ = false;
+    plan_.reset();
+    planFill_ = false;
     walk_.Reset();
     handOver_.Reset();
     array_.Clear();
@@ -146,6 +144,16 @@ bool CustomSource::CacheFill(bool& executionErrorOccured) {
     try {
         // The fill looks at the folder afresh; the value requests that follow go on from it.
         walk_.Start(WalkNow());
+        planFill_ = false;
+        if (PlanForWalk()) {
+            // The planned totals answer the requests; the array is built
+            // only for one that falls outside the plan.
+            planFill_ = true;
+            planFillBuilt_ = false;
+            fillStart_ = query_.startDate;
+            fillEnd_ = query_.endDate;
+            return true;
+        }
         arrayBuilt_ = BuildDataArray(executionErrorOccured, BuildFor::CacheFill);
     } catch (...) {
         ReportFailure("reading source data");
@@ -211,12 +219,10 @@ long CustomSource::ColumnOf(const std::string& tag, std::string_view header, std
                 log_.Log("Wide format: find this: " + TextForms::Upper(tag) + " in the string: " + LogExcerpt(header),
                          7);
             }
-            for (std::size_t i = 0; i < fields.size(); ++i) {
-                if (EqualsIgnoringCase(FieldText(header, fields[i]), tag)) {
-                    answer = static_cast<long>(i) + 1;
-                    if (log_.Logs(7)) log_.Log("Found: " + TextForms::Upper(tag) + " at: " + std::to_string(i), 7);
-                    break;
-                }
+            const long i = FieldNamed(header, fields, tag);
+            if (i >= 0) {
+                answer = i + 1;
+                if (log_.Logs(7)) log_.Log("Found: " + TextForms::Upper(tag) + " at: " + std::to_string(i), 7);
             }
         }
     } else {
@@ -428,7 +434,17 @@ LooseValue CustomSource::GetValue(bool numeric, bool& executionError) {
     if (log_.Logs(7)) {
         log_.Log((numeric ? "Get Numeric value for " : "Get Text value for ") + query_.sourceStatistic, 7);
     }
-    if (!cacheFilled_ || !arrayBuilt_) {
+    const CommonTypeArrayStat::Totals* planned = numeric ? PlannedTotals() : nullptr;
+    if (!planned && planFill_ && !planFillBuilt_) {
+        BuildPlannedFill(executionError);
+        if (executionError) {
+            log_.Activity("Execution Error occured reading source data - \r\nEnsure tag (" + query_.sourceTag +
+                              ") is valid and there are data files for this tag",
+                          1);
+            return LooseValue();
+        }
+    }
+    if (!planned && (!cacheFilled_ || !arrayBuilt_)) {
         arrayBuilt_ = BuildDataArray(executionError, BuildFor::Request);
         if (executionError) {
             log_.Activity("Execution Error occured reading source data - \r\nEnsure tag (" + query_.sourceTag +
@@ -437,14 +453,15 @@ LooseValue CustomSource::GetValue(bool numeric, bool& executionError) {
             return LooseValue();
         }
     }
-    if (!arrayBuilt_) {
+    if (!planned && !arrayBuilt_) {
         log_.Activity("Unable to build data array - see log", 1);
         return LooseValue::null();
     }
     if (!handOver_.Engine()) return LooseValue::null();  // not validated: there is nothing to compute with
     LooseValue result = LooseValue::null();
     try {
-        result = handOver_.GetValue(numeric, query_, array_, sorted_);
+        result = planned ? handOver_.ValueFromTotals(query_, *planned)
+                         : handOver_.GetValue(numeric, query_, array_, sorted_);
     } catch (const ZepError& e) {
         // The statistic has no value for this window (a range limit or filter
         // value that is no number, a meter roll-over it cannot follow, an
@@ -460,6 +477,104 @@ LooseValue CustomSource::GetValue(bool numeric, bool& executionError) {
         if (query_.endDate > lastDataDate_) lastDataDate_ = query_.endDate;
     }
     return result;
+}
+
+// ---- reads planned for the facility ------------------------------------------
+
+void CustomSource::PlanReads(const std::vector<PlannedRead>& reads) {
+    plan_.reset();
+    planWalk_ = 0;
+    planGroup_ = nullptr;
+    // Where the log follows the reads, or every line is read, they are read as usual.
+    if (reads.empty() || log_.Logs(4) || EveryLine()) return;
+    try {
+        const ReadSettings& st = settings_.Current();
+        auto plan = std::make_unique<PlannedSlotTotals>();
+        for (const PlannedRead& r : reads) {
+            if (r.sourceTag.find("@@") != std::string::npos) continue;  // the files of another folder
+            SourceQuery q;
+            q.sourceTag = r.sourceTag;
+            q.sourceStatistic = TextForms::Upper(r.sourceStatistic);
+            const auto p = r.filterTag.find("@@");
+            q.filterTag = p == std::string::npos ? r.filterTag : r.filterTag.substr(p + 2);
+            q.filterOp = r.filterOp;
+            q.filterValue = r.filterValue;
+            q.highRange = r.highRange;
+            q.lowRange = r.lowRange;
+            q.deadBand = r.deadBand;
+            plan->Add(q, r.windows, wide_);
+        }
+        if (plan->GroupCount() == 0) return;
+        PlanReadSpec spec;
+        planFolder_ = FolderOf(std::string());
+        spec.folder = FileSystem::NativePath(planFolder_);
+        spec.mask = st.mask;
+        spec.wide = wide_;
+        spec.layout = st.layout;
+        const long headerRows = Need(st.headerRowExists) ? Need(st.numberHeaderRows) : 0;
+        spec.layout.headerRows = static_cast<std::size_t>(std::max(headerRows, 0L));
+        if (!wide_) {
+            if (!st.tagColumn || !st.resultColumn || *st.tagColumn < 1 || *st.resultColumn < 1) return;
+            spec.tagColumn = *st.tagColumn;
+            spec.valueColumn = *st.resultColumn;
+        }
+        spec.threads = readThreads_;
+        spec.files = walk_.Cache().get();
+        if (!plan->Fold(spec)) return;
+        planGeneration_ = st.generation;
+        plan_ = std::move(plan);
+    } catch (...) {
+        // Only a forecast: the reads themselves meet and report what failed.
+        plan_.reset();
+    }
+}
+
+const PlannedSlotTotals::Group* CustomSource::PlanForWalk() {
+    if (!plan_) return nullptr;
+    if (planWalk_ == walk_.Serial()) return planGroup_;
+    planWalk_ = walk_.Serial();
+    planGroup_ = nullptr;
+    const ReadSettings& st = settings_.Current();
+    if (st.generation != planGeneration_ || sourceFolder_ != planFolder_ || log_.Logs(4) || EveryLine()) {
+        return nullptr;
+    }
+    const PlannedSlotTotals::Group* group = plan_->GroupOf(query_);
+    if (!group) return nullptr;
+    // The folder as the plan read it: the same files, unchanged.
+    const std::vector<WalkFile>& files = walk_.Files(sourceFolder_, st.mask);
+    const std::vector<PlannedFile>& planned = plan_->Files();
+    if (files.size() != planned.size()) return nullptr;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files[i].path != planned[i].path) return nullptr;
+        const auto stamp = DataFolder::StampOf(planned[i].path);
+        if (!stamp || !(*stamp == planned[i].stamp)) return nullptr;
+    }
+    // As a build of the walk would have: every file found and read.
+    for (const PlannedFile& f : planned) {
+        filesFound_.insert(f.path);
+        filesRead_.insert(f.path);
+    }
+    planGroup_ = group;
+    return group;
+}
+
+const CommonTypeArrayStat::Totals* CustomSource::PlannedTotals() {
+    const PlannedSlotTotals::Group* group = PlanForWalk();
+    if (!group) return nullptr;
+    // A filled cache holds the rows of the fill's window only.
+    if (planFill_ && (query_.startDate < fillStart_ || query_.endDate > fillEnd_)) return nullptr;
+    return PlannedSlotTotals::Find(*group, query_.startDate, query_.endDate);
+}
+
+void CustomSource::BuildPlannedFill(bool& executionError) {
+    planFillBuilt_ = true;
+    const DateTime start = query_.startDate;
+    const DateTime end = query_.endDate;
+    query_.startDate = fillStart_;
+    query_.endDate = fillEnd_;
+    arrayBuilt_ = BuildDataArray(executionError, BuildFor::CacheFill);
+    query_.startDate = start;
+    query_.endDate = end;
 }
 
 std::vector<TagFilterRow> CustomSource::WindowRecords(bool numeric) {

@@ -16,6 +16,7 @@
 #include "source/CsvLineParsing.h"
 #include "source/EngineHandOver.h"
 #include "source/ParsedFileCache.h"
+#include "source/PlannedSlotTotals.h"
 #include "source/SourceDataArray.h"
 #include "source/SourceFolderWalk.h"
 #include "source/SourceLog.h"
@@ -93,6 +94,16 @@ public:
 
     // ---- the import's calls -------------------------------------------------
     void PrepareForNextVariable() override;
+    // Folds the numeric reads of the facility's variables in one pass over
+    // the data files (PlannedSlotTotals), where the log does not follow each
+    // read (verbosity below 4) and the files allow it; their requests are
+    // then answered from the folded totals, exactly as from a data array.
+    void PlanReads(const std::vector<PlannedRead>& reads) override;
+    // Files decoded at the same time by a plan: by default the processors
+    // the process may use; 1 decodes them one after the other.
+    void ReadThreads(unsigned n) { readThreads_ = n < 1 ? 1 : n; }
+    // Whether the last PlanReads gave a plan that answers requests.
+    bool Planned() const { return plan_ != nullptr; }
     // The offsets are not used. A source kept from one import to the next
     // (SOURCE\STATICCOMMONIMPORT) sees no other start of an import: there the
     // broken lines are reported afresh from each facility on.
@@ -172,6 +183,15 @@ private:
     bool BuildDataArray(bool& executionError, BuildFor purpose);
     LooseValue Request(bool numeric, bool& executionErrorOccured);
     LooseValue GetValue(bool numeric, bool& executionError);
+    // The folder of a tag's data files (FOLDER@@TAG: a subfolder of the root).
+    std::string FolderOf(const std::string& tag) const;
+    // The plan's group of the current query when the plan serves this walk
+    // (looked at once per walk); null when it does not.
+    const PlannedSlotTotals::Group* PlanForWalk();
+    // The planned totals of the current request; null when it is read as usual.
+    const CommonTypeArrayStat::Totals* PlannedTotals();
+    // Builds the array of a cache fill the plan stood in for.
+    void BuildPlannedFill(bool& executionError);
     // Writes what failed, for the exception in flight, as the cause of an
     // execution error.
     void ReportFailure(const char* during) const noexcept;
@@ -198,4 +218,17 @@ private:
 
     SourceDataArray array_;
     EngineHandOver handOver_;
+
+    std::unique_ptr<PlannedSlotTotals> plan_;
+    std::uint64_t planGeneration_ = 0;
+    std::string planFolder_;
+    unsigned readThreads_;
+    std::uint64_t planWalk_ = 0;  // the walk the plan was last looked at for
+    const PlannedSlotTotals::Group* planGroup_ = nullptr;
+    // A cache fill the plan stands in for: its array is built only when a
+    // request of it is not in the plan.
+    bool planFill_ = false;
+    bool planFillBuilt_ = false;
+    DateTime fillStart_;
+    DateTime fillEnd_;
 };

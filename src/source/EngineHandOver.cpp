@@ -31,8 +31,21 @@ LooseValue EngineHandOver::GetValue(bool numeric, const SourceQuery& query, Sour
     return LooseValue(text);
 }
 
-void EngineHandOver::ConfigureEngine(const SourceQuery& q) {
-    CommonTypeArrayStat& e = *engine_;
+LooseValue EngineHandOver::ValueFromTotals(const SourceQuery& query, const CommonTypeArrayStat::Totals& totals) {
+    ConfigureEngine(query);
+    engine_->Init();
+    return engine_->ReturnStatNumericValue(totals);
+}
+
+void EngineHandOver::ConfigureEngine(const SourceQuery& query) { ApplyQuery(*engine_, query); }
+
+CommonTypeArrayStat::SampleFold EngineHandOver::SampleFoldOf(const SourceQuery& query) {
+    CommonTypeArrayStat engine;
+    ApplyQuery(engine, query);
+    return CommonTypeArrayStat::SampleFold(engine);
+}
+
+void EngineHandOver::ApplyQuery(CommonTypeArrayStat& e, const SourceQuery& q) {
     e.DeadBand(q.deadBand);
     e.StartDate(q.startDate);
     e.enddate(q.endDate);

@@ -7,9 +7,9 @@
 
 #include "base/DateTime.h"
 #include "base/LooseValue.h"
+#include "import/CommonTypeArrayStat.h"
 #include "import/TagFilterRow.h"
 
-class CommonTypeArrayStat;
 class SourceDataArray;
 class ZEPLoggerTXT;
 
@@ -49,12 +49,22 @@ public:
     // engine could not take every record of the window.
     LooseValue GetValue(bool numeric, const SourceQuery& query, SourceDataArray& array, bool sorted);
 
+    // The numeric statistic of the query from totals folded outside the
+    // engine over the rows GetValue would hand it. Needs an engine; throws as
+    // GetValue does.
+    LooseValue ValueFromTotals(const SourceQuery& query, const CommonTypeArrayStat::Totals& totals);
+
     // The records GetValue hands to the engine for the window [from, to),
     // in the same order: what a statistic of that window is computed from.
     static std::vector<TagFilterRow> WindowRecords(bool numeric, DateTime from, DateTime to, SourceDataArray& array,
                                                    bool sorted);
 
+    // How an engine configured for the query takes samples, for a caller
+    // that folds them itself.
+    static CommonTypeArrayStat::SampleFold SampleFoldOf(const SourceQuery& query);
+
 private:
+    static void ApplyQuery(CommonTypeArrayStat& engine, const SourceQuery& query);
     void ConfigureEngine(const SourceQuery& query);
     // The number of records handed on.
     std::size_t LoadRecords(bool numeric, DateTime from, DateTime to, SourceDataArray& array, bool sorted);

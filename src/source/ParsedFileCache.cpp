@@ -64,6 +64,16 @@ ParsedFileCache::DecodedLookup ParsedFileCache::GetDecoded(const std::string& pa
     return out;
 }
 
+ParsedFileCache::DecodedLookup ParsedFileCache::DecodeUncached(const std::string& path, const DecodeSpec& spec) const {
+    DecodedLookup out;
+    DataFolder::ReadResult read = DataFolder::ReadWhole(path);
+    out.status = read.status;
+    out.error = read.error;
+    if (read.status != DataFolder::ReadStatus::Ok) return out;
+    out.file = DecodedDataFile::Decode(read.content, spec, read.stamp);
+    return out;
+}
+
 void ParsedFileCache::Insert(const std::string& key, Entry e) {
     e.lastUse = ++clock_;
     const std::size_t bytes = e.bytes;

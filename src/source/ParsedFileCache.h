@@ -44,6 +44,10 @@ public:
         std::string error;
     };
     virtual DecodedLookup GetDecoded(const std::string& path, const DecodeSpec& spec);
+    // The file read and decoded as GetDecoded would, without keeping it
+    // (for a reader that folds a file and lets it go). Touches nothing of
+    // the cache: it may be called from several threads at once.
+    virtual DecodedLookup DecodeUncached(const std::string& path, const DecodeSpec& spec) const;
 
     void Clear();
     std::size_t FileCount() const { return entries_.size(); }

@@ -19,6 +19,7 @@ constexpr long kFileNotReadable = 75;
 
 void SourceFolderWalk::Start(const WalkFor& what) {
     active_ = true;
+    ++serial_;
     reachable_ = false;
     listed_ = false;
     generation_ = what.generation;

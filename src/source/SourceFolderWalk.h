@@ -66,6 +66,8 @@ public:
     // window, a retry after a failure) starts a new walk.
     bool GoesOn(const WalkFor& what, DateTime start) const;
     bool Active() const { return active_; }
+    // Counts the walks started: a walk is told from the one before by it.
+    std::uint64_t Serial() const { return serial_; }
     // The next request starts a new walk.
     void Stop() { active_ = false; }
     // Forgets everything, the files included.
@@ -94,6 +96,7 @@ public:
 private:
     std::shared_ptr<ParsedFileCache> cache_;
     bool active_ = false;
+    std::uint64_t serial_ = 0;
     bool reachable_ = false;
     std::string unreachable_;
     bool listed_ = false;

@@ -130,6 +130,10 @@ struct ThrowingCache : ParsedFileCache {
         if (fail) throw std::bad_alloc();
         return ParsedFileCache::GetDecoded(path, spec);
     }
+    DecodedLookup DecodeUncached(const std::string& path, const DecodeSpec& spec) const override {
+        if (fail) throw std::bad_alloc();
+        return ParsedFileCache::DecodeUncached(path, spec);
+    }
 };
 
 }  // namespace

@@ -1,0 +1,231 @@
+#include "source/PlannedSlotTotals.h"
+
+#include <algorithm>
+#include <deque>
+#include <future>
+
+#include "base/TextForms.h"
+#include "platform/FileSystem.h"
+#include "source/CsvLineParsing.h"
+#include "source/DecodedDataFile.h"
+#include "source/ParsedFileCache.h"
+#include "source/SourceFiles.h"
+
+namespace {
+
+// 1-based column of a tag named in the header, -1 when none.
+long HeaderColumn(std::string_view header, const std::vector<FieldSpan>& fields, const std::string& tag) {
+    const long i = FieldNamed(header, fields, tag);
+    return i < 0 ? -1 : i + 1;
+}
+
+// A file read and decoded, or why not.
+struct DecodedRead {
+    bool ok = false;
+    std::shared_ptr<const DecodedDataFile> file;
+};
+
+DecodedRead ReadAndDecode(const ParsedFileCache* files, const std::string& path, const DecodeSpec& spec) noexcept {
+    DecodedRead out;
+    try {
+        ParsedFileCache::DecodedLookup lookup = files->DecodeUncached(path, spec);
+        out.ok = lookup.status == DataFolder::ReadStatus::Ok && lookup.file != nullptr;
+        out.file = std::move(lookup.file);
+    } catch (...) {
+        out.ok = false;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string PlannedSlotTotals::GroupKey(const SourceQuery& query) {
+    return query.sourceTag + '\n' + query.filterTag + '\n' + EngineHandOver::SampleFoldOf(query).Key();
+}
+
+bool PlannedSlotTotals::Add(const SourceQuery& query, const std::vector<Window>& windows, bool wide) {
+    if (query.sourceTag.empty()) return false;
+    // A tag given as a column number is not looked up by name; a narrow
+    // filter merges the lines of two tags into one row.
+    if (wide && TextForms::IsNumeric(query.sourceTag)) return false;
+    if (wide && TextForms::IsNumeric(query.filterTag)) return false;
+    if (!wide && !query.filterTag.empty()) return false;
+    CommonTypeArrayStat::SampleFold fold = EngineHandOver::SampleFoldOf(query);
+    if (!fold.Usable()) return false;
+    const std::string key = query.sourceTag + '\n' + query.filterTag + '\n' + fold.Key();
+    auto it = groups_.find(key);
+    if (it == groups_.end()) {
+        auto group = std::make_unique<Group>(std::move(fold));
+        group->tag = query.sourceTag;
+        group->filterTag = query.filterTag;
+        it = groups_.emplace(key, std::move(group)).first;
+    }
+    for (const Window& w : windows) it->second->windows.emplace_back(w.first.seconds(), w.second.seconds());
+    return true;
+}
+
+void PlannedSlotTotals::Group::Prepare() {
+    std::sort(windows.begin(), windows.end());
+    windows.erase(std::unique(windows.begin(), windows.end()), windows.end());
+    totals.assign(windows.size(), Totals{});
+    for (std::size_t i = 0; i < windows.size(); ++i) byStart[windows[i].first].push_back(i);
+}
+
+// A row of the group's tag, rows coming in time order: into every window
+// that holds its minute.
+inline void PlannedSlotTotals::Group::Take(std::int64_t minute, double value, const std::optional<double>& filter) {
+    while (next < windows.size() && windows[next].first <= minute) open.push_back(next++);
+    for (std::size_t i = 0; i < open.size();) {
+        const std::size_t w = open[i];
+        if (windows[w].second <= minute) {
+            open[i] = open.back();
+            open.pop_back();
+            continue;
+        }
+        fold.Add(totals[w], value, filter);
+        ++i;
+    }
+}
+
+bool PlannedSlotTotals::Fold(const PlanReadSpec& spec) {
+    try {
+        files_.clear();
+        for (auto& [key, group] : groups_) group->Prepare();
+        const auto names = ListDataFiles(spec.folder, spec.mask.empty() ? std::string_view("*") : spec.mask);
+        if (!names || !spec.files) return false;
+        DecodeSpec decode;
+        decode.layout = spec.layout;
+        decode.narrow = !spec.wide;
+        if (!spec.wide) {
+            decode.tagColumn = spec.tagColumn;
+            decode.valueColumn = spec.valueColumn;
+        }
+        for (const std::string& name : *names) {
+            PlannedFile pf;
+            pf.path = FileSystem::Join(spec.folder, name);
+            pf.name = name;
+            files_.push_back(std::move(pf));
+        }
+        // Files are decoded ahead on other threads, at most `threads` at a
+        // time, and folded here one after the other in the folder's order:
+        // the totals take the rows in the order a build of the array would.
+        const std::size_t ahead = std::max(1u, spec.threads);
+        std::deque<std::future<DecodedRead>> pending;
+        std::size_t started = 0;
+        auto start = [&] {
+            const std::string path = files_[started].path;
+            if (ahead <= 1) {
+                std::promise<DecodedRead> done;
+                done.set_value(ReadAndDecode(spec.files, path, decode));
+                pending.push_back(done.get_future());
+            } else {
+                pending.push_back(std::async(std::launch::async, ReadAndDecode, spec.files, path, decode));
+            }
+            ++started;
+        };
+        bool ok = true;
+        for (std::size_t i = 0; i < files_.size(); ++i) {
+            while (started < files_.size() && started < i + ahead) start();
+            DecodedRead read = pending.front().get();
+            pending.pop_front();
+            if (!ok) continue;  // only waits for the decodes in flight
+            if (!read.ok) {
+                ok = false;
+                continue;
+            }
+            files_[i].stamp = read.file->Stamp();
+            const DecodedDataFile& f = *read.file;
+            // Files a build would pass over (empty, a header only) or read in
+            // part as text (lines to report) are left to the ordinary reads.
+            if (f.LineCount() <= spec.layout.headerRows || !f.KeptLines().empty()) {
+                ok = false;
+                continue;
+            }
+            ok = spec.wide ? FoldWide(f) : FoldNarrow(f);
+        }
+        if (!ok) groups_.clear();
+        return ok;
+    } catch (...) {
+        groups_.clear();
+        return false;
+    }
+}
+
+bool PlannedSlotTotals::FoldWide(const DecodedDataFile& f) {
+    const std::uint32_t first = f.FirstData();
+    const std::uint32_t lines = f.LineCount();
+    // Every line a new minute after the one before, across the files.
+    for (std::uint32_t line = first; line < lines; ++line) {
+        const std::int64_t m = f.Minute(line);
+        if (anyLine_ && m <= lastLineMinute_) return false;
+        lastLineMinute_ = m;
+        anyLine_ = true;
+    }
+    const std::string_view header = f.HeaderCount() > 0 ? f.HeaderText(0) : std::string_view();
+    std::vector<FieldSpan> fields;
+    SplitCsvFields(header, f.Spec().layout.separator, fields);
+    const auto width = static_cast<long>(f.Width());
+    for (auto& [key, gp] : groups_) {
+        Group& g = *gp;
+        g.column = HeaderColumn(header, fields, g.tag);
+        // A file without the tag is reported by every read of it.
+        if (g.column < 1 || g.column > width) return false;
+        g.filterColumn = g.filterTag.empty() ? -1 : HeaderColumn(header, fields, g.filterTag);
+        if (g.filterColumn > width) return false;
+        const auto column = static_cast<std::size_t>(g.column - 1);
+        const bool withFilter = g.filterColumn >= 1;
+        const auto filterIndex = static_cast<std::size_t>(withFilter ? g.filterColumn - 1 : 0);
+        if (g.next >= g.windows.size() && g.open.empty()) continue;  // every window is behind
+        for (std::uint32_t line = first; line < lines; ++line) {
+            if (f.CellBlank(column, line)) continue;
+            const DecodedDataFile::Cell cell = f.CellAt(column, line);
+            double v = cell.number;
+            if (cell.kind != DecodedDataFile::Cell::Kind::Number) {
+                const auto n = TextForms::ParseNumber(cell.text);
+                if (!n) continue;  // a text: no sample of a numeric statistic
+                v = *n;
+            }
+            std::optional<double> filter;
+            if (withFilter) {
+                const DecodedDataFile::Cell fc = f.CellAt(filterIndex, line);
+                if (fc.kind == DecodedDataFile::Cell::Kind::Number)
+                    filter = fc.number;
+                else
+                    filter = TextForms::ParseNumber(fc.text);
+            }
+            g.Take(f.Minute(line), v, filter);
+        }
+    }
+    return true;
+}
+
+bool PlannedSlotTotals::FoldNarrow(const DecodedDataFile& f) {
+    for (auto& [key, gp] : groups_) {
+        Group& g = *gp;
+        const DecodedDataFile::TagSeries* series = f.Series(g.tag);
+        if (!series) continue;
+        for (const DecodedDataFile::TagEntry& e : series->entries) {
+            const std::int64_t m = f.MinuteOf(e);
+            // A minute met again would update the row of its first line.
+            if (g.anyRow && m <= g.lastMinute) return false;
+            g.lastMinute = m;
+            g.anyRow = true;
+            g.Take(m, e.value, std::nullopt);
+        }
+    }
+    return true;
+}
+
+const PlannedSlotTotals::Group* PlannedSlotTotals::GroupOf(const SourceQuery& query) const {
+    const auto it = groups_.find(GroupKey(query));
+    return it == groups_.end() ? nullptr : it->second.get();
+}
+
+const PlannedSlotTotals::Totals* PlannedSlotTotals::Find(const Group& group, DateTime start, DateTime end) {
+    const auto it = group.byStart.find(start.seconds());
+    if (it == group.byStart.end()) return nullptr;
+    for (const std::size_t i : it->second) {
+        if (group.windows[i].second == end.seconds()) return &group.totals[i];
+    }
+    return nullptr;
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "base/DateTime.h"
+#include "import/CommonTypeArrayStat.h"
+#include "platform/DataFolder.h"
+#include "source/EngineHandOver.h"
+#include "source/LineDating.h"
+
+class DecodedDataFile;
+class ParsedFileCache;
+
+// A data file as a plan read it.
+struct PlannedFile {
+    std::string name;
+    std::string path;
+    DataFolder::FileStamp stamp;
+};
+
+// How a plan reads the data folder: the settings a build of the data array
+// would read it with.
+struct PlanReadSpec {
+    std::string folder;  // native path, as the folder walk lists it
+    std::string mask;
+    bool wide = true;
+    LineLayout layout;  // header rows included
+    long tagColumn = 0;
+    long valueColumn = 0;
+    // Reads and decodes the files.
+    const ParsedFileCache* files = nullptr;
+    // Files decoded at the same time (1: one after the other on the caller's thread).
+    unsigned threads = 1;
+};
+
+// The slot totals of a facility's numeric reads, folded in one pass over the
+// data files: every file is read and decoded once, each group of reads that
+// take the same rows the same way (tag, filter, limits, dead band) folds its
+// samples into the totals of all its windows while the file is at hand, and
+// the file is dropped. The statistics are then taken from the totals; the
+// data themselves are not kept.
+//
+// A plan only stands in for reads it can answer exactly as a build of the
+// data array would: the folder's files all decoded without a line kept for
+// the line parsers (nothing to report), each group's tag found in every file,
+// and every row a new minute after the one before (the array's rows then come
+// one by one in time order, and a window's rows are exactly those of its
+// minutes). Anything else is left to the ordinary reads.
+class PlannedSlotTotals {
+public:
+    using Totals = CommonTypeArrayStat::Totals;
+    using Window = std::pair<DateTime, DateTime>;
+
+    // Takes a read into the plan (its query's tag, filter and settings, and
+    // its windows); false when the plan cannot fold it (a tag of another
+    // folder or given as a column number, a narrow filter, settings a fold
+    // cannot stand in for).
+    bool Add(const SourceQuery& query, const std::vector<Window>& windows, bool wide);
+    std::size_t GroupCount() const { return groups_.size(); }
+
+    // The one pass. False when the files cannot be folded exactly (see
+    // above) or could not be read: the plan then answers nothing. Throws
+    // nothing.
+    bool Fold(const PlanReadSpec& spec);
+
+    struct Group;
+    // The group of reads the query belongs to (its tag, filter and
+    // settings); null when the plan holds none.
+    const Group* GroupOf(const SourceQuery& query) const;
+    // The folded totals of a window of the group; null when it has none.
+    static const Totals* Find(const Group& group, DateTime start, DateTime end);
+
+    const std::vector<PlannedFile>& Files() const { return files_; }
+
+    struct Group {
+        std::string tag;
+        std::string filterTag;
+        CommonTypeArrayStat::SampleFold fold;
+        // Windows by start (then end), each once, with their totals.
+        std::vector<std::pair<std::int64_t, std::int64_t>> windows;
+        std::vector<Totals> totals;
+        std::unordered_map<std::int64_t, std::vector<std::size_t>> byStart;
+        // The sweep over the rows in time order.
+        std::size_t next = 0;
+        std::vector<std::size_t> open;
+        std::int64_t lastMinute = 0;
+        bool anyRow = false;
+        long column = -1;
+        long filterColumn = -1;
+
+        explicit Group(CommonTypeArrayStat::SampleFold f) : fold(std::move(f)) {}
+        void Prepare();
+        void Take(std::int64_t minute, double value, const std::optional<double>& filter);
+    };
+
+private:
+    static std::string GroupKey(const SourceQuery& query);
+    bool FoldWide(const DecodedDataFile& f);
+    bool FoldNarrow(const DecodedDataFile& f);
+
+    std::unordered_map<std::string, std::unique_ptr<Group>> groups_;
+    std::vector<PlannedFile> files_;
+    std::int64_t lastLineMinute_ = 0;
+    bool anyLine_ = false;
+};
