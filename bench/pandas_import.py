@@ -1,11 +1,13 @@
 #!/usr/bin/python3
-"""pandas yardstick of the import benchmark: hourly averages and daily totals
-of the tags of a folder of SCADA data files, with resample, written in long
-form "kind,start,tag,value" (kind H = hour [h, h+1), P = day [00:00, 24:00)).
+"""pandas yardstick of the import benchmark: per tag of a folder of SCADA data
+files, hourly averages and daily statistics with resample, written in long
+form "kind,start,tag,value". Kind H is the average of the hour [h, h+1); the
+others are over the day [00:00, 24:00): P the total, MIN, MAX, FIRST and LAST
+(the first and the last sample in time), COUNT (samples), RANGE (MAX - MIN).
 
-    /usr/bin/python3 bench/pandas_import.py wide|narrow DATA_DIR FROM TO TAGS_FILE OUT_CSV
+    /usr/bin/python3 bench/pandas_import.py wide|narrow DATA_DIR FROM TO TAGS_FILE OUT_CSV [KINDS]
 
-Runs under the system Python with Debian's python3-pandas. Prints one JSON
+KINDS is a comma list of those kinds (default H,P). Runs under the system Python with Debian's python3-pandas. Prints one JSON
 line with the time of the work (files read, resampled and written) in seconds.
 """
 
@@ -16,6 +18,8 @@ import sys
 import time
 
 import pandas as pd
+
+KINDS = ("H", "P", "MIN", "MAX", "FIRST", "LAST", "COUNT", "RANGE")
 
 
 def read_wide(files, tags):
@@ -50,19 +54,50 @@ def long_form(frame, kind):
     return out
 
 
+def daily(days, kind, done):
+    """One daily statistic; a day without samples has none (NaN, left out by
+    stack). `done` holds the statistics computed so far (RANGE reuses them)."""
+    if kind == "RANGE":
+        return (done["MAX"] if "MAX" in done else days.max()) - (done["MIN"] if "MIN" in done else days.min())
+    if kind == "P":
+        return days.sum(min_count=1)
+    if kind == "MIN":
+        return days.min()
+    if kind == "MAX":
+        return days.max()
+    if kind == "FIRST":
+        return days.first()  # the first non-NaN of the day, as the index is in time order
+    if kind == "LAST":
+        return days.last()
+    if kind == "COUNT":
+        counts = days.count()
+        return counts.where(counts > 0)
+    raise ValueError(kind)
+
+
 def main(argv):
-    if len(argv) != 6 or argv[0] not in ("wide", "narrow"):
-        sys.exit("usage: pandas_import.py wide|narrow DATA_DIR FROM TO TAGS_FILE OUT_CSV")
-    fmt, data_dir, start, stop, tags_file, out_csv = argv
+    kinds = argv[6].split(",") if len(argv) == 7 else ["H", "P"]
+    if len(argv) not in (6, 7) or argv[0] not in ("wide", "narrow") or not kinds or \
+            any(k not in KINDS for k in kinds) or len(set(kinds)) != len(kinds):
+        sys.exit("usage: pandas_import.py wide|narrow DATA_DIR FROM TO TAGS_FILE OUT_CSV [KINDS, a comma list of %s]"
+                 % ",".join(KINDS))
+    fmt, data_dir, start, stop, tags_file, out_csv = argv[:6]
     tags = [t for t in open(tags_file).read().splitlines() if t]
     t0 = time.perf_counter()
     files = sorted(glob.glob(os.path.join(data_dir, "*.csv")))
     data = read_wide(files, tags) if fmt == "wide" else read_narrow(files, tags)
     data = data.sort_index()
     data = data[(data.index >= pd.Timestamp(start)) & (data.index < pd.Timestamp(stop))]
-    hourly = data.resample("h").mean()
-    daily = data.resample("D").sum(min_count=1)
-    result = pd.concat([long_form(hourly, "H"), long_form(daily, "P")])
+    parts = []
+    if "H" in kinds:
+        parts.append(long_form(data.resample("h").mean(), "H"))
+    days = data.resample("D")
+    done = {}
+    for k in kinds:
+        if k != "H":
+            done[k] = daily(days, k, done)
+            parts.append(long_form(done[k], k))
+    result = pd.concat(parts)
     result.to_csv(out_csv, index=False, float_format="%.17g")
     t1 = time.perf_counter()
     print(json.dumps({"query_seconds": t1 - t0, "pandas": pd.__version__}))

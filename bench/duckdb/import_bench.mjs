@@ -1,37 +1,90 @@
-// DuckDB yardstick of the import benchmark: hourly averages and daily totals
-// of the tags of a folder of SCADA data files, written in long form
-//   kind,start,tag,value      (kind H = hour [h, h+1), P = day [00:00, 24:00))
+// DuckDB yardstick of the import benchmark: per tag of a folder of SCADA data
+// files, hourly averages and daily statistics, written in long form
+//   kind,start,tag,value
+// kind H = average of the hour [h, h+1); the others are over the day
+// [00:00, 24:00): P = total, MIN, MAX, FIRST and LAST (the first and the last
+// sample in time), COUNT (samples), RANGE (MAX - MIN).
 // The column types and the dialect are given explicitly and detection is off
 // (auto_detect = false): DuckDB's fastest CSV path. With detection on, the
-// sniffer runs on every file and the query takes several times longer. Both
+// sniffer runs on every file and the query takes several times longer. All
 // results come out of one scan of the files (grouping sets).
 //
-//   node bench/duckdb/import_bench.mjs wide|narrow DATA_DIR "YYYY-MM-DD HH:MM" "YYYY-MM-DD HH:MM" TAGS_FILE OUT_CSV
+//   node bench/duckdb/import_bench.mjs wide|narrow DATA_DIR "YYYY-MM-DD HH:MM" "YYYY-MM-DD HH:MM" TAGS_FILE OUT_CSV [KINDS]
 //
-// TAGS_FILE holds the tag names, one a line. DUCKDB_THREADS in the
-// environment limits DuckDB's threads (default: one per core). Prints one JSON
-// line with the query time in seconds (files read, aggregated and written).
+// TAGS_FILE holds the tag names, one a line. KINDS is a comma list of the
+// kinds above (default H,P). DUCKDB_THREADS in the environment limits
+// DuckDB's threads (default: one per core); DUCKDB_EXPLAIN=1 prints the plan
+// to standard error first (to see the one scan). Prints one JSON line with the
+// query time in seconds (files read, aggregated and written).
 import { DuckDBInstance } from '@duckdb/node-api';
 import { readFileSync, readdirSync } from 'node:fs';
 import { performance } from 'node:perf_hooks';
 
-const [format, dataDir, from, to, tagsFile, outCsv] = process.argv.slice(2);
-if (!outCsv || !['wide', 'narrow'].includes(format)) {
-  console.error('usage: import_bench.mjs wide|narrow DATA_DIR FROM TO TAGS_FILE OUT_CSV');
+// The aggregates a kind is made of, by the prefix of their column names.
+const KINDS = {
+  H: ['a'],
+  P: ['s'],
+  MIN: ['mn'],
+  MAX: ['mx'],
+  FIRST: ['f'],
+  LAST: ['l'],
+  COUNT: ['c'],
+  RANGE: ['mn', 'mx'],
+};
+const AGGREGATES = {
+  a: (x) => `avg(${x})`,
+  s: (x) => `sum(${x})`,
+  mn: (x) => `min(${x})`,
+  mx: (x) => `max(${x})`,
+  f: (x) => `arg_min(${x}, ts)`,
+  l: (x) => `arg_max(${x}, ts)`,
+  c: (x) => `count(${x})`,
+};
+
+const [format, dataDir, from, to, tagsFile, outCsv, kindList = 'H,P'] = process.argv.slice(2);
+const kinds = kindList.split(',').filter((k) => k.length > 0);
+if (!outCsv || !['wide', 'narrow'].includes(format) || kinds.length === 0 || !kinds.every((k) => k in KINDS) ||
+    new Set(kinds).size !== kinds.length) {
+  console.error('usage: import_bench.mjs wide|narrow DATA_DIR FROM TO TAGS_FILE OUT_CSV [KINDS]; KINDS: a comma list of ' +
+    Object.keys(KINDS).join(','));
   process.exit(2);
 }
+const dailyKinds = kinds.filter((k) => k !== 'H');
+// Each aggregate once, in the order of the kinds that need it.
+const aggregates = [...new Set(kinds.flatMap((k) => KINDS[k]))];
+
 const tags = readFileSync(tagsFile, 'utf8').split(/\r?\n/).filter((t) => t.length > 0);
 const lit = (s) => `'${String(s).replaceAll("'", "''")}'`;
 const ident = (s) => `"${String(s).replaceAll('"', '""')}"`;
 const files = lit(`${dataDir}/*.csv`);
 const range = `ts >= TIMESTAMP ${lit(from)} AND ts < TIMESTAMP ${lit(to)}`;
+const groupingSets = (by) =>
+  `GROUPING SETS ((${by}date_trunc('hour', ts), date_trunc('day', ts)), (${by}date_trunc('day', ts)))`;
 
 let sql;
 if (format === 'wide') {
   const header = readFileSync(`${dataDir}/${firstFile(dataDir)}`, 'utf8').split(/\r?\n/, 1)[0].split(',');
   const types = header.map((c, i) => `${lit(c)}: ${i === 0 ? "'DATE'" : i === 1 ? "'TIME'" : "'DOUBLE'"}`);
-  const aggs = tags.flatMap((t) => [`avg(${ident(t)}) AS ${ident('a_' + t)}`, `sum(${ident(t)}) AS ${ident('s_' + t)}`]);
-  const unpivotCols = (prefix) => tags.map((t) => `${ident(prefix + t)} AS ${lit(t)}`).join(', ');
+  const col = (prefix, t) => ident(`${prefix}_${t}`);
+  const aggs = tags.flatMap((t) => aggregates.map((p) => `${AGGREGATES[p](ident(t))} AS ${col(p, t)}`));
+  // The daily columns of one kind, named by the kind and the tag.
+  const dailyCols = (k) =>
+    tags.map((t) => `${k === 'RANGE' ? `${col('mx', t)} - ${col('mn', t)}` : col(KINDS[k][0], t)} AS ${col(k, t)}`);
+  const startText = "strftime(start, '%Y-%m-%d %H:%M')";
+  const unpivot = (from_, prefix) =>
+    `(UNPIVOT ${from_} ON ${tags.map((t) => `${col(prefix, t)} AS ${lit(t)}`).join(', ')} INTO NAME tag VALUE value)`;
+  const ctes = [];
+  const parts = [];
+  if (kinds.includes('H')) {
+    ctes.push(`hourly AS (SELECT h AS start, ${tags.map((t) => col('a', t)).join(', ')} FROM agg WHERE h IS NOT NULL)`);
+    parts.push(`SELECT 'H' AS kind, ${startText} AS start, tag, value FROM ${unpivot('hourly', 'a')}`);
+  }
+  if (dailyKinds.length > 0) {
+    ctes.push(`daily AS (SELECT d AS start, ${dailyKinds.flatMap(dailyCols).join(', ')} FROM agg WHERE h IS NULL)`);
+  }
+  for (const k of dailyKinds) {
+    parts.push(`SELECT ${lit(k)} AS kind, ${startText} AS start, tag, value FROM ${unpivot('daily', k)}`);
+  }
   sql = `
     COPY (
       WITH raw AS (
@@ -39,35 +92,40 @@ if (format === 'wide') {
         FROM read_csv(${files}, header = true, delim = ',', auto_detect = false, dateformat = '%m/%d/%Y',
                       columns = {${types.join(', ')}})
       ),
-      agg AS (
+      agg AS MATERIALIZED (
         SELECT date_trunc('hour', ts) AS h, date_trunc('day', ts) AS d, ${aggs.join(', ')}
         FROM raw WHERE ${range}
-        GROUP BY GROUPING SETS ((date_trunc('hour', ts), date_trunc('day', ts)), (date_trunc('day', ts)))
+        GROUP BY ${groupingSets('')}
       ),
-      hourly AS (SELECT h AS start, ${tags.map((t) => ident('a_' + t)).join(', ')} FROM agg WHERE h IS NOT NULL),
-      daily AS (SELECT d AS start, ${tags.map((t) => ident('s_' + t)).join(', ')} FROM agg WHERE h IS NULL)
-      SELECT 'H' AS kind, strftime(start, '%Y-%m-%d %H:%M') AS start, tag, value
-        FROM (UNPIVOT hourly ON ${unpivotCols('a_')} INTO NAME tag VALUE value)
-      UNION ALL
-      SELECT 'P', strftime(start, '%Y-%m-%d %H:%M'), tag, value
-        FROM (UNPIVOT daily ON ${unpivotCols('s_')} INTO NAME tag VALUE value)
+      ${ctes.join(',\n      ')}
+      ${parts.join('\n      UNION ALL\n      ')}
     ) TO ${lit(outCsv)} (HEADER, DELIMITER ',')`;
 } else {
+  const aggs = aggregates.map((p) => `${AGGREGATES[p]('value')} AS ${p}`);
+  const valueOf = (k) => (k === 'RANGE' ? 'mx - mn' : KINDS[k][0]);
+  // One line per group for the hourly average, one per group and kind for the day.
+  const parts = [];
+  if (kinds.includes('H')) parts.push(`SELECT 'H' AS kind, start, tag, a AS value FROM agg WHERE hourly`);
+  for (const k of dailyKinds) {
+    parts.push(`SELECT ${lit(k)} AS kind, start, tag, ${valueOf(k)} AS value FROM agg WHERE NOT hourly`);
+  }
   sql = `
     COPY (
       WITH raw AS (
         SELECT "DateTime" AS ts, "Tag" AS tag, "Value" AS value
         FROM read_csv(${files}, header = true, delim = ',', auto_detect = false, timestampformat = '%m/%d/%Y %H:%M:%S',
                       columns = {'DateTime': 'TIMESTAMP', 'Tag': 'VARCHAR', 'Value': 'DOUBLE'})
+      ),
+      agg AS MATERIALIZED (
+        SELECT grouping(date_trunc('hour', ts)) = 0 AS hourly,
+               strftime(CASE WHEN grouping(date_trunc('hour', ts)) = 0 THEN date_trunc('hour', ts)
+                             ELSE date_trunc('day', ts) END, '%Y-%m-%d %H:%M') AS start,
+               tag, ${aggs.join(', ')}
+        FROM raw
+        WHERE ${range} AND tag IN (${tags.map(lit).join(', ')})
+        GROUP BY ${groupingSets('tag, ')}
       )
-      SELECT CASE WHEN grouping(date_trunc('hour', ts)) = 0 THEN 'H' ELSE 'P' END AS kind,
-             strftime(CASE WHEN grouping(date_trunc('hour', ts)) = 0 THEN date_trunc('hour', ts)
-                           ELSE date_trunc('day', ts) END, '%Y-%m-%d %H:%M') AS start,
-             tag,
-             CASE WHEN grouping(date_trunc('hour', ts)) = 0 THEN avg(value) ELSE sum(value) END AS value
-      FROM raw
-      WHERE ${range} AND tag IN (${tags.map(lit).join(', ')})
-      GROUP BY GROUPING SETS ((tag, date_trunc('day', ts), date_trunc('hour', ts)), (tag, date_trunc('day', ts)))
+      ${parts.join('\n      UNION ALL\n      ')}
     ) TO ${lit(outCsv)} (HEADER, DELIMITER ',')`;
 }
 
@@ -82,6 +140,11 @@ const t0 = performance.now();
 const instance = await DuckDBInstance.create(':memory:');
 const connection = await instance.connect();
 if (process.env.DUCKDB_THREADS) await connection.run(`SET threads = ${Number(process.env.DUCKDB_THREADS)}`);
+if (process.env.DUCKDB_EXPLAIN) {
+  const query = sql.replace(/^\s*COPY \(/, '').replace(/\) TO [^\n]*$/, '');
+  const plan = await connection.runAndReadAll(`EXPLAIN ${query}`);
+  console.error(plan.getRows().map((r) => r.join('\n')).join('\n'));
+}
 const t1 = performance.now();
 await connection.run(sql);
 const t2 = performance.now();
