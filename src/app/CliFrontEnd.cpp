@@ -48,13 +48,22 @@ private:
     std::ostream& err_;
 };
 
+// The activity lines on standard output: on a terminal each line shows at
+// once; into a file or a pipe they go in blocks (a write per line was a
+// good part of a large import's time). Standard error is tied to standard
+// output, so a message there still comes after the lines before it.
 class StdoutActivity : public IActivitySink {
 public:
-    explicit StdoutActivity(std::ostream& out) : out_(out) {}
-    void AddActivity(const std::string& text, int) override { out_ << text << "\n" << std::flush; }
+    explicit StdoutActivity(std::ostream& out)
+        : out_(out), eachLine_(&out != &std::cout || ::isatty(STDOUT_FILENO) == 1) {}
+    void AddActivity(const std::string& text, int) override {
+        out_ << text << '\n';
+        if (eachLine_) out_.flush();
+    }
 
 private:
     std::ostream& out_;
+    const bool eachLine_;
 };
 
 // One line typed on the terminal without echo, after `prompt`; false when

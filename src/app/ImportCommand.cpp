@@ -136,7 +136,8 @@ int RunImportCommand(ProcessWide& pw, const ImportArgs& args, std::ostream& err)
     }
     // Ctrl-C and SIGTERM end the run between two slots, never in the middle of a write.
     Signals::ScopedTerminateBlock terminate;
-    request.hooks.shouldStop = [&terminate] { return terminate.Received(); };
+    request.hooks.shouldStop =
+        Signals::ThrottledCheck([&terminate] { return terminate.Received(); }, std::chrono::milliseconds(10));
     ImportRunSummary summary;
     request.summary = &summary;
     // The variables of a CSV variable list, or those linked to the collector in Velm.

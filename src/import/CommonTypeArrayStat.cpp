@@ -516,6 +516,21 @@ void CommonTypeArrayStat::SampleFold::Add(Totals& t, double v, const std::option
     Accumulate(t, v, ps);
 }
 
+void CommonTypeArrayStat::SampleFold::AddNumbers(Totals& t, std::span<const double> values) const {
+    const PassSettings& ps = *ps_;
+    if (ps.filterOn) return;  // without a filter value no row passes the filter
+    const bool low = ps.low.set();
+    const bool high = ps.high.set();
+    const double lowLimit = low ? ps.low.get() : 0;
+    const double highLimit = high ? ps.high.get() : 0;
+    for (const double v : values) {
+        if (v != v) continue;
+        if (low && lowLimit > v) continue;
+        if (high && v > highLimit) continue;
+        Accumulate(t, v, ps);
+    }
+}
+
 LooseValue CommonTypeArrayStat::ReturnStatNumericValue(const Totals& folded) {
     Write("Begin parsing cached array", 7);
     const PassSettings ps = PrepareSettings();

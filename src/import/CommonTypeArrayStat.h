@@ -116,6 +116,10 @@ public:
         // A row of the window whose source is the number `v`, with its filter
         // value as a number when it is one (in time order, as a pass takes them).
         void Add(Totals& t, double v, const std::optional<double>& filter) const;
+        // Rows in time order whose sources are the numbers of `values`, NaN
+        // standing for a row without a number (passed over) and no row having
+        // a filter value.
+        void AddNumbers(Totals& t, std::span<const double> values) const;
 
     private:
         std::shared_ptr<const PassSettings> ps_;

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
+#include <utility>
+
 // The service's signals, handled synchronously on the thread that runs the
 // imports: they are blocked and then waited for or polled, so an import is
 // never interrupted in the middle of a write.
@@ -36,6 +40,29 @@ public:
 
 private:
     bool wasBlocked_[2] = {false, false};
+};
+
+// A check for a terminate signal asked no more than once per interval (a
+// look is a system call, and an import asks between every two slots); once
+// it said yes it keeps saying so.
+class ThrottledCheck {
+public:
+    ThrottledCheck(std::function<bool()> check, std::chrono::milliseconds interval)
+        : check_(std::move(check)), interval_(interval) {}
+    bool operator()() {
+        if (seen_) return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (now < next_) return false;
+        next_ = now + interval_;
+        seen_ = check_();
+        return seen_;
+    }
+
+private:
+    std::function<bool()> check_;
+    std::chrono::milliseconds interval_;
+    std::chrono::steady_clock::time_point next_{};
+    bool seen_ = false;
 };
 
 // A write past the file-size limit (ulimit -f) fails with an error that is

@@ -99,7 +99,8 @@ void CommonNTSERVICE::RunUnderLock() {
 
 void CommonNTSERVICE::DefaultImport() {
     ImportRequest request;
-    request.hooks.shouldStop = [] { return Signals::TerminatePending(); };
+    request.hooks.shouldStop =
+        Signals::ThrottledCheck([] { return Signals::TerminatePending(); }, std::chrono::milliseconds(10));
     // The schedule dialog's "Test (Korvan Velm is NEVER modified)": the run
     // decides every value and writes none, and stores no last run.
     request.testMode = !SettingsReader(pw_.gConfiguration).IsYes("OPTIONS\\AUTOMATED_IMPORT\\REAL_OPERATION_MODE");

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -93,6 +94,21 @@ public:
         const auto& span = textSpans_[static_cast<std::size_t>(index)];
         c.text = std::string_view(textPool_).substr(span.first, span.second);
         return c;
+    }
+    // The cells of a column (0-based, < Width), data line after data line
+    // from FirstData on: a number, or NaN for a blank or text cell.
+    std::span<const double> ColumnCells(std::size_t column) const {
+        return std::span<const double>(cells_).subspan(column * dataLines_, dataLines_);
+    }
+    // Whether some cell of the column is a text (not a number, not blank).
+    bool ColumnHasText(std::size_t column) const {
+        for (const double v : ColumnCells(column)) {
+            if (v == v) continue;
+            std::uint64_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            if ((bits & kBlankBit) == 0) return true;
+        }
+        return false;
     }
     // Only the blank test, for the lines a reader passes over.
     bool CellBlank(std::size_t column, std::uint32_t line) const {

@@ -87,6 +87,43 @@ inline void PlannedSlotTotals::Group::Take(std::int64_t minute, double value, co
     }
 }
 
+// The whole column of a file whose lines are minutes in time order and
+// whose cells are numbers or blanks: each window takes its run of lines at
+// once.
+void PlannedSlotTotals::Group::TakeColumn(const DecodedDataFile& f, std::size_t cellColumn) {
+    const std::uint32_t first = f.FirstData();
+    const std::uint32_t lines = f.LineCount();
+    if (first >= lines) return;
+    const std::int64_t fileLast = f.Minute(lines - 1);
+    while (next < windows.size() && windows[next].first <= fileLast) open.push_back(next++);
+    const std::span<const double> cells = f.ColumnCells(cellColumn);
+    // The first line at or after minute `m`.
+    auto lineAt = [&](std::int64_t m) {
+        std::uint32_t lo = first, hi = lines;
+        while (lo < hi) {
+            const std::uint32_t mid = lo + (hi - lo) / 2;
+            if (f.Minute(mid) < m)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
+    for (std::size_t i = 0; i < open.size();) {
+        const std::size_t w = open[i];
+        const std::uint32_t from = lineAt(windows[w].first);
+        const std::uint32_t to = lineAt(windows[w].second);
+        if (from < to) fold.AddNumbers(totals[w], cells.subspan(from - first, to - from));
+        if (windows[w].second <= fileLast + 1) {
+            // Ends within this file: the later files hold none of its minutes.
+            open[i] = open.back();
+            open.pop_back();
+            continue;
+        }
+        ++i;
+    }
+}
+
 bool PlannedSlotTotals::Fold(const PlanReadSpec& spec) {
     try {
         files_.clear();
@@ -176,6 +213,10 @@ bool PlannedSlotTotals::FoldWide(const DecodedDataFile& f) {
         const bool withFilter = g.filterColumn >= 1;
         const auto filterIndex = static_cast<std::size_t>(withFilter ? g.filterColumn - 1 : 0);
         if (g.next >= g.windows.size() && g.open.empty()) continue;  // every window is behind
+        if (!withFilter && !f.ColumnHasText(column)) {
+            g.TakeColumn(f, column);
+            continue;
+        }
         for (std::uint32_t line = first; line < lines; ++line) {
             if (f.CellBlank(column, line)) continue;
             const DecodedDataFile::Cell cell = f.CellAt(column, line);

@@ -97,6 +97,7 @@ public:
         explicit Group(CommonTypeArrayStat::SampleFold f) : fold(std::move(f)) {}
         void Prepare();
         void Take(std::int64_t minute, double value, const std::optional<double>& filter);
+        void TakeColumn(const DecodedDataFile& f, std::size_t cellColumn);
     };
 
 private:

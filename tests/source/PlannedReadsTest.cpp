@@ -50,15 +50,18 @@ struct PlannedReads : SourceFixture {
     const DateTime day = At(2024, 3, 15);
 
     // Two days of wide files, one a day, a line a minute (some minutes
-    // missing), with blank, text and numeric-text cells.
-    void WriteWide(std::mt19937& rng, int firstDay = 15) {
+    // missing), with blank cells, and with text and numeric-text cells in
+    // the tag columns unless `numbersOnly` (then only column Txt has text).
+    void WriteWide(std::mt19937& rng, bool numbersOnly = false, int firstDay = 15) {
         for (int d = 0; d < 2; ++d) {
             std::string text = "Date,Time,A,B,F,Txt\n";
             for (int m = 0; m < 24 * 60; m += 1 + (std::uniform_int_distribution<int>(0, 9)(rng) == 0)) {
                 const int kind = std::uniform_int_distribution<int>(0, 99)(rng);
                 char line[160];
-                const std::string a = kind < 5 ? "" : kind < 8 ? "\"12.5\"" : std::to_string((kind * 37) % 101 - 20);
-                const std::string b = kind % 9 == 0 ? "n/a" : std::to_string((kind * 13) % 50) + ".25";
+                const std::string a = kind < 5                   ? ""
+                                      : kind < 8 && !numbersOnly ? "\"12.5\""
+                                                                 : std::to_string((kind * 37) % 101 - 20);
+                const std::string b = kind % 9 == 0 && !numbersOnly ? "n/a" : std::to_string((kind * 13) % 50) + ".25";
                 std::snprintf(line, sizeof line, "03/%02d/2024,%02d:%02d:00,%s,%s,%d,%s\n", firstDay + d, m / 60,
                               m % 60, a.c_str(), b.c_str(), kind % 3, kind % 2 ? "on" : "off");
                 text += line;
@@ -210,10 +213,10 @@ struct PlannedReads : SourceFixture {
 TEST_F(PlannedReads, RandomVariablesGetTheValuesOfTheirOwnReads) {
     for (const bool wide : {true, false}) {
         if (!wide) UseNarrow();
-        for (unsigned seed = 1; seed <= 3; ++seed) {
+        for (unsigned seed = 1; seed <= 4; ++seed) {
             std::mt19937 rng(seed);
             if (wide)
-                WriteWide(rng);
+                WriteWide(rng, seed % 2 == 0);
             else
                 WriteNarrow(rng);
             const std::vector<Variable> vars = RandomVariables(rng, wide);
