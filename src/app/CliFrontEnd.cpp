@@ -153,6 +153,8 @@ struct CliProcess {
         pw.activitySink = &activity;
         pw.sourceFactory = [](ProcessWide& p) { return std::make_shared<CustomSource>(p); };
         pw.databaseImport = ImportAll;
+        // An import writes a log line per value: the log's own thread writes them.
+        pw.gLog.WriteInBackground(true);
     }
     bool Start(const std::string& home, const std::string& commandLine) {
         StartupContext ctx;

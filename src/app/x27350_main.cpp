@@ -78,6 +78,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     pw->gLog.LevelZeroEcho(EchoToStandardError);
+    // An import writes a log line per value: the log's own thread writes them.
+    pw->gLog.WriteInBackground(true);
     if (!RunStartup(*pw, ctx)) {
         std::cerr << "x27350: the service did not start; see the lines above and the session log in "
                   << ctx.programFolder << "/log\n";

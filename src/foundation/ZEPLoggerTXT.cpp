@@ -1,5 +1,7 @@
 #include "foundation/ZEPLoggerTXT.h"
 
+#include <chrono>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,11 +10,112 @@
 #include "base/TextForms.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "platform/Signals.h"
 
 ZEPLoggerTXT::ZEPLoggerTXT(const IClock& clock) : clock_(clock) {}
 
 ZEPLoggerTXT::~ZEPLoggerTXT() {
+    StopWriter();
     if (fd_ >= 0) ::close(fd_);
+}
+
+void ZEPLoggerTXT::WriteInBackground(bool on) {
+    const std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!on) StopWriter();
+    background_ = on;
+}
+
+void ZEPLoggerTXT::Flush() {
+    const std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Drain();
+}
+
+void ZEPLoggerTXT::Drain() {
+    std::unique_lock<std::mutex> q(queueMutex_);
+    idle_.wait(q, [this] { return waiting_.empty() && !writing_; });
+}
+
+void ZEPLoggerTXT::StopWriter() {
+    if (!writer_.joinable()) return;
+    {
+        const std::lock_guard<std::mutex> q(queueMutex_);
+        stopWriter_ = true;
+    }
+    queued_.notify_one();
+    writer_.join();
+    stopWriter_ = false;
+}
+
+// The file descriptor changes only while no line waits (Drain comes first),
+// so the lines taken together all belong to the file open when they were
+// handed over.
+void ZEPLoggerTXT::WriterLoop() {
+    std::string lines;
+    for (;;) {
+        int fd = -1;
+        {
+            std::unique_lock<std::mutex> q(queueMutex_);
+            queued_.wait(q, [this] { return !waiting_.empty() || stopWriter_; });
+            if (waiting_.empty()) return;  // stopping, everything written
+            if (!stopWriter_) {
+                // A moment for the lines that follow to join these: one
+                // write for many instead of a wake-up and a write per line.
+                q.unlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                q.lock();
+            }
+            lines.swap(waiting_);
+            writing_ = true;
+            fd = fd_;
+        }
+        std::size_t done = 0;
+        while (fd >= 0 && done < lines.size()) {
+            const ssize_t n = ::write(fd, lines.data() + done, lines.size() - done);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                break;  // a caller never fails because of the log
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        lines.clear();
+        {
+            const std::lock_guard<std::mutex> q(queueMutex_);
+            writing_ = false;
+        }
+        idle_.notify_all();
+    }
+}
+
+void ZEPLoggerTXT::Emit(const std::string& line) {
+    if (background_) {
+        try {
+            if (!writer_.joinable()) {
+                const Signals::NoSignalsForNewThreads quiet;
+                writer_ = std::thread([this] { WriterLoop(); });
+            }
+            bool first = false;
+            {
+                const std::lock_guard<std::mutex> q(queueMutex_);
+                first = waiting_.empty();
+                waiting_ += line;
+            }
+            // The writer is woken for the first line of a batch only.
+            if (first) queued_.notify_one();
+            return;
+        } catch (const std::exception&) {
+            // No thread to be had: the line is written here.
+            background_ = false;
+        }
+    }
+    size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;  // a caller never fails because of the log
+        }
+        done += static_cast<size_t>(n);
+    }
 }
 
 void ZEPLoggerTXT::LogPath(const std::string& path) {
@@ -22,6 +125,7 @@ void ZEPLoggerTXT::LogPath(const std::string& path) {
 
 void ZEPLoggerTXT::closeLog() {
     const std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Drain();
     if (enabled_ && fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
@@ -79,22 +183,14 @@ void ZEPLoggerTXT::WriteLine(const std::string& text) {
     if (now.date() != logDate_) {
         // The run has crossed midnight: carry on in a new file that names the old one.
         const std::string previous = currentFile_;
+        Drain();
         ::close(fd_);
         fd_ = -1;
         WriteLog("Previous log file for this session = " + previous, 0);
         if (fd_ < 0) return;
         now = clock_.Now();
     }
-    const std::string line = TextForms::TimeOfDay(now) + " : " + text + "\r\n";
-    size_t done = 0;
-    while (done < line.size()) {
-        const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;  // a caller never fails because of the log
-        }
-        done += static_cast<size_t>(n);
-    }
+    Emit(TextForms::TimeOfDay(now) + " : " + text + "\r\n");
 }
 
 void ZEPLoggerTXT::LSM_Init(int keepDays) {

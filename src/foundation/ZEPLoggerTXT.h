@@ -1,11 +1,13 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "base/DateTime.h"
 
@@ -46,6 +48,13 @@ public:
     const std::string& CurrentFile() const { return currentFile_; }
 
     void closeLog();
+    // Lines handed to a writer thread of the log's own, which writes them as
+    // soon as it can (in one go when several are waiting), instead of a
+    // write per line on the caller's thread: for the batch front end and
+    // the service, whose imports write a line per value. Off by default.
+    // Every line is in the file once Flush, closeLog or the destructor returns.
+    void WriteInBackground(bool on);
+    void Flush();
     void AssertVerbosity();
     void WriteLog(const std::string& text, int level);
 
@@ -70,6 +79,11 @@ private:
     void OpenLog();
     void WriteLine(const std::string& text);
     void WriteHandleFile(const std::string& logFile) const;
+    void Emit(const std::string& line);
+    void WriterLoop();
+    // Waits until the writer thread has written every line handed to it.
+    void Drain();
+    void StopWriter();
 
     const IClock& clock_;
     // The window's thread and an import's worker thread both write lines.
@@ -88,6 +102,16 @@ private:
     std::size_t recentNext_ = 0;
 
     int fd_ = -1;
+
+    // The writer thread: lines waiting, and whether it is writing some.
+    bool background_ = false;
+    std::thread writer_;
+    std::mutex queueMutex_;
+    std::condition_variable queued_;
+    std::condition_variable idle_;
+    std::string waiting_;
+    bool writing_ = false;
+    bool stopWriter_ = false;
     std::string currentFile_;
     DateTime logDate_;
 

@@ -521,6 +521,34 @@ void CommonTypeArrayStat::SampleFold::AddNumbers(Totals& t, std::span<const doub
     if (ps.filterOn) return;  // without a filter value no row passes the filter
     const bool low = ps.low.set();
     const bool high = ps.high.set();
+    if (!low && !high && !ps.countsThreshold && ps.deadBandRule == PassSettings::DeadBandRule::None) {
+        // Every number is a sample and every drop counts: the running totals
+        // in registers, without a branch the data decide (sums in the same
+        // order as a pass, so the same to the last bit).
+        std::size_t i = 0;
+        for (; t.samples == 0 && i < values.size(); ++i) {
+            if (values[i] == values[i]) Accumulate(t, values[i], ps);
+        }
+        std::int32_t samples = t.samples;
+        double sum = t.sum, minimum = t.minimum, maximum = t.maximum, inventory = t.inventory, last = t.last;
+        for (; i < values.size(); ++i) {
+            const double v = values[i];
+            if (v != v) continue;
+            ++samples;
+            maximum = v > maximum ? v : maximum;
+            minimum = v < minimum ? v : minimum;
+            sum += v;
+            inventory += last > v ? v : 0.0;
+            last = v;
+        }
+        t.samples = samples;
+        t.sum = sum;
+        t.minimum = minimum;
+        t.maximum = maximum;
+        t.inventory = inventory;
+        t.last = last;
+        return;
+    }
     const double lowLimit = low ? ps.low.get() : 0;
     const double highLimit = high ? ps.high.get() : 0;
     for (const double v : values) {

@@ -85,4 +85,14 @@ bool ScopedTerminateBlock::Received() const { return TerminatePending(); }
 
 void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
 
+NoSignalsForNewThreads::NoSignalsForNewThreads() {
+    sigset_t all;
+    sigfillset(&all);
+    // Synchronous faults stay deliverable, as the system wants them.
+    for (const int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&all, s);
+    pthread_sigmask(SIG_BLOCK, &all, &old_);
+}
+
+NoSignalsForNewThreads::~NoSignalsForNewThreads() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+
 }  // namespace Signals

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <signal.h>
+
 #include <chrono>
 #include <functional>
 #include <utility>
@@ -63,6 +65,21 @@ private:
     std::chrono::milliseconds interval_;
     std::chrono::steady_clock::time_point next_{};
     bool seen_ = false;
+};
+
+// While it lives, the calling thread takes no asynchronous signal; a thread
+// started meanwhile inherits that and never takes one: a worker thread that
+// took SIGTERM or SIGINT would end the process instead of the thread that
+// polls for them.
+class NoSignalsForNewThreads {
+public:
+    NoSignalsForNewThreads();
+    ~NoSignalsForNewThreads();
+    NoSignalsForNewThreads(const NoSignalsForNewThreads&) = delete;
+    NoSignalsForNewThreads& operator=(const NoSignalsForNewThreads&) = delete;
+
+private:
+    sigset_t old_;  // the thread's signal mask before
 };
 
 // A write past the file-size limit (ulimit -f) fails with an error that is

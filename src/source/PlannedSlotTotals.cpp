@@ -6,6 +6,7 @@
 
 #include "base/TextForms.h"
 #include "platform/FileSystem.h"
+#include "platform/Signals.h"
 #include "source/CsvLineParsing.h"
 #include "source/DecodedDataFile.h"
 #include "source/ParsedFileCache.h"
@@ -68,7 +69,6 @@ void PlannedSlotTotals::Group::Prepare() {
     std::sort(windows.begin(), windows.end());
     windows.erase(std::unique(windows.begin(), windows.end()), windows.end());
     totals.assign(windows.size(), Totals{});
-    for (std::size_t i = 0; i < windows.size(); ++i) byStart[windows[i].first].push_back(i);
 }
 
 // A row of the group's tag, rows coming in time order: into every window
@@ -156,6 +156,7 @@ bool PlannedSlotTotals::Fold(const PlanReadSpec& spec) {
                 done.set_value(ReadAndDecode(spec.files, path, decode));
                 pending.push_back(done.get_future());
             } else {
+                const Signals::NoSignalsForNewThreads quiet;
                 pending.push_back(std::async(std::launch::async, ReadAndDecode, spec.files, path, decode));
             }
             ++started;
@@ -263,10 +264,8 @@ const PlannedSlotTotals::Group* PlannedSlotTotals::GroupOf(const SourceQuery& qu
 }
 
 const PlannedSlotTotals::Totals* PlannedSlotTotals::Find(const Group& group, DateTime start, DateTime end) {
-    const auto it = group.byStart.find(start.seconds());
-    if (it == group.byStart.end()) return nullptr;
-    for (const std::size_t i : it->second) {
-        if (group.windows[i].second == end.seconds()) return &group.totals[i];
-    }
-    return nullptr;
+    const std::pair<std::int64_t, std::int64_t> w(start.seconds(), end.seconds());
+    const auto it = std::lower_bound(group.windows.begin(), group.windows.end(), w);
+    if (it == group.windows.end() || *it != w) return nullptr;
+    return &group.totals[static_cast<std::size_t>(it - group.windows.begin())];
 }

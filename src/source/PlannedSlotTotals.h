@@ -85,7 +85,6 @@ public:
         // Windows by start (then end), each once, with their totals.
         std::vector<std::pair<std::int64_t, std::int64_t>> windows;
         std::vector<Totals> totals;
-        std::unordered_map<std::int64_t, std::vector<std::size_t>> byStart;
         // The sweep over the rows in time order.
         std::size_t next = 0;
         std::vector<std::size_t> open;
