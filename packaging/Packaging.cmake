@@ -72,6 +72,7 @@ install(FILES ${X27350_PACKAGING}/x27350.svg DESTINATION share/icons/hicolor/sca
 if(NOT X27350_SANITIZE)
   install(FILES ${X27350_PACKAGING_OUT}/x27350.1.gz ${X27350_PACKAGING_OUT}/x27350-cli.1.gz DESTINATION share/man/man1)
 endif()
+install(FILES ${X27350_PACKAGING}/debian/lintian-overrides DESTINATION share/lintian/overrides RENAME x27350)
 install(FILES ${X27350_PACKAGING}/debian/copyright ${X27350_PACKAGING_OUT}/changelog.gz ${X27350_PACKAGING_OUT}/README.md.gz
   DESTINATION share/doc/x27350)
 install(FILES ${CMAKE_SOURCE_DIR}/samples/demo/variables.csv ${CMAKE_SOURCE_DIR}/samples/demo/settings.txt

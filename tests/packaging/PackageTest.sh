@@ -76,8 +76,9 @@ check "the changelog's newest entry is version $version" \
     [ "$(dpkg-parsechangelog -l "$source_dir/packaging/debian/changelog" -S Version)" = "$version" ]
 depends=$(field Depends)
 echo "Depends: $depends"
+depends_on() { sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends" | grep -Fxq "$1"; }
 for dep in unixodbc adduser libc6 libodbc2 libqt6widgets6 libstdc++6; do
-    check "Depends on $dep" grep -Eq "(^|, )$dep( |,|$)" <<<"$depends"
+    check "Depends on $dep" depends_on "$dep"
 done
 check "Recommends odbc-postgresql" grep -q odbc-postgresql <<<"$(field Recommends)"
 for script in postinst prerm postrm; do
@@ -91,7 +92,7 @@ has() {  # has MODE PATH: the package holds PATH (mode like -rwxr-xr-x), owned b
 for f in /usr/bin/x27350 /usr/bin/x27350-cli /usr/share/doc/x27350/examples/import-demo.sh; do
     check "$f, executable" has -rwxr-xr-x "$f"
 done
-for f in /lib/systemd/system/x27350.service /lib/systemd/system/x27350@.service \
+for f in /usr/share/lintian/overrides/x27350 /lib/systemd/system/x27350.service /lib/systemd/system/x27350@.service \
     /usr/share/applications/x27350.desktop /usr/share/icons/hicolor/scalable/apps/x27350.svg \
     /usr/share/man/man1/x27350.1.gz /usr/share/man/man1/x27350-cli.1.gz \
     /usr/share/doc/x27350/copyright /usr/share/doc/x27350/changelog.gz \
@@ -111,7 +112,7 @@ for unit in x27350.service x27350@.service; do
     check "$unit runs /usr/bin/x27350 NTSERVICE as x27350" \
         grep -qx 'ExecStart=/usr/bin/x27350 NTSERVICE' "$work/x/lib/systemd/system/$unit"
     check "$unit: no placeholder or /opt path left" \
-        bash -c '! grep -Eq "@BINDIR@|/opt/" "$1"' _ "$work/x/lib/systemd/system/$unit"
+        bash -c '! grep -v "^#" "$1" | grep -Eq "@BINDIR@|/opt/"' _ "$work/x/lib/systemd/system/$unit"
 done
 if command -v desktop-file-validate >/dev/null; then
     check "desktop-file-validate" desktop-file-validate "$work/x/usr/share/applications/x27350.desktop"
@@ -119,11 +120,12 @@ fi
 check "the desktop entry starts the window program" grep -qx 'Exec=x27350' "$work/x/usr/share/applications/x27350.desktop"
 check "the icon is SVG" grep -q '<svg' "$work/x/usr/share/icons/hicolor/scalable/apps/x27350.svg"
 
-# The manual pages: free of groff warnings, and every option of every --help in them.
-man_text() { MANWIDTH=200 man --warnings -E UTF-8 -l -Tutf8 "$1" 2>"$work/man-warnings" | col -b; }
+# The manual pages: free of groff warnings (as lintian looks for them), and
+# every option of every --help in them.
 for program in x27350 x27350-cli; do
     page="$work/x/usr/share/man/man1/$program.1.gz"
-    man_text "$page" >"$work/$program.man"
+    man --warnings -E UTF-8 -l -Tutf8 -Z "$page" >/dev/null 2>"$work/man-warnings"
+    MANWIDTH=200 man -E UTF-8 -l "$page" >"$work/$program.man" 2>/dev/null
     check "man $program: no groff warnings" bash -c '! [ -s "$1" ] || { cat "$1" >&2; exit 1; }' _ "$work/man-warnings"
     check "man $program: NAME and SYNOPSIS" bash -c 'grep -q "^NAME" "$1" && grep -q "^SYNOPSIS" "$1"' _ "$work/$program.man"
 done
@@ -158,7 +160,7 @@ as_user touch "$calls"
 stub() {  # stub NAME BODY
     as_user sh -c 'cat >"$1"; chmod 0755 "$1"' _ "$work/stubs/$1" <<EOF
 #!/bin/sh
-echo "\${DPKG_ROOT:+[DPKG_ROOT=\$DPKG_ROOT] }$1 \$*" >>"$calls"
+printf '%s\n' "\${DPKG_ROOT:+[DPKG_ROOT=\$DPKG_ROOT] }$1 \$*" >>"$calls"
 $2
 EOF
 }
@@ -168,6 +170,8 @@ stub useradd 'prefix=""; while [ $# -gt 1 ]; do [ "$1" = --prefix ] && prefix=$2
 echo "$1:x:999:999::/var/lib/x27350:/usr/sbin/nologin" >>"$prefix/etc/passwd"
 echo "$1:x:999:" >>"$prefix/etc/group"'
 stub chown 'exec /bin/chown "$@"'
+# setpriv --reuid=UID ... -- COMMAND: COMMAND runs as who runs the test.
+stub setpriv 'while [ $# -gt 0 ] && [ "$1" != -- ]; do shift; done; shift; exec "$@"'
 stub deb-systemd-helper 'exec /usr/bin/deb-systemd-helper "$@"'
 for name in adduser groupadd userdel deluser runuser getent systemctl deb-systemd-invoke; do
     stub "$name" 'exit 1'
@@ -198,7 +202,9 @@ check "user x27350 made in the root, a system user without login" \
 check "x27350 in the root's passwd" grep -q '^x27350:' "$root/etc/passwd"
 check "/var/lib/x27350 exists, mode 0750" [ "$(stat -c %a "$home" 2>/dev/null)" = 750 ]
 check "/var/lib/x27350 given to x27350 (by number)" grep -Fxq "[DPKG_ROOT=$root] chown 999:999 $home" "$calls"
-check "the first configuration given to x27350" grep -Fxq "[DPKG_ROOT=$root] chown -R 999:999 $home" "$calls"
+check "the first configuration written as x27350" grep -Fxq \
+    "[DPKG_ROOT=$root] setpriv --reuid=999 --regid=999 --clear-groups -- $root/usr/bin/x27350-cli --home $home config OPTIONS\\INSTANCE_SERVICE_NAME=x27350" \
+    "$calls"
 check "the first configuration names the unit" [ "$(cli --home "$home" config 'OPTIONS\INSTANCE_SERVICE_NAME')" = x27350 ]
 check "nothing acts on the running system (adduser, runuser, getent, systemctl, deb-systemd-invoke)" \
     no_call 1 '(^|\] )(adduser|runuser|getent|systemctl|deb-systemd-invoke) '
@@ -234,17 +240,23 @@ calls_since "$mark"
 check "the edited configuration is untouched" [ "$(sha256sum <"$home/x27350.xml")" = "$before" ]
 check "the edited service name kept" [ "$(cli --home "$home" config 'OPTIONS\INSTANCE_SERVICE_NAME')" = collector-a ]
 check "the log folder's files kept" [ -f "$home/log/admin-note.txt" ]
-check "no second user, no ownership change" no_call "$mark" '(useradd|chown) '
+check "no second user, no ownership change, no configuration written" no_call "$mark" '(useradd|chown|setpriv) '
 check "still not enabled" no_call "$mark" 'deb-systemd-helper enable'
 
-# Removal keeps the program folder; purge removes it.
+# Removal keeps the program folder; purge removes it. Before, a further
+# collector as an administrator sets it up: its folder, and its unit enabled
+# (the link systemctl enable makes), next to another package's link.
 echo "--- remove"
+as_user sh -c 'mkdir -m 0750 "$1/var/lib/x27350/plant2" && mkdir -p "$1/etc/systemd/system/multi-user.target.wants" &&
+    ln -s /lib/systemd/system/x27350@.service "$1/etc/systemd/system/multi-user.target.wants/x27350@plant2.service" &&
+    ln -s /lib/systemd/system/other.service "$1/etc/systemd/system/multi-user.target.wants/other.service"' _ "$root"
 if dpkg_root -r x27350 >"$work/remove.log" 2>&1; then echo "ok: dpkg -r"; else cat "$work/remove.log"; fail "dpkg -r"; fi
 check "removed, configuration files kept" [ "$(status_of)" = "deinstall ok config-files" ]
 programs_gone() { [ ! -e "$root/usr/bin/x27350-cli" ] && [ ! -e "$root/lib/systemd/system/x27350.service" ]; }
 check "the programs are gone" programs_gone
 check "/var/lib/x27350 kept with its configuration" [ "$(sha256sum <"$home/x27350.xml")" = "$before" ]
 check "the session logs kept" [ -f "$home/log/admin-note.txt" ]
+check "the further collector's folder kept" [ -d "$home/plant2" ]
 echo "--- purge"
 mark=$(($(wc -l <"$calls") + 1))
 if dpkg_root -P x27350 >"$work/purge.log" 2>&1; then echo "ok: dpkg -P"; else cat "$work/purge.log"; fail "dpkg -P"; fi
@@ -253,6 +265,8 @@ check "purged" [ -z "$(status_of | grep -v 'not-installed')" ]
 check "/var/lib/x27350 removed" [ ! -e "$home" ]
 check "deb-systemd-helper's record of the unit purged" grep -Fq "[DPKG_ROOT=$root] deb-systemd-helper purge x27350.service" "$calls"
 check "the user x27350 stays (see postrm)" grep -q '^x27350:' "$root/etc/passwd"
+check "the enablement link of x27350@plant2 removed" [ ! -L "$root/etc/systemd/system/multi-user.target.wants/x27350@plant2.service" ]
+check "another package's link left alone" [ -L "$root/etc/systemd/system/multi-user.target.wants/other.service" ]
 check "nothing acted on the running system" no_call 1 '(^|\] )(adduser|deluser|userdel|runuser|getent|systemctl|deb-systemd-invoke) '
 check "no file of the package left in the root" \
     [ -z "$(find "$root/usr" "$root/lib" -type f 2>/dev/null | head -n 3)" ]
@@ -260,12 +274,10 @@ check "no file of the package left in the root" \
 # ------------------------------------------------------------------ lintian
 if command -v lintian >/dev/null; then
     echo "--- lintian"
-    # The build folder's programs are not built with Debian's hardening flags
-    # (scripts/package.sh's are): those tags say nothing about the package here.
-    lintian --info --no-tag-display-limit --suppress-tags hardening-no-relro,hardening-no-fortify-functions,hardening-no-bindnow \
-        "$deb" >"$work/lintian.txt" 2>&1 || true
+    as_user_sh lintian --info --pedantic --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>&1 || true
     cat "$work/lintian.txt"
     check "lintian: no errors or warnings" bash -c '! grep -Eq "^[EW]: " "$1"' _ "$work/lintian.txt"
+    check "lintian: every override used" bash -c '! grep -q "unused-override" "$1"' _ "$work/lintian.txt"
 else
     echo "lintian is not installed: not run"
 fi
