@@ -21,12 +21,21 @@ case "$instance" in
   log) echo "'log' is the default collector's log folder; choose another instance name" >&2; exit 2 ;;
   *[!A-Za-z0-9_-]*) echo "instance names use letters, digits, '-' and '_' only: $instance" >&2; exit 2 ;;
 esac
+# The package's units would be shadowed by this script's in /etc/systemd/system.
+if command -v dpkg-query >/dev/null && dpkg-query -W -f='${Status}' x27350 2>/dev/null | grep -q ' installed$'; then
+  echo "The x27350 package is installed; remove it first (apt remove x27350) or keep using it." >&2
+  exit 2
+fi
 install -d /opt/x27350/bin
 install -m 0755 "$build/x27350" "$build/x27350-cli" /opt/x27350/bin/
 id -u x27350 >/dev/null 2>&1 || useradd --system --home-dir /var/lib/x27350 --shell /usr/sbin/nologin x27350
 install -d -o x27350 -g x27350 -m 0750 /var/lib/x27350
-install -m 0644 packaging/x27350.service /etc/systemd/system/x27350.service
-install -m 0644 packaging/x27350@.service /etc/systemd/system/x27350@.service
+# The unit sources are shared with the Debian package: fill in this layout's program folder.
+for unit in x27350.service x27350@.service; do
+  sed 's|@BINDIR@|/opt/x27350/bin|g' "packaging/$unit.in" >"/etc/systemd/system/$unit.tmp"
+  chmod 0644 "/etc/systemd/system/$unit.tmp"
+  mv "/etc/systemd/system/$unit.tmp" "/etc/systemd/system/$unit"
+done
 # The status views look for the unit named in the configuration.
 runuser -u x27350 -- env X27350_HOME=/var/lib/x27350 /opt/x27350/bin/x27350-cli config 'OPTIONS\INSTANCE_SERVICE_NAME=x27350' >/dev/null
 if [ -n "$instance" ]; then

@@ -11,18 +11,9 @@ bash scripts/install-deps.sh
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
 home="${1:-$(mktemp -d /tmp/x27350-demo-XXXXXX)}"
-mkdir -p "$home/scada" "$home/archive" "$home/output"
-cp samples/demo/data/*.csv "$home/scada/"
-cp samples/demo/variables.csv "$home/"
-
-settings=()
-while IFS= read -r line; do
-  case "$line" in ''|'#'*) continue ;; esac
-  settings+=("${line//\{HOME\}/$home}")
-done < samples/demo/settings.txt
-"$repo/build/x27350-cli" --home "$home" config "${settings[@]}" >/dev/null
-
-"$repo/build/x27350-cli" --home "$home" import --from "2024-03-04 00:00" --to "2024-03-07 00:00" >"$home/import.txt"
+mkdir -p "$home"
+# The same steps as the installed package's examples/import-demo.sh.
+X27350_CLI="$repo/build/x27350-cli" sh samples/demo/import-demo.sh "$home" >"$home/import.txt"
 status=$?
 tail -n 15 "$home/import.txt"
 

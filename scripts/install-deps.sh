@@ -12,6 +12,7 @@ PACKAGES=(
   tzdata
   qt6-base-dev qt6-charts-dev fonts-dejavu-core xvfb xauth
   unixodbc unixodbc-dev odbc-postgresql postgresql
+  dpkg-dev fakeroot lintian desktop-file-utils man-db
   "$@"
 )
 

@@ -35,6 +35,14 @@ std::string UserDataFolder(const char* xdgDataHome, const char* home) {
     return {};
 }
 
+bool IsSystemFolder(const std::string& folder) {
+    for (const char* top : {"/usr", "/bin", "/sbin"}) {
+        const std::size_t n = std::strlen(top);
+        if (folder.compare(0, n, top) == 0 && (folder.size() == n || folder[n] == '/')) return true;
+    }
+    return false;
+}
+
 std::string FolderWriteProblem(const std::string& folder) {
     for (const std::string& f : {folder, folder + "/log"}) {
         if (::mkdir(f.c_str(), 0755) != 0 && errno != EEXIST) {
@@ -59,7 +67,9 @@ std::string ResolveProgramFolder(const std::string& explicitHome) {
         std::error_code ec;
         const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
         folder = ec ? fs::current_path().string() : exe.parent_path().string();
-        if (::access(folder.c_str(), W_OK) != 0) {
+        // Root may write into /usr/bin, but the configuration and logs of an
+        // installed program must not land among the package's files.
+        if (IsSystemFolder(folder) || ::access(folder.c_str(), W_OK) != 0) {
             const char* home = std::getenv("HOME");
             const passwd* user = (home && *home) ? nullptr : ::getpwuid(::getuid());
             const std::string data = UserDataFolder(std::getenv("XDG_DATA_HOME"), user ? user->pw_dir : home);

@@ -4,10 +4,14 @@
 
 // The program folder: an explicit folder (the batch front end's --home)
 // wins, then X27350_HOME, then the executable's folder. When that one is not
-// writable (an installed program under /opt or /usr), the user's data folder
-// (UserDataFolder) is taken and created, so that the configuration and the
-// logs have somewhere to go.
+// writable (an installed program under /opt or /usr) or is a system folder,
+// the user's data folder (UserDataFolder) is taken and created, so that the
+// configuration and the logs have somewhere to go.
 std::string ResolveProgramFolder(const std::string& explicitHome);
+
+// A folder under /usr, /bin or /sbin: the packaged programs' folders, never a
+// program folder, not even for root who could write there.
+bool IsSystemFolder(const std::string& folder);
 
 // "$XDG_DATA_HOME/x27350" when that variable holds an absolute path,
 // otherwise "$HOME/.local/share/x27350"; empty when neither is known.

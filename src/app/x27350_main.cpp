@@ -39,6 +39,37 @@ void EchoToStandardError(const std::string& text) {
 }  // namespace
 
 namespace {
+// What `x27350 --help` prints; the manual page x27350(1) is made from it at
+// build time, so the two cannot say different things. The entries keep the
+// batch front end's layout (descriptions from column 31).
+constexpr const char* kHelp =
+    "The window and the service of the SCADA CSV collector\n"
+    "Usage: x27350 [NTSERVICE | --help | --version]\n"
+    "\n"
+    "Without arguments the main window opens: imports with a date range, the settings windows, the\n"
+    "service's status and session logs, the stored last runs, the source read test and the help pages.\n"
+    "It needs a display. Imports and settings from a terminal or a script: x27350-cli.\n"
+    "\n"
+    "Commands:\n"
+    "  NTSERVICE                   Run the scheduled imports headless, as the service x27350.service does;\n"
+    "                              the session log's level-0 lines also go to standard error (the journal)\n"
+    "\n"
+    "Options:\n"
+    "  -h,--help                   Print this help message and exit\n"
+    "  --version                   Print the version and build, and exit\n"
+    "\n"
+    "Environment:\n"
+    "  X27350_HOME                 Program folder (configuration x27350.xml, log folder). Without it: the\n"
+    "                              executable's folder, or ~/.local/share/x27350 ($XDG_DATA_HOME/x27350)\n"
+    "                              when that folder is not writable or is a system folder (/usr/bin)\n"
+    "  DISPLAY, WAYLAND_DISPLAY    The display of the main window\n"
+    "\n"
+    "Exit status:\n"
+    "  0    ended normally: the window closed, or the service stopped by SIGTERM or SIGINT\n"
+    "  1    could not start: the program folder is not writable, or the start-up failed (the reason\n"
+    "       is on standard error or in a message box)\n"
+    "  2    no display for the main window\n";
+
 bool Set(const char* name) {
     const char* v = std::getenv(name);
     return v && *v;
@@ -49,6 +80,10 @@ int main(int argc, char** argv) {
     const std::string commandLine = JoinCommandLine(argc, argv);
     if (commandLine == "--version") {
         std::cout << VersionLine() << "\n";
+        return 0;
+    }
+    if (commandLine == "--help" || commandLine == "-h") {
+        std::cout << kHelp;
         return 0;
     }
     const bool interactive = !IsServiceCommandLine(commandLine);

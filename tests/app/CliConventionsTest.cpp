@@ -29,6 +29,23 @@ TEST(CliConventions, VersionOnBothExecutablesAsTheLogHeaderShowsIt) {
     }
 }
 
+// The window's program answers --help without a display, as the manual page
+// x27350(1) is made from it at build time.
+TEST(CliConventions, HelpOfTheWindowProgramNeedsNoDisplay) {
+    for (const char* option : {"--help", "-h"}) {
+        TempDir home;
+        const CliResult r = RunProcess(X27350_SERVICE_PATH, {option},
+                                       {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "X27350_HOME=" + home.path()});
+        EXPECT_EQ(r.exitCode, 0) << option << r.err;
+        EXPECT_EQ(r.out.rfind("The window and the service", 0), 0u) << r.out;
+        for (const char* says : {"\nUsage: x27350 ", "\n  NTSERVICE ", "\n  X27350_HOME ", "\nExit status:\n"}) {
+            EXPECT_NE(r.out.find(says), std::string::npos) << says;
+        }
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(fs::is_empty(home.path()));
+    }
+}
+
 // Mistakes on the command line: exit 2, the reason and the commands on
 // standard error, nothing on standard output, nothing created.
 TEST(CliConventions, UnknownOrMissingCommandListsTheCommands) {
@@ -92,6 +109,28 @@ TEST(ProgramFolderFallback, UserDataFolder) {
     for (const auto& c : cases) {
         EXPECT_EQ(UserDataFolder(c.xdg, c.home), c.folder) << (c.xdg ? c.xdg : "-") << " " << (c.home ? c.home : "-");
     }
+}
+
+// The installed programs' folders are never the program folder, even for
+// root, who could write into them.
+TEST(ProgramFolderFallback, SystemFolders) {
+    struct Case {
+        const char* folder;
+        bool system;
+    } cases[] = {
+        {"/usr/bin", true},
+        {"/usr/local/bin", true},
+        {"/usr", true},
+        {"/bin", true},
+        {"/sbin", true},
+        {"/usrdata/x27350", false},
+        {"/binaries", false},
+        {"/opt/x27350/bin", false},
+        {"/var/lib/x27350", false},
+        {"/home/op/x27350", false},
+        {"/tmp/root/usr/bin", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsSystemFolder(c.folder), c.system) << c.folder;
 }
 
 TEST(ProgramFolderFallback, WriteProblemNamesTheFolderAndTheReason) {

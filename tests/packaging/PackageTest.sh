@@ -1,0 +1,289 @@
+#!/usr/bin/env bash
+# The Debian package made from a build folder (cpack, no second build):
+#   - its metadata and contents (dpkg-deb --info/--contents), the units, the
+#     desktop entry and the manual pages;
+#   - installed into a throwaway root with dpkg --root --force-script-chrootless,
+#     so that the maintainer scripts run for real with DPKG_ROOT set; the
+#     commands that would act on the running system (adduser, useradd, chown,
+#     systemctl, deb-systemd-helper, ...) are stubs that record their arguments;
+#   - the installed programs run (--version, the demo import of the installed
+#     examples); a reinstall over itself keeps an edited configuration; a
+#     removal keeps /var/lib/x27350, a purge removes it;
+#   - lintian, when it is there.
+# As root, everything that runs in the throwaway root runs as nobody (under
+# fakeroot), so that a mistake in a maintainer script cannot reach the system.
+#   PackageTest.sh BUILD_DIR
+# Exit status 77: skipped (the reason is printed).
+set -euo pipefail
+build=$(cd "$1" && pwd)
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+
+skip() {
+    echo "Skipped: $*"
+    exit 77
+}
+command -v dpkg-deb >/dev/null || skip "dpkg-deb is missing (no Debian package tools on this machine)"
+for tool in cpack dpkg-shlibdeps fakeroot; do
+    command -v "$tool" >/dev/null || skip "$tool is missing (scripts/install-deps.sh installs dpkg-dev and fakeroot)"
+done
+
+failures=0
+fail() {
+    echo "FAILED: $*" >&2
+    failures=$((failures + 1))
+}
+check() {  # check DESCRIPTION COMMAND...
+    local what="$1"
+    shift
+    if "$@"; then echo "ok: $what"; else fail "$what"; fi
+}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/x27350-package-test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+chmod 0755 "$work"
+
+# Run as nobody when root (and let nobody own the work folder); under fakeroot
+# in either case, as dpkg and the maintainer scripts want root.
+if [ "$(id -u)" -eq 0 ]; then
+    chown 65534:65534 "$work"
+    as_user() { setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@"; }
+else
+    as_user() { "$@"; }
+fi
+as_user_sh() { as_user env -i PATH="$work/stubs:/usr/sbin:/usr/bin:/sbin:/bin" HOME="$work" LANG=C.UTF-8 "$@"; }
+
+version=$("$build/x27350-cli" --version | sed -n 's/.* version \([^ ]*\) .*/\1/p')
+arch=$(dpkg --print-architecture)
+echo "Version $version, architecture $arch"
+
+# ---------------------------------------------------------------- the package
+as_user mkdir "$work/cpack"
+if ! (cd "$work" && cpack -G DEB -B "$work/cpack" --config "$build/CPackConfig.cmake") >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log"
+    fail "cpack made no package"
+    exit 1
+fi
+deb="$work/cpack/x27350_${version}_${arch}.deb"
+[ -f "$deb" ] || { ls "$work/cpack"; fail "no package named x27350_${version}_${arch}.deb"; exit 1; }
+chmod 0644 "$deb"
+
+dpkg-deb --info "$deb" >"$work/info"
+field() { dpkg-deb --field "$deb" "$1"; }
+check "Package x27350" [ "$(field Package)" = x27350 ]
+check "Version $version" [ "$(field Version)" = "$version" ]
+check "Architecture $arch" [ "$(field Architecture)" = "$arch" ]
+check "the changelog's newest entry is version $version" \
+    [ "$(dpkg-parsechangelog -l "$source_dir/packaging/debian/changelog" -S Version)" = "$version" ]
+depends=$(field Depends)
+echo "Depends: $depends"
+depends_on() { sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends" | grep -Fxq "$1"; }
+for dep in unixodbc adduser libc6 libodbc2 libqt6widgets6 libstdc++6; do
+    check "Depends on $dep" depends_on "$dep"
+done
+check "Recommends odbc-postgresql" grep -q odbc-postgresql <<<"$(field Recommends)"
+for script in postinst prerm postrm; do
+    check "maintainer script $script" grep -q " $script " "$work/info"
+done
+
+dpkg-deb --contents "$deb" >"$work/contents"
+has() {  # has MODE PATH: the package holds PATH (mode like -rwxr-xr-x), owned by root
+    grep -Eq "^$1 root/root .* \./${2#/}$" "$work/contents"
+}
+for f in /usr/bin/x27350 /usr/bin/x27350-cli /usr/share/doc/x27350/examples/import-demo.sh; do
+    check "$f, executable" has -rwxr-xr-x "$f"
+done
+for f in /usr/share/lintian/overrides/x27350 /lib/systemd/system/x27350.service /lib/systemd/system/x27350@.service \
+    /usr/share/applications/x27350.desktop /usr/share/icons/hicolor/scalable/apps/x27350.svg \
+    /usr/share/man/man1/x27350.1.gz /usr/share/man/man1/x27350-cli.1.gz \
+    /usr/share/doc/x27350/copyright /usr/share/doc/x27350/changelog.gz \
+    /usr/share/doc/x27350/examples/variables.csv /usr/share/doc/x27350/examples/settings.txt \
+    /usr/share/doc/x27350/examples/data/plant_20240304.csv; do
+    check "$f" has -rw-r--r-- "$f"
+done
+outside=$(awk '{print $6}' "$work/contents" |
+    grep -Ev '^\./(usr/|lib/|lib/systemd/)?$|^\./usr/(bin|share)/|^\./lib/systemd/system/' || true)
+check "nothing outside /usr/bin, /usr/share and /lib/systemd/system${outside:+: $outside}" [ -z "$outside" ]
+check "every file owned by root" [ -z "$(awk '$2 != "root/root"' "$work/contents")" ]
+
+# The files as shipped.
+as_user mkdir "$work/x"
+as_user dpkg-deb -x "$deb" "$work/x"
+for unit in x27350.service x27350@.service; do
+    check "$unit runs /usr/bin/x27350 NTSERVICE as x27350" \
+        grep -qx 'ExecStart=/usr/bin/x27350 NTSERVICE' "$work/x/lib/systemd/system/$unit"
+    check "$unit: no placeholder or /opt path left" \
+        bash -c '! grep -v "^#" "$1" | grep -Eq "@BINDIR@|/opt/"' _ "$work/x/lib/systemd/system/$unit"
+done
+if command -v desktop-file-validate >/dev/null; then
+    check "desktop-file-validate" desktop-file-validate "$work/x/usr/share/applications/x27350.desktop"
+fi
+check "the desktop entry starts the window program" grep -qx 'Exec=x27350' "$work/x/usr/share/applications/x27350.desktop"
+check "the icon is SVG" grep -q '<svg' "$work/x/usr/share/icons/hicolor/scalable/apps/x27350.svg"
+
+# The manual pages: free of groff warnings (as lintian looks for them), and
+# every option of every --help in them.
+for program in x27350 x27350-cli; do
+    page="$work/x/usr/share/man/man1/$program.1.gz"
+    man --warnings -E UTF-8 -l -Tutf8 -Z "$page" >/dev/null 2>"$work/man-warnings"
+    MANWIDTH=200 man -E UTF-8 -l "$page" >"$work/$program.man" 2>/dev/null
+    check "man $program: no groff warnings" bash -c '! [ -s "$1" ] || { cat "$1" >&2; exit 1; }' _ "$work/man-warnings"
+    check "man $program: NAME and SYNOPSIS" bash -c 'grep -q "^NAME" "$1" && grep -q "^SYNOPSIS" "$1"' _ "$work/$program.man"
+done
+helps=("$build/x27350 --help" "$build/x27350-cli --help")
+for command in config import read-source cloud "cloud login" "cloud plants" "cloud upload" "cloud set-password" \
+    last-run "last-run set" protect status; do
+    helps+=("$build/x27350-cli $command --help")
+done
+for help in "${helps[@]}"; do
+    program=$(basename "${help%% *}")
+    # shellcheck disable=SC2086
+    for option in $($help | grep -Eo -- '--[a-z][a-z-]*' | sort -u); do
+        grep -q -- "$option" "$work/$program.man" || fail "man $program lacks $option of '${help#"$build/"}'"
+    done
+    # shellcheck disable=SC2086
+    for line in $($help | sed -n '/^Subcommands:/,/^$/s/^  \([a-z-]*\) .*/\1/p'); do
+        grep -q -- "$line" "$work/$program.man" || fail "man $program lacks the command $line"
+    done
+done
+echo "ok: the manual pages hold every option of the programs' --help"
+
+# ------------------------------------------------------ the throwaway root
+root="$work/root"
+as_user mkdir -p "$root/etc" "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
+as_user sh -c 'printf "root:x:0:0:root:/root:/bin/bash\n" >"$1/etc/passwd"; printf "root:x:0:\n" >"$1/etc/group";
+    : >"$1/var/lib/dpkg/status"; : >"$1/var/lib/dpkg/available"' _ "$root"
+
+# Stubs: each records its arguments (and whether DPKG_ROOT was set) in calls.log.
+as_user mkdir "$work/stubs"
+calls="$work/calls.log"
+as_user touch "$calls"
+stub() {  # stub NAME BODY
+    as_user sh -c 'cat >"$1"; chmod 0755 "$1"' _ "$work/stubs/$1" <<EOF
+#!/bin/sh
+printf '%s\n' "\${DPKG_ROOT:+[DPKG_ROOT=\$DPKG_ROOT] }$1 \$*" >>"$calls"
+$2
+EOF
+}
+# useradd --prefix ROOT ... NAME: the account goes into ROOT's files.
+stub useradd 'prefix=""; while [ $# -gt 1 ]; do [ "$1" = --prefix ] && prefix=$2; shift; done
+[ -n "$prefix" ] || exit 1
+echo "$1:x:999:999::/var/lib/x27350:/usr/sbin/nologin" >>"$prefix/etc/passwd"
+echo "$1:x:999:" >>"$prefix/etc/group"'
+stub chown 'exec /bin/chown "$@"'
+# setpriv --reuid=UID ... -- COMMAND: COMMAND runs as who runs the test.
+stub setpriv 'while [ $# -gt 0 ] && [ "$1" != -- ]; do shift; done; shift; exec "$@"'
+stub deb-systemd-helper 'exec /usr/bin/deb-systemd-helper "$@"'
+for name in adduser groupadd userdel deluser runuser getent systemctl deb-systemd-invoke; do
+    stub "$name" 'exit 1'
+done
+
+dpkg_root() {
+    as_user_sh fakeroot dpkg --root="$root" --force-script-chrootless --force-not-root --force-depends \
+        --force-unsafe-io --path-include='/usr/share/doc/x27350/*' --log="$work/dpkg.log" "$@"
+}
+status_of() { as_user_sh dpkg-query --root="$root" -W -f='${Status}' x27350 2>/dev/null || true; }
+cli() { as_user_sh "$root/usr/bin/x27350-cli" "$@"; }
+home="$root/var/lib/x27350"
+calls_since() { tail -n +"$1" "$calls"; }
+no_call() {  # no_call FROM PATTERN: no recorded call since line FROM matches PATTERN
+    ! calls_since "$1" | grep -Eq "$2"
+}
+
+# Install.
+echo "--- install"
+if dpkg_root -i "$deb" >"$work/install.log" 2>&1; then echo "ok: dpkg -i"; else cat "$work/install.log"; fail "dpkg -i"; fi
+check "installed" [ "$(status_of)" = "install ok installed" ]
+cat "$calls"
+check "the installed x27350-cli --version" [ "$(cli --version)" = "$("$build/x27350-cli" --version)" ]
+window_help() { as_user_sh "$root/usr/bin/x27350" --help | grep -q "^Usage: x27350 "; }
+check "the installed x27350 --help" window_help
+check "user x27350 made in the root, a system user without login" \
+    grep -Eq "^\[DPKG_ROOT=$root\] useradd --prefix $root --system --user-group --home-dir /var/lib/x27350 --no-create-home --shell /usr/sbin/nologin .*x27350$" "$calls"
+check "x27350 in the root's passwd" grep -q '^x27350:' "$root/etc/passwd"
+check "/var/lib/x27350 exists, mode 0750" [ "$(stat -c %a "$home" 2>/dev/null)" = 750 ]
+check "/var/lib/x27350 given to x27350 (by number)" grep -Fxq "[DPKG_ROOT=$root] chown 999:999 $home" "$calls"
+check "the first configuration written as x27350" grep -Fxq \
+    "[DPKG_ROOT=$root] setpriv --reuid=999 --regid=999 --clear-groups -- $root/usr/bin/x27350-cli --home $home config OPTIONS\\INSTANCE_SERVICE_NAME=x27350" \
+    "$calls"
+check "the first configuration names the unit" [ "$(cli --home "$home" config 'OPTIONS\INSTANCE_SERVICE_NAME')" = x27350 ]
+check "nothing acts on the running system (adduser, runuser, getent, systemctl, deb-systemd-invoke)" \
+    no_call 1 '(^|\] )(adduser|runuser|getent|systemctl|deb-systemd-invoke) '
+check "every deb-systemd-helper call with DPKG_ROOT" no_call 1 '^deb-systemd-helper '
+check "the service is not enabled" no_call 1 'deb-systemd-helper enable'
+check "no enablement link" [ -z "$(find "$root/etc" -name 'x27350*.service' 2>/dev/null)" ]
+
+# The demo of the installed examples, and the same from the source tree with
+# the build folder's program: the same values.
+echo "--- demo"
+if as_user_sh X27350_CLI="$root/usr/bin/x27350-cli" sh "$root/usr/share/doc/x27350/examples/import-demo.sh" \
+    "$work/demo" >"$work/demo.txt" 2>&1; then
+    echo "ok: the demo import of the installed examples"
+else
+    tail -n 20 "$work/demo.txt"
+    fail "the demo import of the installed examples"
+fi
+X27350_CLI="$build/x27350-cli" sh "$source_dir/samples/demo/import-demo.sh" "$work/demo-build" >/dev/null 2>&1 || true
+installed_out=$(ls "$work"/demo/output/*.csv 2>/dev/null | head -n 1)
+build_out=$(ls "$work"/demo-build/output/*.csv 2>/dev/null | head -n 1)
+wrote_values() { [ -n "$installed_out" ] && [ "$(wc -l <"$installed_out")" -gt 100 ]; }
+check "the demo wrote values" wrote_values
+check "the installed demo's values are the build's" cmp -s "$installed_out" "$build_out"
+
+# An administrator's configuration, then the package installed over itself.
+echo "--- reinstall over itself"
+cli --home "$home" config 'OPTIONS\LOG_VERBOSITY=5' 'OPTIONS\INSTANCE_SERVICE_NAME=collector-a' >/dev/null
+as_user sh -c 'echo "kept" >"$1/log/admin-note.txt"' _ "$home"
+before=$(sha256sum <"$home/x27350.xml")
+mark=$(($(wc -l <"$calls") + 1))
+if dpkg_root -i "$deb" >"$work/upgrade.log" 2>&1; then echo "ok: dpkg -i over itself"; else cat "$work/upgrade.log"; fail "dpkg -i over itself"; fi
+calls_since "$mark"
+check "the edited configuration is untouched" [ "$(sha256sum <"$home/x27350.xml")" = "$before" ]
+check "the edited service name kept" [ "$(cli --home "$home" config 'OPTIONS\INSTANCE_SERVICE_NAME')" = collector-a ]
+check "the log folder's files kept" [ -f "$home/log/admin-note.txt" ]
+check "no second user, no ownership change, no configuration written" no_call "$mark" '(useradd|chown|setpriv) '
+check "still not enabled" no_call "$mark" 'deb-systemd-helper enable'
+
+# Removal keeps the program folder; purge removes it. Before, a further
+# collector as an administrator sets it up: its folder, and its unit enabled
+# (the link systemctl enable makes), next to another package's link.
+echo "--- remove"
+as_user sh -c 'mkdir -m 0750 "$1/var/lib/x27350/plant2" && mkdir -p "$1/etc/systemd/system/multi-user.target.wants" &&
+    ln -s /lib/systemd/system/x27350@.service "$1/etc/systemd/system/multi-user.target.wants/x27350@plant2.service" &&
+    ln -s /lib/systemd/system/other.service "$1/etc/systemd/system/multi-user.target.wants/other.service"' _ "$root"
+if dpkg_root -r x27350 >"$work/remove.log" 2>&1; then echo "ok: dpkg -r"; else cat "$work/remove.log"; fail "dpkg -r"; fi
+check "removed, configuration files kept" [ "$(status_of)" = "deinstall ok config-files" ]
+programs_gone() { [ ! -e "$root/usr/bin/x27350-cli" ] && [ ! -e "$root/lib/systemd/system/x27350.service" ]; }
+check "the programs are gone" programs_gone
+check "/var/lib/x27350 kept with its configuration" [ "$(sha256sum <"$home/x27350.xml")" = "$before" ]
+check "the session logs kept" [ -f "$home/log/admin-note.txt" ]
+check "the further collector's folder kept" [ -d "$home/plant2" ]
+echo "--- purge"
+mark=$(($(wc -l <"$calls") + 1))
+if dpkg_root -P x27350 >"$work/purge.log" 2>&1; then echo "ok: dpkg -P"; else cat "$work/purge.log"; fail "dpkg -P"; fi
+calls_since "$mark"
+check "purged" [ -z "$(status_of | grep -v 'not-installed')" ]
+check "/var/lib/x27350 removed" [ ! -e "$home" ]
+check "deb-systemd-helper's record of the unit purged" grep -Fq "[DPKG_ROOT=$root] deb-systemd-helper purge x27350.service" "$calls"
+check "the user x27350 stays (see postrm)" grep -q '^x27350:' "$root/etc/passwd"
+check "the enablement link of x27350@plant2 removed" [ ! -L "$root/etc/systemd/system/multi-user.target.wants/x27350@plant2.service" ]
+check "another package's link left alone" [ -L "$root/etc/systemd/system/multi-user.target.wants/other.service" ]
+check "nothing acted on the running system" no_call 1 '(^|\] )(adduser|deluser|userdel|runuser|getent|systemctl|deb-systemd-invoke) '
+check "no file of the package left in the root" \
+    [ -z "$(find "$root/usr" "$root/lib" -type f 2>/dev/null | head -n 3)" ]
+
+# ------------------------------------------------------------------ lintian
+if command -v lintian >/dev/null; then
+    echo "--- lintian"
+    as_user_sh lintian --info --pedantic --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>&1 || true
+    cat "$work/lintian.txt"
+    check "lintian: no errors or warnings" bash -c '! grep -Eq "^[EW]: " "$1"' _ "$work/lintian.txt"
+    check "lintian: every override used" bash -c '! grep -q "unused-override" "$1"' _ "$work/lintian.txt"
+else
+    echo "lintian is not installed: not run"
+fi
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "The package passed every check."
