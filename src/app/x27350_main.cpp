@@ -11,6 +11,7 @@
 #include "orchestration/DatabaseImportOrchestration.h"
 #include "orchestration/ProgramEntryPoint.h"
 #include "platform/Clock.h"
+#include "platform/MemoryTuning.h"
 #include "platform/Signals.h"
 #include "service/CommonNTSERVICE.h"
 #include "service/ServiceLoop.h"
@@ -77,6 +78,7 @@ bool Set(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ReturnLargeBlocksToSystem();
     const std::string commandLine = JoinCommandLine(argc, argv);
     if (commandLine == "--version") {
         std::cout << VersionLine() << "\n";

@@ -316,10 +316,37 @@ bool ImportRun::ShouldFillCache(std::int32_t n, std::int64_t d) {
     return false;
 }
 
+// Read once per state of the configuration: every value asks for them.
+const ImportRun::SourceRetry& ImportRun::SourceRetrySettings() {
+    const std::uint64_t generation = pw_.gConfiguration.Generation();
+    if (!sourceRetry_ || sourceRetry_->generation != generation) {
+        SourceRetry r;
+        r.generation = generation;
+        r.attempts = settings_.WholeNumberOrThrow("SOURCE\\RECOVERY\\ATTEMPTS");
+        r.wait = settings_.WholeNumberOrThrow("SOURCE\\RECOVERY\\SECONDS");
+        r.keepSource = settings_.BooleanOrThrow("SOURCE\\STATICCOMMONIMPORT");
+        sourceRetry_ = r;
+    }
+    return *sourceRetry_;
+}
+
+const ImportRun::TargetRetry& ImportRun::TargetRetrySettings() {
+    const std::uint64_t generation = pw_.gConfiguration.Generation();
+    if (!targetRetry_ || targetRetry_->generation != generation) {
+        TargetRetry r;
+        r.generation = generation;
+        r.attempts = settings_.WholeNumberOrThrow("TARGET\\RECOVERY\\ATTEMPTS");
+        r.wait = settings_.WholeNumberOrThrow("TARGET\\RECOVERY\\SECONDS");
+        targetRetry_ = r;
+    }
+    return *targetRetry_;
+}
+
 std::optional<LooseValue> ImportRun::ReadWithRetry(ReadKind kind, bool& noData) {
-    const long attempts = settings_.WholeNumberOrThrow("SOURCE\\RECOVERY\\ATTEMPTS");
-    const long wait = settings_.WholeNumberOrThrow("SOURCE\\RECOVERY\\SECONDS");
-    const bool keepSource = settings_.BooleanOrThrow("SOURCE\\STATICCOMMONIMPORT");
+    const SourceRetry& retry = SourceRetrySettings();
+    const long attempts = retry.attempts;
+    const long wait = retry.wait;
+    const bool keepSource = retry.keepSource;
     IImportSource& src = *pw_.customSource;
     noData = false;
     for (long i = 1;; ++i) {
@@ -377,8 +404,9 @@ bool ImportRun::WriteResult(const LooseValue& value, const CommonTypeVarRec& rec
             9);
         return true;
     }
-    const long attempts = settings_.WholeNumberOrThrow("TARGET\\RECOVERY\\ATTEMPTS");
-    const long wait = settings_.WholeNumberOrThrow("TARGET\\RECOVERY\\SECONDS");
+    const TargetRetry& retry = TargetRetrySettings();
+    const long attempts = retry.attempts;
+    const long wait = retry.wait;
     double number = 1;
     std::string text;
     if (VarTypeFunctions::IsTextParameter(rec.gVarType())) {

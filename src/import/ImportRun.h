@@ -114,7 +114,23 @@ private:
     void Sleep(long milliseconds);
     void DoEvents();
 
+    struct SourceRetry {
+        std::uint64_t generation = 0;
+        long attempts = 0;
+        long wait = 0;
+        bool keepSource = false;
+    };
+    struct TargetRetry {
+        std::uint64_t generation = 0;
+        long attempts = 0;
+        long wait = 0;
+    };
+    const SourceRetry& SourceRetrySettings();
+    const TargetRetry& TargetRetrySettings();
+
     SettingsReader settings_;
+    std::optional<SourceRetry> sourceRetry_;
+    std::optional<TargetRetry> targetRetry_;
     ImportRunHooks hooks_;
     Counters counters_;
     VarGathererBase* gatherer_ = nullptr;

@@ -12,9 +12,15 @@
 EngineHandOver::EngineHandOver() = default;
 EngineHandOver::~EngineHandOver() = default;
 
-void EngineHandOver::Create(ZEPLoggerTXT* log) { engine_ = std::make_unique<CommonTypeArrayStat>(log); }
+void EngineHandOver::Create(ZEPLoggerTXT* log) {
+    engine_ = std::make_unique<CommonTypeArrayStat>(log);
+    applied_.reset();
+}
 
-void EngineHandOver::Reset() { engine_.reset(); }
+void EngineHandOver::Reset() {
+    engine_.reset();
+    applied_.reset();
+}
 
 LooseValue EngineHandOver::GetValue(bool numeric, const SourceQuery& query, SourceDataArray& array, bool sorted) {
     ConfigureEngine(query);
@@ -37,7 +43,29 @@ LooseValue EngineHandOver::ValueFromTotals(const SourceQuery& query, const Commo
     return engine_->ReturnStatNumericValue(totals);
 }
 
-void EngineHandOver::ConfigureEngine(const SourceQuery& query) { ApplyQuery(*engine_, query); }
+namespace {
+
+// Everything of a query that configures an engine besides its window.
+bool SameSettings(const SourceQuery& a, const SourceQuery& b) {
+    return a.sourceTag == b.sourceTag && a.sourceStatistic == b.sourceStatistic && a.filterTag == b.filterTag &&
+           a.filterOp == b.filterOp && a.filterValue == b.filterValue && a.highRange == b.highRange &&
+           a.lowRange == b.lowRange && a.deadBand == b.deadBand;
+}
+
+}  // namespace
+
+// The slots of a variable ask with the same settings, window after window:
+// only the window is set again.
+void EngineHandOver::ConfigureEngine(const SourceQuery& query) {
+    if (applied_ && SameSettings(*applied_, query)) {
+        engine_->StartDate(query.startDate);
+        engine_->enddate(query.endDate);
+        return;
+    }
+    applied_.reset();
+    ApplyQuery(*engine_, query);
+    applied_ = query;
+}
 
 CommonTypeArrayStat::SampleFold EngineHandOver::SampleFoldOf(const SourceQuery& query) {
     CommonTypeArrayStat engine;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,4 +71,6 @@ private:
     std::size_t LoadRecords(bool numeric, DateTime from, DateTime to, SourceDataArray& array, bool sorted);
 
     std::unique_ptr<CommonTypeArrayStat> engine_;
+    // The settings the engine has now.
+    std::optional<SourceQuery> applied_;
 };

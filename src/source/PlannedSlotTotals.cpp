@@ -127,7 +127,12 @@ void PlannedSlotTotals::Group::TakeColumn(const DecodedDataFile& f, std::size_t 
 bool PlannedSlotTotals::Fold(const PlanReadSpec& spec) {
     try {
         files_.clear();
-        for (auto& [key, group] : groups_) group->Prepare();
+        order_.clear();
+        for (auto& [key, group] : groups_) {
+            group->Prepare();
+            order_.push_back(group.get());
+        }
+        threads_ = spec.threads;
         const auto names = ListDataFiles(spec.folder, spec.mask.empty() ? std::string_view("*") : spec.mask);
         if (!names || !spec.files) return false;
         DecodeSpec decode;
@@ -202,50 +207,53 @@ bool PlannedSlotTotals::FoldWide(const DecodedDataFile& f) {
     const std::string_view header = f.HeaderCount() > 0 ? f.HeaderText(0) : std::string_view();
     std::vector<FieldSpan> fields;
     SplitCsvFields(header, f.Spec().layout.separator, fields);
+    return EveryGroup([&](Group& g) { return g.FoldWide(f, header, fields); });
+}
+
+bool PlannedSlotTotals::Group::FoldWide(const DecodedDataFile& f, std::string_view header,
+                                        const std::vector<FieldSpan>& fields) {
+    const std::uint32_t first = f.FirstData();
+    const std::uint32_t lines = f.LineCount();
     const auto width = static_cast<long>(f.Width());
-    for (auto& [key, gp] : groups_) {
-        Group& g = *gp;
-        g.column = HeaderColumn(header, fields, g.tag);
-        // A file without the tag is reported by every read of it.
-        if (g.column < 1 || g.column > width) return false;
-        g.filterColumn = g.filterTag.empty() ? -1 : HeaderColumn(header, fields, g.filterTag);
-        if (g.filterColumn > width) return false;
-        const auto column = static_cast<std::size_t>(g.column - 1);
-        const bool withFilter = g.filterColumn >= 1;
-        const auto filterIndex = static_cast<std::size_t>(withFilter ? g.filterColumn - 1 : 0);
-        if (g.next >= g.windows.size() && g.open.empty()) continue;  // every window is behind
-        if (!withFilter && !f.ColumnHasText(column)) {
-            g.TakeColumn(f, column);
-            continue;
+    column = HeaderColumn(header, fields, tag);
+    // A file without the tag is reported by every read of it.
+    if (column < 1 || column > width) return false;
+    filterColumn = filterTag.empty() ? -1 : HeaderColumn(header, fields, filterTag);
+    if (filterColumn > width) return false;
+    const auto cells = static_cast<std::size_t>(column - 1);
+    const bool withFilter = filterColumn >= 1;
+    const auto filterIndex = static_cast<std::size_t>(withFilter ? filterColumn - 1 : 0);
+    if (next >= windows.size() && open.empty()) return true;  // every window is behind
+    if (!withFilter && !f.ColumnHasText(cells)) {
+        TakeColumn(f, cells);
+        return true;
+    }
+    for (std::uint32_t line = first; line < lines; ++line) {
+        if (f.CellBlank(cells, line)) continue;
+        const DecodedDataFile::Cell cell = f.CellAt(cells, line);
+        double v = cell.number;
+        if (cell.kind != DecodedDataFile::Cell::Kind::Number) {
+            const auto n = TextForms::ParseNumber(cell.text);
+            if (!n) continue;  // a text: no sample of a numeric statistic
+            v = *n;
         }
-        for (std::uint32_t line = first; line < lines; ++line) {
-            if (f.CellBlank(column, line)) continue;
-            const DecodedDataFile::Cell cell = f.CellAt(column, line);
-            double v = cell.number;
-            if (cell.kind != DecodedDataFile::Cell::Kind::Number) {
-                const auto n = TextForms::ParseNumber(cell.text);
-                if (!n) continue;  // a text: no sample of a numeric statistic
-                v = *n;
-            }
-            std::optional<double> filter;
-            if (withFilter) {
-                const DecodedDataFile::Cell fc = f.CellAt(filterIndex, line);
-                if (fc.kind == DecodedDataFile::Cell::Kind::Number)
-                    filter = fc.number;
-                else
-                    filter = TextForms::ParseNumber(fc.text);
-            }
-            g.Take(f.Minute(line), v, filter);
+        std::optional<double> filter;
+        if (withFilter) {
+            const DecodedDataFile::Cell fc = f.CellAt(filterIndex, line);
+            if (fc.kind == DecodedDataFile::Cell::Kind::Number)
+                filter = fc.number;
+            else
+                filter = TextForms::ParseNumber(fc.text);
         }
+        Take(f.Minute(line), v, filter);
     }
     return true;
 }
 
 bool PlannedSlotTotals::FoldNarrow(const DecodedDataFile& f) {
-    for (auto& [key, gp] : groups_) {
-        Group& g = *gp;
+    return EveryGroup([&](Group& g) {
         const DecodedDataFile::TagSeries* series = f.Series(g.tag);
-        if (!series) continue;
+        if (!series) return true;
         for (const DecodedDataFile::TagEntry& e : series->entries) {
             const std::int64_t m = f.MinuteOf(e);
             // A minute met again would update the row of its first line.
@@ -254,8 +262,27 @@ bool PlannedSlotTotals::FoldNarrow(const DecodedDataFile& f) {
             g.anyRow = true;
             g.Take(m, e.value, std::nullopt);
         }
+        return true;
+    });
+}
+
+// The groups are independent of each other: with more than one thread the
+// second half is folded on another thread meanwhile.
+bool PlannedSlotTotals::EveryGroup(const std::function<bool(Group&)>& fold) {
+    const std::size_t n = order_.size();
+    auto range = [&](std::size_t from, std::size_t to) {
+        bool ok = true;
+        for (std::size_t i = from; i < to && ok; ++i) ok = fold(*order_[i]);
+        return ok;
+    };
+    if (threads_ <= 1 || n < 2) return range(0, n);
+    std::future<bool> other;
+    {
+        const Signals::NoSignalsForNewThreads quiet;
+        other = std::async(std::launch::async, range, n / 2, n);
     }
-    return true;
+    const bool here = range(0, n / 2);
+    return other.get() && here;
 }
 
 const PlannedSlotTotals::Group* PlannedSlotTotals::GroupOf(const SourceQuery& query) const {

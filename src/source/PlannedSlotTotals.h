@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include "base/DateTime.h"
 #include "import/CommonTypeArrayStat.h"
 #include "platform/DataFolder.h"
+#include "source/CsvLineParsing.h"
 #include "source/EngineHandOver.h"
 #include "source/LineDating.h"
 
@@ -97,14 +99,19 @@ public:
         void Prepare();
         void Take(std::int64_t minute, double value, const std::optional<double>& filter);
         void TakeColumn(const DecodedDataFile& f, std::size_t cellColumn);
+        // The group's rows of a wide file; false when the file lacks its tag.
+        bool FoldWide(const DecodedDataFile& f, std::string_view header, const std::vector<FieldSpan>& fields);
     };
 
 private:
     static std::string GroupKey(const SourceQuery& query);
     bool FoldWide(const DecodedDataFile& f);
     bool FoldNarrow(const DecodedDataFile& f);
+    bool EveryGroup(const std::function<bool(Group&)>& fold);
 
     std::unordered_map<std::string, std::unique_ptr<Group>> groups_;
+    std::vector<Group*> order_;
+    unsigned threads_ = 1;
     std::vector<PlannedFile> files_;
     std::int64_t lastLineMinute_ = 0;
     bool anyLine_ = false;
