@@ -455,16 +455,22 @@ def markdown(report):
                     "%.2f" % (r["wall_s"] / duck["wall_s"]) if duck else "-"))
             out.append("")
             if duck:
-                out.append("- DuckDB ran %d thread(s) (its CPU s counts them all); the collector and pandas run one." %
-                           duck["threads"])
+                out.append("- DuckDB ran %d thread(s) (its CPU s counts them all); the collector decodes and folds "
+                           "the data files on the cores it may use (%d here), pandas runs one." %
+                           (duck["threads"], os.cpu_count() or 1))
+                # The targets: wall time at most half DuckDB's whole process and at most its query;
+                # peak memory at most the data (wide) or half of it (narrow).
+                memory_share = 1.0 if d["format"] == "wide" else 0.5
                 for name in collector_names(res):
                     if name.startswith("before: "):
                         continue
                     r = res[name]
-                    t_ok = r["wall_s"] <= duck["query_s"]
-                    m_ok = r["rss_bytes"] <= 2 * d["data_bytes"]
-                    out.append("- %s: time target (whole import <= DuckDB query) %s; memory target (peak <= 2 x data) %s." % (
-                        name, "met" if t_ok else "MISSED", "met" if m_ok else "MISSED"))
+                    p_ok = r["wall_s"] <= 0.5 * duck["wall_s"]
+                    q_ok = r["wall_s"] <= duck["query_s"]
+                    m_ok = r["rss_bytes"] <= memory_share * d["data_bytes"]
+                    out.append("- %s: wall <= 0.5 x DuckDB process %s; wall <= DuckDB query %s; peak <= %s data %s." % (
+                        name, "met" if p_ok else "MISSED", "met" if q_ok else "MISSED",
+                        "the" if memory_share == 1.0 else "half the", "met" if m_ok else "MISSED"))
             for ch in vs["checks"]:
                 out.append("- %s: %s (%d values, max |diff| %.3g%s)" % (
                     row_name(ch["name"]), "agree" if ch["ok"] else "DIFFER", ch["values"], ch["max_abs_diff"],
