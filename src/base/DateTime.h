@@ -38,6 +38,15 @@ public:
     DateTime addDays(std::int64_t d) const { return fromSeconds(secs_ + d * 86400); }
     DateTime addMonths(int months) const;
 
+    // Year, month and day at once: one conversion of the day number instead
+    // of one per part (texts of dates are made by the hundred thousand).
+    void ymd(int& y, int& m, int& d) const {
+        const Civil c = civil();
+        y = c.y;
+        m = c.m;
+        d = c.d;
+    }
+
     friend constexpr auto operator<=>(DateTime a, DateTime b) = default;
     friend constexpr bool operator==(DateTime a, DateTime b) = default;
 

@@ -134,13 +134,15 @@ std::string ConfigDate(DateTime d) {
 }
 
 std::string DisplayDate(DateTime d) {
+    int year = 0, month = 0, day = 0;
+    d.ymd(year, month, day);
     std::string out;
     out.reserve(19);
-    put2(out, d.month());
+    put2(out, month);
     out += '/';
-    put2(out, d.day());
+    put2(out, day);
     out += '/';
-    put4(out, d.year());
+    put4(out, year);
     out += ' ';
     put2(out, d.hour());
     out += ':';
@@ -241,8 +243,22 @@ std::string OracleDateTime(DateTime d) {
 }
 
 std::string SlashYmdHm(DateTime d) {
-    std::string out = std::to_string(d.year()) + "/" + std::to_string(d.month()) + "/" + std::to_string(d.day()) + " " +
-                      std::to_string(d.hour()) + ":";
+    int year = 0, month = 0, day = 0;
+    d.ymd(year, month, day);
+    std::string out;
+    out.reserve(24);
+    auto number = [&out](int v) {
+        char buf[16];
+        out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    };
+    number(year);
+    out += '/';
+    number(month);
+    out += '/';
+    number(day);
+    out += ' ';
+    number(d.hour());
+    out += ':';
     put2(out, d.minute());
     return out;
 }

@@ -534,6 +534,7 @@ const PlannedSlotTotals::Group* CustomSource::PlanForWalk() {
     if (planWalk_ == walk_.Serial()) return planGroup_;
     planWalk_ = walk_.Serial();
     planGroup_ = nullptr;
+    planHint_ = 0;
     const ReadSettings& st = settings_.Current();
     if (st.generation != planGeneration_ || sourceFolder_ != planFolder_ || log_.Logs(4) || EveryLine()) {
         return nullptr;
@@ -563,7 +564,7 @@ const CommonTypeArrayStat::Totals* CustomSource::PlannedTotals() {
     if (!group) return nullptr;
     // A filled cache holds the rows of the fill's window only.
     if (planFill_ && (query_.startDate < fillStart_ || query_.endDate > fillEnd_)) return nullptr;
-    return PlannedSlotTotals::Find(*group, query_.startDate, query_.endDate);
+    return PlannedSlotTotals::Find(*group, query_.startDate, query_.endDate, planHint_);
 }
 
 void CustomSource::BuildPlannedFill(bool& executionError) {

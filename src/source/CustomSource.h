@@ -225,6 +225,7 @@ private:
     unsigned readThreads_;
     std::uint64_t planWalk_ = 0;  // the walk the plan was last looked at for
     const PlannedSlotTotals::Group* planGroup_ = nullptr;
+    std::size_t planHint_ = 0;  // where the walk's next window is likely to be
     // A cache fill the plan stands in for: its array is built only when a
     // request of it is not in the plan.
     bool planFill_ = false;

@@ -290,9 +290,15 @@ const PlannedSlotTotals::Group* PlannedSlotTotals::GroupOf(const SourceQuery& qu
     return it == groups_.end() ? nullptr : it->second.get();
 }
 
-const PlannedSlotTotals::Totals* PlannedSlotTotals::Find(const Group& group, DateTime start, DateTime end) {
+const PlannedSlotTotals::Totals* PlannedSlotTotals::Find(const Group& group, DateTime start, DateTime end,
+                                                         std::size_t& hint) {
     const std::pair<std::int64_t, std::int64_t> w(start.seconds(), end.seconds());
-    const auto it = std::lower_bound(group.windows.begin(), group.windows.end(), w);
-    if (it == group.windows.end() || *it != w) return nullptr;
-    return &group.totals[static_cast<std::size_t>(it - group.windows.begin())];
+    std::size_t i = hint;
+    if (i >= group.windows.size() || group.windows[i] != w) {
+        const auto it = std::lower_bound(group.windows.begin(), group.windows.end(), w);
+        if (it == group.windows.end() || *it != w) return nullptr;
+        i = static_cast<std::size_t>(it - group.windows.begin());
+    }
+    hint = i + 1;
+    return &group.totals[i];
 }

@@ -76,7 +76,9 @@ public:
     // settings); null when the plan holds none.
     const Group* GroupOf(const SourceQuery& query) const;
     // The folded totals of a window of the group; null when it has none.
-    static const Totals* Find(const Group& group, DateTime start, DateTime end);
+    // `hint` is where to look first (the window after the last one found:
+    // a variable asks for its windows in order) and is moved on.
+    static const Totals* Find(const Group& group, DateTime start, DateTime end, std::size_t& hint);
 
     const std::vector<PlannedFile>& Files() const { return files_; }
 
