@@ -152,7 +152,11 @@ std::string DisplayDate(DateTime d) {
     return out;
 }
 
-std::string DisplayDateMinutes(DateTime d) { return DisplayDate(d).substr(0, 16); }
+std::string DisplayDateMinutes(DateTime d) {
+    std::string out = DisplayDate(d);
+    out.resize(16);
+    return out;
+}
 
 std::string LogFileStamp(DateTime d) {
     std::string out;

@@ -87,26 +87,6 @@ void ZEPLoggerTXT::WriterLoop() {
 }
 
 void ZEPLoggerTXT::Emit(const std::string& line) {
-    if (background_) {
-        try {
-            if (!writer_.joinable()) {
-                const Signals::NoSignalsForNewThreads quiet;
-                writer_ = std::thread([this] { WriterLoop(); });
-            }
-            bool first = false;
-            {
-                const std::lock_guard<std::mutex> q(queueMutex_);
-                first = waiting_.empty();
-                waiting_ += line;
-            }
-            // The writer is woken for the first line of a batch only.
-            if (first) queued_.notify_one();
-            return;
-        } catch (const std::exception&) {
-            // No thread to be had: the line is written here.
-            background_ = false;
-        }
-    }
     size_t done = 0;
     while (done < line.size()) {
         const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
@@ -190,7 +170,35 @@ void ZEPLoggerTXT::WriteLine(const std::string& text) {
         if (fd_ < 0) return;
         now = clock_.Now();
     }
-    Emit(TextForms::TimeOfDay(now) + " : " + text + "\r\n");
+    const std::string time = TextForms::TimeOfDay(now);
+    if (background_ && HandOver(time, text)) return;
+    Emit(time + " : " + text + "\r\n");
+}
+
+// The line put together where it waits for the writer thread; false when
+// there is no such thread (it could not be started).
+bool ZEPLoggerTXT::HandOver(const std::string& time, const std::string& text) {
+    try {
+        if (!writer_.joinable()) {
+            const Signals::NoSignalsForNewThreads quiet;
+            writer_ = std::thread([this] { WriterLoop(); });
+        }
+    } catch (const std::exception&) {
+        background_ = false;
+        return false;
+    }
+    bool first = false;
+    {
+        const std::lock_guard<std::mutex> q(queueMutex_);
+        first = waiting_.empty();
+        waiting_ += time;
+        waiting_ += " : ";
+        waiting_ += text;
+        waiting_ += "\r\n";
+    }
+    // The writer is woken for the first line of a batch only.
+    if (first) queued_.notify_one();
+    return true;
 }
 
 void ZEPLoggerTXT::LSM_Init(int keepDays) {

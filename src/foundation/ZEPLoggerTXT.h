@@ -80,6 +80,7 @@ private:
     void WriteLine(const std::string& text);
     void WriteHandleFile(const std::string& logFile) const;
     void Emit(const std::string& line);
+    bool HandOver(const std::string& time, const std::string& text);
     void WriterLoop();
     // Waits until the writer thread has written every line handed to it.
     void Drain();

@@ -10,7 +10,19 @@ DateTime LocalFromUnix(long long unixSeconds) {
                                tm.tm_sec > 59 ? 59 : tm.tm_sec);
 }
 
-DateTime SystemClock::Now() const { return LocalFromUnix(static_cast<long long>(std::time(nullptr))); }
+DateTime SystemClock::Now() const {
+    // The local time of the second asked for last, kept per thread: a log
+    // line per value asks many times a second, and each conversion looks at
+    // the time zone afresh.
+    thread_local std::time_t lastSecond = -1;
+    thread_local DateTime lastLocal;
+    const std::time_t t = std::time(nullptr);
+    if (t != lastSecond) {
+        lastLocal = LocalFromUnix(static_cast<long long>(t));
+        lastSecond = t;
+    }
+    return lastLocal;
+}
 
 const SystemClock& SystemClock::instance() {
     static const SystemClock clock;
