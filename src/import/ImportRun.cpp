@@ -317,33 +317,23 @@ bool ImportRun::ShouldFillCache(std::int32_t n, std::int64_t d) {
 }
 
 // Read once per state of the configuration: every value asks for them.
-const ImportRun::SourceRetry& ImportRun::SourceRetrySettings() {
+const ImportRun::Retry& ImportRun::RetrySettings(std::optional<Retry>& kept, const char* attemptsKey,
+                                                 const char* secondsKey, const char* keepKey) {
     const std::uint64_t generation = pw_.gConfiguration.Generation();
-    if (!sourceRetry_ || sourceRetry_->generation != generation) {
-        SourceRetry r;
+    if (!kept || kept->generation != generation) {
+        Retry r;
         r.generation = generation;
-        r.attempts = settings_.WholeNumberOrThrow("SOURCE\\RECOVERY\\ATTEMPTS");
-        r.wait = settings_.WholeNumberOrThrow("SOURCE\\RECOVERY\\SECONDS");
-        r.keepSource = settings_.BooleanOrThrow("SOURCE\\STATICCOMMONIMPORT");
-        sourceRetry_ = r;
+        r.attempts = settings_.WholeNumberOrThrow(attemptsKey);
+        r.wait = settings_.WholeNumberOrThrow(secondsKey);
+        if (keepKey) r.keepSource = settings_.BooleanOrThrow(keepKey);
+        kept = r;
     }
-    return *sourceRetry_;
-}
-
-const ImportRun::TargetRetry& ImportRun::TargetRetrySettings() {
-    const std::uint64_t generation = pw_.gConfiguration.Generation();
-    if (!targetRetry_ || targetRetry_->generation != generation) {
-        TargetRetry r;
-        r.generation = generation;
-        r.attempts = settings_.WholeNumberOrThrow("TARGET\\RECOVERY\\ATTEMPTS");
-        r.wait = settings_.WholeNumberOrThrow("TARGET\\RECOVERY\\SECONDS");
-        targetRetry_ = r;
-    }
-    return *targetRetry_;
+    return *kept;
 }
 
 std::optional<LooseValue> ImportRun::ReadWithRetry(ReadKind kind, bool& noData) {
-    const SourceRetry& retry = SourceRetrySettings();
+    const Retry& retry = RetrySettings(sourceRetry_, "SOURCE\\RECOVERY\\ATTEMPTS", "SOURCE\\RECOVERY\\SECONDS",
+                                       "SOURCE\\STATICCOMMONIMPORT");
     const long attempts = retry.attempts;
     const long wait = retry.wait;
     const bool keepSource = retry.keepSource;
@@ -404,7 +394,8 @@ bool ImportRun::WriteResult(const LooseValue& value, const CommonTypeVarRec& rec
             9);
         return true;
     }
-    const TargetRetry& retry = TargetRetrySettings();
+    const Retry& retry =
+        RetrySettings(targetRetry_, "TARGET\\RECOVERY\\ATTEMPTS", "TARGET\\RECOVERY\\SECONDS", nullptr);
     const long attempts = retry.attempts;
     const long wait = retry.wait;
     double number = 1;

@@ -114,23 +114,21 @@ private:
     void Sleep(long milliseconds);
     void DoEvents();
 
-    struct SourceRetry {
+    struct Retry {
         std::uint64_t generation = 0;
         long attempts = 0;
         long wait = 0;
         bool keepSource = false;
     };
-    struct TargetRetry {
-        std::uint64_t generation = 0;
-        long attempts = 0;
-        long wait = 0;
-    };
-    const SourceRetry& SourceRetrySettings();
-    const TargetRetry& TargetRetrySettings();
+    // A source's or the target's retry settings (with `keepKey`, whether the
+    // source is kept across retries), from `kept` while the configuration is
+    // unchanged.
+    const Retry& RetrySettings(std::optional<Retry>& kept, const char* attemptsKey, const char* secondsKey,
+                               const char* keepKey);
 
     SettingsReader settings_;
-    std::optional<SourceRetry> sourceRetry_;
-    std::optional<TargetRetry> targetRetry_;
+    std::optional<Retry> sourceRetry_;
+    std::optional<Retry> targetRetry_;
     ImportRunHooks hooks_;
     Counters counters_;
     VarGathererBase* gatherer_ = nullptr;

@@ -18,10 +18,9 @@ struct SourceRunReport {
     std::vector<std::string> filesSkipped;
 };
 
-// One variable's numeric reads, told to the source before the facility's
-// variables are read: the settings the run will give the source for it (as it
-// gives them) and its slot windows [start, end), in the order it will ask.
-struct PlannedRead {
+// The settings of a variable that tell the source what to read: the tag
+// and statistic, the filter, the range limits and the dead band.
+struct VariableReadSettings {
     std::string sourceTag;
     std::string sourceStatistic;
     std::string filterTag;
@@ -30,6 +29,13 @@ struct PlannedRead {
     LooseValue highRange = LooseValue::null();
     LooseValue lowRange = LooseValue::null();
     LooseValue deadBand = LooseValue::null();
+    bool operator==(const VariableReadSettings&) const = default;
+};
+
+// One variable's numeric reads, told to the source before the facility's
+// variables are read: the settings the run will give the source for it (as it
+// gives them) and its slot windows [start, end), in the order it will ask.
+struct PlannedRead : VariableReadSettings {
     std::vector<std::pair<DateTime, DateTime>> windows;
 };
 

@@ -492,16 +492,12 @@ void CustomSource::PlanReads(const std::vector<PlannedRead>& reads) {
         auto plan = std::make_unique<PlannedSlotTotals>();
         for (const PlannedRead& r : reads) {
             if (r.sourceTag.find("@@") != std::string::npos) continue;  // the files of another folder
+            // As the setters take them.
             SourceQuery q;
-            q.sourceTag = r.sourceTag;
+            static_cast<VariableReadSettings&>(q) = r;
             q.sourceStatistic = TextForms::Upper(r.sourceStatistic);
             const auto p = r.filterTag.find("@@");
-            q.filterTag = p == std::string::npos ? r.filterTag : r.filterTag.substr(p + 2);
-            q.filterOp = r.filterOp;
-            q.filterValue = r.filterValue;
-            q.highRange = r.highRange;
-            q.lowRange = r.lowRange;
-            q.deadBand = r.deadBand;
+            if (p != std::string::npos) q.filterTag = r.filterTag.substr(p + 2);
             plan->Add(q, r.windows, wide_);
         }
         if (plan->GroupCount() == 0) return;

@@ -69,6 +69,19 @@ public:
     std::int64_t Minute(std::uint32_t line) const { return minutes_[line - firstData_]; }
     // Minutes never go down from line to line (kept lines aside).
     bool InTimeOrder() const { return ordered_; }
+    // In a file in time order: the first data line whose minute is not
+    // before `minute` (LineCount when there is none), found by halving.
+    std::uint32_t FirstLineFrom(std::int64_t minute) const {
+        std::uint32_t lo = firstData_, hi = lineCount_;
+        while (lo < hi) {
+            const std::uint32_t mid = lo + (hi - lo) / 2;
+            if (Minute(mid) < minute)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    }
     std::int64_t FirstMinute() const { return minMinute_; }  // smallest minute of a line not kept
     std::int64_t LastMinute() const { return maxMinute_; }   // largest
 

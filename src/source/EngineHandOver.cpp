@@ -43,21 +43,10 @@ LooseValue EngineHandOver::ValueFromTotals(const SourceQuery& query, const Commo
     return engine_->ReturnStatNumericValue(totals);
 }
 
-namespace {
-
-// Everything of a query that configures an engine besides its window.
-bool SameSettings(const SourceQuery& a, const SourceQuery& b) {
-    return a.sourceTag == b.sourceTag && a.sourceStatistic == b.sourceStatistic && a.filterTag == b.filterTag &&
-           a.filterOp == b.filterOp && a.filterValue == b.filterValue && a.highRange == b.highRange &&
-           a.lowRange == b.lowRange && a.deadBand == b.deadBand;
-}
-
-}  // namespace
-
 // The slots of a variable ask with the same settings, window after window:
 // only the window is set again.
 void EngineHandOver::ConfigureEngine(const SourceQuery& query) {
-    if (applied_ && SameSettings(*applied_, query)) {
+    if (applied_ && static_cast<const VariableReadSettings&>(*applied_) == query) {
         engine_->StartDate(query.startDate);
         engine_->enddate(query.endDate);
         return;

@@ -9,6 +9,7 @@
 #include "base/DateTime.h"
 #include "base/LooseValue.h"
 #include "import/CommonTypeArrayStat.h"
+#include "import/ImportSource.h"
 #include "import/TagFilterRow.h"
 
 class SourceDataArray;
@@ -16,17 +17,9 @@ class ZEPLoggerTXT;
 
 // What a variable asks of the source: statistic S of tag T over the window
 // startDate <= time < endDate, with its filter, range limits and dead band.
-struct SourceQuery {
+struct SourceQuery : VariableReadSettings {
     DateTime startDate;
     DateTime endDate;
-    std::string sourceTag;
-    std::string sourceStatistic;
-    std::string filterTag;
-    std::string filterOp;
-    std::string filterValue;
-    LooseValue highRange = LooseValue::null();
-    LooseValue lowRange = LooseValue::null();
-    LooseValue deadBand = LooseValue::null();
 };
 
 // The statistics engine of a validated variable, and how the window's rows of

@@ -97,22 +97,10 @@ void PlannedSlotTotals::Group::TakeColumn(const DecodedDataFile& f, std::size_t 
     const std::int64_t fileLast = f.Minute(lines - 1);
     while (next < windows.size() && windows[next].first <= fileLast) open.push_back(next++);
     const std::span<const double> cells = f.ColumnCells(cellColumn);
-    // The first line at or after minute `m`.
-    auto lineAt = [&](std::int64_t m) {
-        std::uint32_t lo = first, hi = lines;
-        while (lo < hi) {
-            const std::uint32_t mid = lo + (hi - lo) / 2;
-            if (f.Minute(mid) < m)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        return lo;
-    };
     for (std::size_t i = 0; i < open.size();) {
         const std::size_t w = open[i];
-        const std::uint32_t from = lineAt(windows[w].first);
-        const std::uint32_t to = lineAt(windows[w].second);
+        const std::uint32_t from = f.FirstLineFrom(windows[w].first);
+        const std::uint32_t to = f.FirstLineFrom(windows[w].second);
         if (from < to) fold.AddNumbers(totals[w], cells.subspan(from - first, to - from));
         if (windows[w].second <= fileLast + 1) {
             // Ends within this file: the later files hold none of its minutes.

@@ -96,18 +96,8 @@ void WideLineReader::ReadDecoded(const DecodedDataFile& f, DecodedTags&, const D
     const auto filterIndex = static_cast<std::size_t>(withFilter ? filterColumn - 1 : 0);
     const std::uint32_t lines = f.LineCount();
     std::uint32_t from = f.FirstData();
-    if (f.InTimeOrder()) {
-        // The lines before the window's first minute store nothing.
-        std::uint32_t lo = f.FirstData(), hi = lines;
-        while (lo < hi) {
-            const std::uint32_t mid = lo + (hi - lo) / 2;
-            if (f.Minute(mid) < start)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        from = lo;
-    }
+    // The lines before the window's first minute store nothing.
+    if (f.InTimeOrder()) from = f.FirstLineFrom(start);
     std::size_t k = 0;
     for (; k < kept.size() && kept[k] < from; ++k) {
         if (ApplyKeptLine(f, k, file, sourceColumn, filterColumn)) return;
