@@ -3,24 +3,11 @@
 #include <CLI/CLI.hpp>
 #include <ostream>
 
+#include "app/CliOutput.h"
 #include "cloud/CloudLogin.h"
 #include "cloud/CloudUpload.h"
 #include "foundation/ProcessWide.h"
 #include "platform/FileSystem.h"
-
-namespace {
-
-// Keeps standard output for the plant list alone while the lookups run.
-class ErrActivity : public IActivitySink {
-public:
-    explicit ErrActivity(std::ostream& err) : err_(err) {}
-    void AddActivity(const std::string& text, int) override { err_ << text << "\n"; }
-
-private:
-    std::ostream& err_;
-};
-
-}  // namespace
 
 CLI::App* AddCloudCommand(CLI::App* app, CloudArgs& a) {
     CLI::App* cloud = app->add_subcommand("cloud", "Cloud service: check the login, list the plants, upload a file");

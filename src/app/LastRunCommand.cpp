@@ -5,6 +5,7 @@
 #include <ostream>
 #include <vector>
 
+#include "app/CliOutput.h"
 #include "base/TextForms.h"
 #include "base/ZepError.h"
 #include "foundation/ConfigProtection.h"
@@ -20,30 +21,10 @@ namespace {
 
 constexpr const char* kDateForms = "Dates are written YYYY-MM-DD HH:MM[:SS] or MM/DD/YYYY HH:MM[:SS]";
 
-// Keeps standard output for the listing alone while the database is read.
-class ErrActivity : public IActivitySink {
-public:
-    explicit ErrActivity(std::ostream& err) : err_(err) {}
-    void AddActivity(const std::string& text, int) override { err_ << text << "\n"; }
-
-private:
-    std::ostream& err_;
-};
-
 // Characters, not bytes, so that names with accents line up.
 std::size_t Width(const std::string& text) {
     return static_cast<std::size_t>(
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
 }
 
 void PrintTable(const std::vector<std::vector<std::string>>& lines, bool csv, std::ostream& out) {

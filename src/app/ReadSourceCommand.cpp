@@ -7,32 +7,13 @@
 #include <tuple>
 #include <vector>
 
+#include "app/CliOutput.h"
 #include "base/TextForms.h"
 #include "foundation/ProcessWide.h"
 #include "source/CommonTestSource.h"
 #include "source/SourceSamples.h"
 
 namespace {
-
-// Activity lines go to standard error while the command runs, so that
-// standard output holds the result alone.
-class ErrActivity : public IActivitySink {
-public:
-    explicit ErrActivity(std::ostream& err) : err_(err) {}
-    void AddActivity(const std::string& text, int) override {
-        err_ << text << "\n";
-        shown_.push_back(text);
-    }
-    bool Shown(const std::string& text) const {
-        for (const auto& s : shown_)
-            if (s == text) return true;
-        return false;
-    }
-
-private:
-    std::ostream& err_;
-    std::vector<std::string> shown_;
-};
 
 std::optional<DateTime> ParseMoment(const std::string& text) {
     static const std::regex iso(R"(^\s*(\d{4})-(\d{2})-(\d{2})[ T](\d{1,2}):(\d{2})(?::(\d{2}))?\s*$)");
@@ -69,17 +50,6 @@ bool ParseLimit(const std::string& option, const std::string& text, LooseValue& 
     }
     value = LooseValue(*n);
     return true;
-}
-
-// A CSV field: quoted when it holds a separator, a quote or a line break.
-std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
 }
 
 void PrintSamples(const std::vector<SourceSample>& samples, bool filtered, std::ostream& out) {

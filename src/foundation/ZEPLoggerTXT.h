@@ -38,7 +38,8 @@ public:
     const std::string& Postfix() const { return postfix_; }
     void Verbosity(int v) { verbosity_ = v; }
     int Verbosity() const { return verbosity_; }
-    // Kept for the callers that set it; every line reaches the file at once.
+    // Kept for the callers that set it; every line reaches the file at once
+    // (or, with WriteInBackground, as soon as the writer thread gets to it).
     void BufferLength(int v) { bufferLength_ = v; }
     int BufferLength() const { return bufferLength_; }
     void Enabled(bool v) { enabled_ = v; }

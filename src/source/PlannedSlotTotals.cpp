@@ -203,10 +203,10 @@ bool PlannedSlotTotals::Group::FoldWide(const DecodedDataFile& f, std::string_vi
     const std::uint32_t first = f.FirstData();
     const std::uint32_t lines = f.LineCount();
     const auto width = static_cast<long>(f.Width());
-    column = HeaderColumn(header, fields, tag);
+    const long column = HeaderColumn(header, fields, tag);
     // A file without the tag is reported by every read of it.
     if (column < 1 || column > width) return false;
-    filterColumn = filterTag.empty() ? -1 : HeaderColumn(header, fields, filterTag);
+    const long filterColumn = filterTag.empty() ? -1 : HeaderColumn(header, fields, filterTag);
     if (filterColumn > width) return false;
     const auto cells = static_cast<std::size_t>(column - 1);
     const bool withFilter = filterColumn >= 1;

@@ -94,8 +94,6 @@ public:
         std::vector<std::size_t> open;
         std::int64_t lastMinute = 0;
         bool anyRow = false;
-        long column = -1;
-        long filterColumn = -1;
 
         explicit Group(CommonTypeArrayStat::SampleFold f) : fold(std::move(f)) {}
         void Prepare();
