@@ -1,13 +1,87 @@
 #include "base/TextForms.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace TextForms {
 
 namespace {
+
+// Powers of ten that are exact doubles.
+constexpr double kExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+constexpr std::uint64_t Ten(int p) {
+    std::uint64_t t = 1;
+    for (int i = 0; i < p; ++i) t *= 10;
+    return t;
+}
+
+// The 15 significant digits of a > 0 as printf's "%.14e" rounds them (the
+// exact binary value, halves to even), as a whole number in [1e14, 1e15)
+// and the power of ten of its first digit, in exact integer arithmetic.
+// False outside 1e-7 <= a < 1e15, where the products would not fit.
+bool FifteenDigits(double a, std::uint64_t& mantissa, int& exponent) {
+    if (!(a >= 1e-7 && a < 1e15)) return false;
+    int b = 0;
+    const double f = std::frexp(a, &b);  // a = f * 2^b, 0.5 <= f < 1
+    const auto m2 = static_cast<std::uint64_t>(std::ldexp(f, 53));
+    const int shift = 53 - b;  // a = m2 / 2^shift; 3 <= shift <= 77 here
+    using U128 = unsigned __int128;
+    int e = static_cast<int>(std::floor((b - 1) * 0.30102999566398120));  // log10(a), or one below
+    for (int tries = 0; tries < 3; ++tries) {
+        const int p = 14 - e;
+        if (p < 0 || p > 21) return false;
+        const U128 scale = p <= 19 ? U128{Ten(p)} : U128{Ten(19)} * Ten(p - 19);
+        const U128 n = U128{m2} * scale;  // below 2^53 * 10^21 < 2^123
+        U128 m = n >> shift;
+        const U128 rest = n - (m << shift);
+        const U128 half = U128{1} << (shift - 1);
+        if (rest > half || (rest == half && (m & 1) != 0)) ++m;
+        if (m >= Ten(15)) {
+            ++e;
+        } else if (m < Ten(14)) {
+            --e;
+        } else {
+            mantissa = static_cast<std::uint64_t>(m);
+            exponent = e;
+            return true;
+        }
+    }
+    return false;
+}
+
+// RoundDecimalHalfAway where everything is exact in machine numbers: the
+// rounded digits a whole number below 2^53 and the power of ten an exact
+// double, so that the one rounding of the last multiplication or division
+// gives the nearest double, as reading the decimal text does. Empty where
+// the general way must decide.
+std::optional<double> RoundDecimalHalfAwayQuick(double value, int digits) {
+    if (digits < -22 || digits > 22) return std::nullopt;
+    std::uint64_t mantissa = 0;
+    int exponent = 0;
+    if (!FifteenDigits(std::fabs(value), mantissa, exponent)) return std::nullopt;
+    const int k = exponent - 14 + digits;  // 10^digits * |value| = mantissa * 10^k
+    constexpr std::uint64_t kExactWhole = std::uint64_t{1} << 53;
+    std::uint64_t r = 0;
+    if (k >= 0) {
+        if (k > 2) return std::nullopt;
+        r = mantissa * Ten(k);
+    } else if (-k <= 19) {
+        const std::uint64_t div = Ten(-k);
+        r = (mantissa + div / 2) / div;  // whole part of (x + 0.5); the sum stays below 2^64
+    }
+    if (r >= kExactWhole) return std::nullopt;
+    if (r == 0) return 0.0;
+    const auto whole = static_cast<double>(r);
+    const double m = digits >= 0 ? whole / kExactTens[digits] : whole * kExactTens[-digits];
+    return value < 0 ? -m : m;
+}
 
 void put2(std::string& out, int v) {
     out.push_back(static_cast<char>('0' + (v / 10) % 10));
@@ -348,6 +422,46 @@ std::string NumberText(double value) {
     if (value == 0) return "0";
     // The same text as printf's "%.15g", without the cost of printf.
     char buf[40];
+    if (std::fabs(value) >= std::numeric_limits<double>::min()) {
+        // Where the shortest text that reads back as the value has at most
+        // 15 digits, those are its 15-digit rounding with the zeros at the
+        // end dropped (a double's spacing is below a fifth of that of 15
+        // digits, so no other 15-digit decimal is as near): laid out as "%g"
+        // does, from the fast shortest conversion.
+        char* const end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific).ptr;
+        char* const e = std::find(buf, end, 'e');
+        const char* p = buf[0] == '-' ? buf + 1 : buf;
+        char digits[20];
+        int n = 0;
+        for (; p != e && n < 17; ++p) {
+            if (*p != '.') digits[n++] = *p;
+        }
+        int exponent = 0;
+        std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
+        if (n <= 15) {
+            if (exponent < -4 || exponent >= 15) {
+                *e = 'E';
+                return std::string(buf, end);
+            }
+            std::string out;
+            out.reserve(24);
+            if (value < 0) out += '-';
+            if (exponent < 0) {
+                out += "0.";
+                out.append(static_cast<std::size_t>(-exponent - 1), '0');
+                out.append(digits, static_cast<std::size_t>(n));
+            } else if (n <= exponent + 1) {
+                out.append(digits, static_cast<std::size_t>(n));
+                out.append(static_cast<std::size_t>(exponent + 1 - n), '0');
+            } else {
+                const int whole = exponent + 1;
+                out.append(digits, static_cast<std::size_t>(whole));
+                out += '.';
+                out.append(digits + whole, static_cast<std::size_t>(n - whole));
+            }
+            return out;
+        }
+    }
     const auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15).ptr;
     std::string out(buf, end);
     const size_t e = out.find('e');
@@ -382,6 +496,7 @@ long RoundHalfEvenClamped(double value, long lo, long hi) {
 std::optional<double> RoundDecimalHalfAway(double value, int digits) {
     if (!std::isfinite(value)) return std::nullopt;
     if (value == 0) return 0.0;
+    if (const auto quick = RoundDecimalHalfAwayQuick(value, digits)) return *quick;
     // The value as 15 significant digits: mantissa M (15 digits) and exponent E.
     char buf[40];
     // The same text as printf's "%.14e".

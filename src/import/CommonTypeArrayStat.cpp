@@ -1,5 +1,6 @@
 #include "import/CommonTypeArrayStat.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -474,6 +475,13 @@ void AppendSetting(std::string& key, const NumberSetting& s) {
     AppendBits(key, s.kind == NumberSetting::Kind::Number ? s.value : 0.0);
 }
 
+// `v` where it is a drop from `last`, else +0 (which leaves a sum as it
+// is): picked with a mask, as the data would make a branch unpredictable.
+inline double DropOrZero(double last, double v) {
+    const std::uint64_t mask = std::uint64_t{0} - static_cast<std::uint64_t>(last > v);
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(v) & mask);
+}
+
 }  // namespace
 
 CommonTypeArrayStat::SampleFold::SampleFold(const CommonTypeArrayStat& engine)
@@ -538,7 +546,7 @@ void CommonTypeArrayStat::SampleFold::AddNumbers(Totals& t, std::span<const doub
             maximum = v > maximum ? v : maximum;
             minimum = v < minimum ? v : minimum;
             sum += v;
-            inventory += last > v ? v : 0.0;
+            inventory += DropOrZero(last, v);
             last = v;
         }
         t.samples = samples;

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "base/TextForms.h"
 
@@ -157,6 +162,110 @@ TEST(Numbers, FifteenDigitTextIsPrintfs) {
         std::string expected(buf);
         if (const auto e = expected.find('e'); e != std::string::npos) expected[e] = 'E';
         EXPECT_EQ(NumberText(v), expected) << buf;
+    }
+}
+
+namespace {
+
+// printf's "%.15g" with an upper-case exponent.
+std::string PrintfText(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    std::string text(buf);
+    if (const auto e = text.find('e'); e != std::string::npos) text[e] = 'E';
+    return text;
+}
+
+// Rounding halves away from zero done on printf's 15 significant digits
+// ("%.14e") as decimal text, read back with strtod.
+double PrintfRounding(double value, int places) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+    std::string digits;
+    const char* p = buf;
+    for (; *p != 'e'; ++p) {
+        if (*p != '.') digits += *p;
+    }
+    const int exponent = std::atoi(p + 1);
+    const int last = exponent + places;  // index of the last digit kept
+    if (last >= 14) {  // every digit kept: the 15-digit form itself
+        const double r = std::strtod((digits + "e" + std::to_string(exponent - 14)).c_str(), nullptr);
+        return value < 0 ? -r : r;
+    }
+    std::string kept = last >= 0 ? digits.substr(0, static_cast<std::size_t>(last) + 1) : "0";
+    const bool up = last >= -1 && digits[static_cast<std::size_t>(last) + 1] >= '5';
+    if (up) {
+        int i = static_cast<int>(kept.size()) - 1;
+        for (; i >= 0 && kept[static_cast<std::size_t>(i)] == '9'; --i) kept[static_cast<std::size_t>(i)] = '0';
+        if (i < 0) {
+            kept.insert(kept.begin(), '1');
+        } else {
+            ++kept[static_cast<std::size_t>(i)];
+        }
+    }
+    const double r = std::strtod((kept + "e" + std::to_string(-places)).c_str(), nullptr);
+    return r == 0 ? 0.0 : (value < 0 ? -r : r);
+}
+
+// Numbers of the kinds a collector meets: short decimals, long averages,
+// halves at the rounding digit, exact binary halves at the 16th digit,
+// and the edges of the ranges the conversions treat alike.
+std::vector<double> NumberFamilies() {
+    std::mt19937_64 rng(27350);
+    std::vector<double> values = {0.5,
+                                  1.5,
+                                  2.5,
+                                  1.005,
+                                  2.345,
+                                  0.045,
+                                  1e-7,
+                                  9.9999999999999e-8,
+                                  1e15,
+                                  1e15 - 0.125,
+                                  999999999999999.5,
+                                  99999999999999.95,
+                                  0.0001,
+                                  0.00001,
+                                  9.5,
+                                  99.5,
+                                  0.95,
+                                  1234567890123.125,
+                                  4503599627370496.5,
+                                  1e-300,
+                                  1e300};
+    std::uniform_int_distribution<int> exp(-9, 17);
+    std::uniform_real_distribution<double> unit(1, 10);
+    std::uniform_int_distribution<long long> whole(0, 99999999);
+    for (int i = 0; i < 4000; ++i) {
+        const double sign = (i % 3 == 0) ? -1 : 1;
+        values.push_back(sign * unit(rng) * std::pow(10.0, exp(rng)));            // long digits
+        values.push_back(sign * static_cast<double>(whole(rng)) / 100);           // two decimals
+        values.push_back(sign * (static_cast<double>(whole(rng)) + 0.5) / 1000);  // a half at the fourth
+        values.push_back(sign * static_cast<double>(whole(rng)) / 3);             // thirds
+        // A binary half at the 16th significant digit: a tie for printf.
+        values.push_back(sign * (static_cast<double>(whole(rng) % 1000000 + 1000000) * 1000000 + 0.5) / 8);
+    }
+    return values;
+}
+
+}  // namespace
+
+TEST(Numbers, FifteenDigitTextMatchesPrintfOverManyNumbers) {
+    for (const double v : NumberFamilies()) {
+        ASSERT_EQ(NumberText(v), PrintfText(v)) << PrintfText(v);
+        const double rounded = RoundDecimalHalfAway(v, 2).value_or(v);
+        ASSERT_EQ(NumberText(rounded), PrintfText(rounded)) << PrintfText(rounded);
+    }
+}
+
+TEST(Numbers, RoundingMatchesDecimalTextOverManyNumbers) {
+    for (const double v : NumberFamilies()) {
+        if (std::fabs(v) >= 1e15 || std::fabs(v) < 1e-12) continue;
+        for (const int places : {-3, -1, 0, 1, 2, 3, 4, 6, 9, 14}) {
+            const auto r = RoundDecimalHalfAway(v, places);
+            ASSERT_TRUE(r.has_value()) << PrintfText(v) << " to " << places;
+            ASSERT_EQ(*r, PrintfRounding(v, places)) << PrintfText(v) << " to " << places;
+        }
     }
 }
 
