@@ -227,9 +227,22 @@ std::string DisplayDate(DateTime d) {
 }
 
 std::string DisplayDateMinutes(DateTime d) {
-    std::string out = DisplayDate(d);
-    out.resize(16);
+    std::string out;
+    AppendDisplayDateMinutes(out, d);
     return out;
+}
+void AppendDisplayDateMinutes(std::string& out, DateTime d) {
+    int year = 0, month = 0, day = 0;
+    d.ymd(year, month, day);
+    put2(out, month);
+    out += '/';
+    put2(out, day);
+    out += '/';
+    put4(out, year);
+    out += ' ';
+    put2(out, d.hour());
+    out += ':';
+    put2(out, d.minute());
 }
 
 std::string LogFileStamp(DateTime d) {
@@ -321,10 +334,14 @@ std::string OracleDateTime(DateTime d) {
 }
 
 std::string SlashYmdHm(DateTime d) {
-    int year = 0, month = 0, day = 0;
-    d.ymd(year, month, day);
     std::string out;
     out.reserve(24);
+    AppendSlashYmdHm(out, d);
+    return out;
+}
+void AppendSlashYmdHm(std::string& out, DateTime d) {
+    int year = 0, month = 0, day = 0;
+    d.ymd(year, month, day);
     auto number = [&out](int v) {
         char buf[16];
         out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
@@ -338,7 +355,6 @@ std::string SlashYmdHm(DateTime d) {
     number(d.hour());
     out += ':';
     put2(out, d.minute());
-    return out;
 }
 
 std::optional<DateOrder> DateOrderNamed(std::string_view text) {

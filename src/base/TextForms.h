@@ -18,6 +18,7 @@ std::string ConfigDate(DateTime d);
 std::string DisplayDate(DateTime d);
 // "mm/dd/yyyy HH:nn": dates of written values in activity messages.
 std::string DisplayDateMinutes(DateTime d);
+void AppendDisplayDateMinutes(std::string& out, DateTime d);
 // "mm_dd_yyyy__hh_nn_ss": the time stamp in session log file names.
 std::string LogFileStamp(DateTime d);
 // "hh:mm:ss" (24-hour): the time at the start of each log line.
@@ -33,6 +34,7 @@ std::string IsoDateTime(DateTime d);
 std::string OracleDateTime(DateTime d);
 // "yyyy/m/d h:nn": month, day and hour without leading zeros.
 std::string SlashYmdHm(DateTime d);
+void AppendSlashYmdHm(std::string& out, DateTime d);
 
 // Reads a date written month first ("3/8/2024", "03-08-2024 14:05:09",
 // "3/8/24 2:05 PM"), year first ("2024-03-08 14:05", "2024/3/8 14:05",

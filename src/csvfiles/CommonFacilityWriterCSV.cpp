@@ -110,15 +110,30 @@ bool CommonFacilityWriterCSV::OpenOutputFile() {
     return true;
 }
 
-std::string CommonFacilityWriterCSV::TagForOutput(const std::string& tag) {
+std::string_view CommonFacilityWriterCSV::TagForOutput(std::string_view tag) {
     const size_t pos = tag.find("@@");
-    return pos == std::string::npos ? tag : tag.substr(pos + 2);
+    return pos == std::string_view::npos ? tag : tag.substr(pos + 2);
 }
 
 std::string CommonFacilityWriterCSV::FormatLine(DateTime date, std::int32_t stopMinutes, const std::string& tag,
                                                 const std::string& value) {
-    return "\"" + TextForms::SlashYmdHm(date) + "\",\"" + TextForms::SlashYmdHm(date.addMinutes(stopMinutes - 1)) +
-           "\",\"" + tag + "\",\"" + value + "\"";
+    std::string line;
+    AppendLine(line, date, stopMinutes, tag, {}, value);
+    return line;
+}
+
+void CommonFacilityWriterCSV::AppendLine(std::string& out, DateTime date, std::int32_t stopMinutes,
+                                         std::string_view tag, std::string_view tagSuffix, std::string_view value) {
+    out += '"';
+    TextForms::AppendSlashYmdHm(out, date);
+    out += "\",\"";
+    TextForms::AppendSlashYmdHm(out, date.addMinutes(stopMinutes - 1));
+    out += "\",\"";
+    out += tag;
+    out += tagSuffix;
+    out += "\",\"";
+    out += value;
+    out += '"';
 }
 
 bool CommonFacilityWriterCSV::PassOnHeldLines(std::string& error) {
@@ -154,12 +169,13 @@ bool CommonFacilityWriterCSV::WriteToKorvanVelm(const std::string& typeCode, std
             throw ZepError(52,
                            "Bad file name or number: the output file " + path_ + " is not open (" + openError_ + ")");
         }
-        std::string tag = TagForOutput(scadaTag);
-        if (pw_.gCsvOutScadaStat) tag += ":" + statistic;
+        const std::string_view tag = TagForOutput(scadaTag);
+        const std::string suffix = pw_.gCsvOutScadaStat ? ":" + statistic : std::string();
         // Every text parameter writes its text, whatever its frequency.
-        const std::string shown = VarTypeFunctions::IsTextParameter(typeCode) ? text : TextForms::NumberText(value);
+        const bool isText = VarTypeFunctions::IsTextParameter(typeCode);
+        const std::string number = isText ? std::string() : TextForms::NumberText(value);
         const size_t before = held_.size();
-        held_ += FormatLine(date, stopMinutes, tag, shown);
+        AppendLine(held_, date, stopMinutes, tag, suffix, isText ? text : number);
         held_ += "\r\n";
         std::string error;
         if (!PassOnHeldLines(error)) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/DateTime.h"
@@ -77,10 +78,13 @@ public:
     bool ConnectionAlive() const { return false; }
 
     // The tag as written: the text after the first "@@" when there is one.
-    static std::string TagForOutput(const std::string& tag);
-    // One value line (without its line end).
+    static std::string_view TagForOutput(std::string_view tag);
+    // One value line (without its line end); AppendLine puts it at the end
+    // of `out`, the tag followed by `tagSuffix`.
     static std::string FormatLine(DateTime date, std::int32_t stopMinutes, const std::string& tag,
                                   const std::string& value);
+    static void AppendLine(std::string& out, DateTime date, std::int32_t stopMinutes, std::string_view tag,
+                           std::string_view tagSuffix, std::string_view value);
 
 private:
     bool OpenOutputFile();

@@ -170,9 +170,12 @@ void ZEPLoggerTXT::WriteLine(const std::string& text) {
         if (fd_ < 0) return;
         now = clock_.Now();
     }
-    const std::string time = TextForms::TimeOfDay(now);
-    if (background_ && HandOver(time, text)) return;
-    Emit(time + " : " + text + "\r\n");
+    if (timeShown_ != now) {
+        timeText_ = TextForms::TimeOfDay(now);
+        timeShown_ = now;
+    }
+    if (background_ && HandOver(timeText_, text)) return;
+    Emit(timeText_ + " : " + text + "\r\n");
 }
 
 // The line put together where it waits for the writer thread; false when

@@ -116,6 +116,9 @@ private:
     bool stopWriter_ = false;
     std::string currentFile_;
     DateTime logDate_;
+    // The time text of the last line, for the lines of the same second.
+    std::optional<DateTime> timeShown_;
+    std::string timeText_;
 
     int keepDays_ = 30;
     std::string sweepDir_;

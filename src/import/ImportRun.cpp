@@ -1,5 +1,6 @@
 #include "import/ImportRun.h"
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -440,10 +441,25 @@ bool ImportRun::WriteResult(const LooseValue& value, const CommonTypeVarRec& rec
 
 void ImportRun::LogWriteOutcome(const CommonTypeVarRec& rec, const std::string& text) {
     // A text value comes from a data file and may be of any length.
-    const std::string shown = text.size() > kShownValueLength ? TextForms::Excerpt(text, kShownValueLength) : text;
-    const std::string line = "Wrote " + TextForms::DisplayDateMinutes(writer_->PerfromedWriteDateStamp) + "  " +
-                             rec.gFacilID() + ":" + std::to_string(rec.gNumber()) + "\t" + rec.gName() + "\t" + shown +
-                             " " + rec.gUnits();
+    std::string line;
+    line.reserve(64 + rec.gFacilID().size() + rec.gName().size() + std::min(text.size(), kShownValueLength + 32) +
+                 rec.gUnits().size());
+    line += "Wrote ";
+    TextForms::AppendDisplayDateMinutes(line, writer_->PerfromedWriteDateStamp);
+    line += "  ";
+    line += rec.gFacilID();
+    line += ':';
+    line += std::to_string(rec.gNumber());
+    line += '\t';
+    line += rec.gName();
+    line += '\t';
+    if (text.size() > kShownValueLength) {
+        line += TextForms::Excerpt(text, kShownValueLength);
+    } else {
+        line += text;
+    }
+    line += ' ';
+    line += rec.gUnits();
     if (writer_->PerfromedLogicalWrite) {
         ++counters_.logicalWrites;
         Activity(line, 0);

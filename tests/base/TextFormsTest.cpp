@@ -19,6 +19,7 @@ TEST(DateFormats, EachNamedFormat) {
     const DateTime t = D(2024, 3, 8, 14, 5, 9);
     EXPECT_EQ(ConfigDate(t), "03-08-2024 14:05:09");
     EXPECT_EQ(DisplayDate(t), "03/08/2024 14:05:09");
+    EXPECT_EQ(DisplayDateMinutes(t), "03/08/2024 14:05");
     EXPECT_EQ(LogFileStamp(D(2026, 12, 8, 21, 30, 12)), "12_08_2026__21_30_12");
     EXPECT_EQ(TimeOfDay(t), "14:05:09");
     EXPECT_EQ(IsoDateTime(t), "2024-03-08 14:05:09");
@@ -188,7 +189,7 @@ double PrintfRounding(double value, int places) {
     }
     const int exponent = std::atoi(p + 1);
     const int last = exponent + places;  // index of the last digit kept
-    if (last >= 14) {  // every digit kept: the 15-digit form itself
+    if (last >= 14) {                    // every digit kept: the 15-digit form itself
         const double r = std::strtod((digits + "e" + std::to_string(exponent - 14)).c_str(), nullptr);
         return value < 0 ? -r : r;
     }
