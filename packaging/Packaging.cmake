@@ -96,9 +96,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.korvan.example)
 # Library dependencies from the programs themselves (dpkg-shlibdeps), plus
-# what they run or load without linking to it.
+# what they run or load without linking to it (unixodbc's tools, libcurl).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "unixodbc, adduser")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "unixodbc, adduser, libcurl4")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "odbc-postgresql, qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "SCADA CSV collector for Velm
 The collector reads the SCADA data files (CSV, wide or narrow) that a

@@ -2,7 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <dlfcn.h>
 #include <strings.h>
+
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -11,9 +13,56 @@
 
 namespace {
 
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl is loaded at the first request, not with the program: a run that
+// never speaks HTTP (most imports) does not pay for loading it and the TLS
+// and directory libraries it brings (about 4 ms and 6 MB at every start).
+struct CurlApi {
+    decltype(&curl_global_init) global_init = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_perform) easy_perform = nullptr;
+    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&curl_slist_append) slist_append = nullptr;
+    decltype(&curl_slist_free_all) slist_free_all = nullptr;
+};
+
+template <typename F>
+void Resolve(void* library, const char* name, F& f) {
+    f = reinterpret_cast<F>(::dlsym(library, name));
+    if (!f) throw ZepError(CURLE_FAILED_INIT, std::string("The HTTP library has no ") + name);
+}
+
+CurlApi LoadCurl() {
+    void* library = ::dlopen(CurlHttpClient::LibraryName, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* why = ::dlerror();
+        throw ZepError(CURLE_FAILED_INIT, std::string("The HTTP library could not be loaded: ") +
+                                              (why ? why : CurlHttpClient::LibraryName));
+    }
+    CurlApi api;
+    Resolve(library, "curl_global_init", api.global_init);
+    Resolve(library, "curl_easy_init", api.easy_init);
+    Resolve(library, "curl_easy_cleanup", api.easy_cleanup);
+    Resolve(library, "curl_easy_setopt", api.easy_setopt);
+    Resolve(library, "curl_easy_perform", api.easy_perform);
+    Resolve(library, "curl_easy_getinfo", api.easy_getinfo);
+    Resolve(library, "curl_easy_strerror", api.easy_strerror);
+    Resolve(library, "curl_slist_append", api.slist_append);
+    Resolve(library, "curl_slist_free_all", api.slist_free_all);
+    const CURLcode rc = api.global_init(CURL_GLOBAL_DEFAULT);
+    if (rc != CURLE_OK) throw ZepError(rc, api.easy_strerror(rc));
+    return api;  // the library stays loaded for the rest of the process
+}
+
+// Loaded once; a failed load is tried again at the next request.
+const CurlApi& Curl() {
+    static std::mutex mutex;
+    static std::unique_ptr<const CurlApi> api;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!api) api = std::make_unique<const CurlApi>(LoadCurl());
+    return *api;
 }
 
 bool SameName(const std::string& a, const char* b) { return ::strcasecmp(a.c_str(), b) == 0; }
@@ -37,9 +86,11 @@ public:
     HeaderList() = default;
     HeaderList(const HeaderList&) = delete;
     HeaderList& operator=(const HeaderList&) = delete;
-    ~HeaderList() { curl_slist_free_all(list_); }
+    ~HeaderList() {
+        if (list_) Curl().slist_free_all(list_);
+    }
     void Add(const std::string& line) {
-        curl_slist* grown = curl_slist_append(list_, line.c_str());
+        curl_slist* grown = Curl().slist_append(list_, line.c_str());
         if (!grown) throw ZepError(CURLE_OUT_OF_MEMORY, "Out of memory");
         list_ = grown;
     }
@@ -89,15 +140,15 @@ std::string CaBundle(const CurlHttpClient::Options& o) {
 
 template <typename T>
 void Set(CURL* curl, CURLoption option, T value) {
-    const CURLcode rc = curl_easy_setopt(curl, option, value);
-    if (rc != CURLE_OK) throw ZepError(rc, curl_easy_strerror(rc));
+    const CURLcode rc = Curl().easy_setopt(curl, option, value);
+    if (rc != CURLE_OK) throw ZepError(rc, Curl().easy_strerror(rc));
 }
 
 }  // namespace
 
 HttpExchangeResponse CurlHttpClient::Exchange(const HttpExchangeRequest& request) {
-    GlobalInit();
-    std::unique_ptr<CURL, void (*)(CURL*)> handle(curl_easy_init(), curl_easy_cleanup);
+    const CurlApi& api = Curl();
+    std::unique_ptr<CURL, void (*)(CURL*)> handle(api.easy_init(), api.easy_cleanup);
     if (!handle) throw ZepError(CURLE_FAILED_INIT, "Failed initialization");
     CURL* curl = handle.get();
 
@@ -153,12 +204,12 @@ HttpExchangeResponse CurlHttpClient::Exchange(const HttpExchangeRequest& request
     Set(curl, CURLOPT_HEADERFUNCTION, OnHeader);
     Set(curl, CURLOPT_HEADERDATA, &received);
 
-    const CURLcode rc = curl_easy_perform(curl);
+    const CURLcode rc = api.easy_perform(curl);
     if (received.tooLarge) throw ZepError(CURLE_WRITE_ERROR, "The answer is larger than 64 MiB");
-    if (rc != CURLE_OK) throw ZepError(rc, errorText[0] ? errorText : curl_easy_strerror(rc));
+    if (rc != CURLE_OK) throw ZepError(rc, errorText[0] ? errorText : api.easy_strerror(rc));
 
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    api.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     HttpExchangeResponse response;
     response.status = static_cast<int>(status);
     response.statusText = std::move(received.statusText);

@@ -53,6 +53,9 @@ public:
         bool noProxy = false;
     };
 
+    // Loaded at the first request; until then the program does without it.
+    static constexpr const char* LibraryName = "libcurl.so.4";
+
     CurlHttpClient() = default;
     explicit CurlHttpClient(Options options) : options_(std::move(options)) {}
 

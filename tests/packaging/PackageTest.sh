@@ -77,7 +77,7 @@ check "the changelog's newest entry is version $version" \
 depends=$(field Depends)
 echo "Depends: $depends"
 depends_on() { sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends" | grep -Fxq "$1"; }
-for dep in unixodbc adduser libc6 libodbc2 libqt6widgets6 libstdc++6; do
+for dep in unixodbc adduser libcurl4 libc6 libodbc2 libqt6widgets6 libstdc++6; do
     check "Depends on $dep" depends_on "$dep"
 done
 check "Recommends odbc-postgresql" grep -q odbc-postgresql <<<"$(field Recommends)"
