@@ -2,6 +2,10 @@
 
 #include <cctype>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 char SeparatorChar(std::string_view strSeparator) { return strSeparator == "," ? ',' : '\t'; }
 
 namespace {
@@ -44,6 +48,50 @@ std::size_t SplitPlain(std::string_view line, char separator, std::vector<FieldS
     }
 }
 
+#if defined(__SSE2__)
+// A line with neither blanks nor quotes (what data files nearly always
+// hold): its fields are the pieces between separators, found 16 bytes at a
+// time. False, with nothing added, at the first blank or quote: the line
+// then takes one of the ways above.
+bool SplitBare(std::string_view line, char separator, std::vector<FieldSpan>& out) {
+    const std::size_t before = out.size();
+    const char* const data = line.data();
+    const std::size_t n = line.size();
+    const __m128i separators = _mm_set1_epi8(separator);
+    const __m128i blanks = _mm_set1_epi8(' ');
+    const __m128i quotes = _mm_set1_epi8('"');
+    std::size_t start = 0;
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, blanks), _mm_cmpeq_epi8(block, quotes))) != 0) {
+            out.resize(before);
+            return false;
+        }
+        auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, separators)));
+        while (bits != 0) {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(bits));
+            out.push_back(FieldSpan{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(at - start)});
+            start = at + 1;
+            bits &= bits - 1;
+        }
+    }
+    for (; i < n; ++i) {
+        const char c = data[i];
+        if (c == ' ' || c == '"') {
+            out.resize(before);
+            return false;
+        }
+        if (c == separator) {
+            out.push_back(FieldSpan{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(i - start)});
+            start = i + 1;
+        }
+    }
+    out.push_back(FieldSpan{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(n - start)});
+    return true;
+}
+#endif
+
 }  // namespace
 
 long FieldNamed(std::string_view header, std::span<const FieldSpan> fields, std::string_view name) {
@@ -61,6 +109,10 @@ long FieldNamed(std::string_view header, std::span<const FieldSpan> fields, std:
 }
 
 std::size_t SplitCsvFields(std::string_view line, char separator, std::vector<FieldSpan>& out) {
+#if defined(__SSE2__)
+    const std::size_t before = out.size();
+    if (SplitBare(line, separator, out)) return out.size() - before;
+#endif
     if (line.find('"') == std::string_view::npos) return SplitPlain(line, separator, out);
     return SplitCsvFieldsByState(line, separator, out);
 }

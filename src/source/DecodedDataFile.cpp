@@ -48,23 +48,21 @@ std::optional<double> FieldNumber(std::string_view field) {
         negative = *p == '-';
         ++p;
     }
+    auto digit = [](char c) { return static_cast<unsigned>(c - '0') < 10u; };
     std::uint64_t mantissa = 0;
-    int digits = 0;
+    const char* const wholeStart = p;
+    for (; p != end && digit(*p); ++p) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+    const auto whole = static_cast<int>(p - wholeStart);
     int decimals = 0;
-    bool point = false;
-    for (; p != end; ++p) {
-        const char c = *p;
-        if (c >= '0' && c <= '9') {
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-            ++digits;
-            if (point) ++decimals;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            return TextForms::ParseNumber(field);
-        }
+    if (p != end && *p == '.') {
+        const char* const fractionStart = ++p;
+        for (; p != end && digit(*p); ++p) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+        decimals = static_cast<int>(p - fractionStart);
     }
-    if (digits == 0 || digits > 15) return TextForms::ParseNumber(field);
+    // Anything after the digits, no digit at all, or more than 15 of them
+    // (the whole number might not be exact): the general conversion.
+    const int digits = whole + decimals;
+    if (p != end || digits == 0 || digits > 15) return TextForms::ParseNumber(field);
     static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const double v = static_cast<double>(mantissa) / kPowers[decimals];

@@ -88,12 +88,24 @@ TEST(MaskMatches, WildcardsWithoutRegardToCase) {
 TEST(SplitCsvFields, LinesWithoutQuotesSplitAsByTheStates) {
     // Lines of blanks, separators of both kinds, TABs and letters, with and
     // without quotes: the short way for plain lines gives the same spans.
+    // Long lines without blanks or quotes (split a block at a time), some
+    // with one blank or quote put anywhere in them, take the same spans too.
     std::mt19937 rng(11);
     const char alphabet[] = {' ', ' ', ',', ',', '\t', 'a', '7', '"'};
-    for (int i = 0; i < 20000; ++i) {
-        const int length = std::uniform_int_distribution<int>(0, 12)(rng);
+    const char bare[] = {',', ',', '\t', 'a', '7', '.'};
+    for (int i = 0; i < 30000; ++i) {
         std::string line;
-        for (int k = 0; k < length; ++k) line += alphabet[std::uniform_int_distribution<int>(0, i % 2 ? 7 : 6)(rng)];
+        if (i % 3 != 2) {
+            const int length = std::uniform_int_distribution<int>(0, 12)(rng);
+            for (int k = 0; k < length; ++k)
+                line += alphabet[std::uniform_int_distribution<int>(0, i % 2 ? 7 : 6)(rng)];
+        } else {
+            const int length = std::uniform_int_distribution<int>(0, 70)(rng);
+            for (int k = 0; k < length; ++k) line += bare[std::uniform_int_distribution<int>(0, 5)(rng)];
+            if (i % 2 && !line.empty()) {
+                line[std::uniform_int_distribution<std::size_t>(0, line.size() - 1)(rng)] = i % 4 == 1 ? ' ' : '"';
+            }
+        }
         for (const char separator : {',', '\t'}) {
             std::vector<FieldSpan> fast, byState;
             const std::size_t n = SplitCsvFields(line, separator, fast);
