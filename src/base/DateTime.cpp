@@ -1,6 +1,7 @@
 #include "base/DateTime.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 // 1899-12-30 is 25569 days before 1970-01-01.
@@ -63,9 +64,16 @@ double DateTime::toDays() const { return static_cast<double>(secs_) / SecondsPer
 std::int64_t DateTime::dayNumber() const { return floorDiv(secs_, SecondsPerDay); }
 
 DateTime::Civil DateTime::civil() const {
-    Civil c{};
-    CivilFromDays(dayNumber() - kEpochOffsetDays, c.y, c.m, c.d);
-    return c;
+    // Dates put into text one after the other mostly fall on the same day:
+    // each thread keeps the last day's parts.
+    thread_local std::int64_t lastDay = std::numeric_limits<std::int64_t>::min();
+    thread_local Civil last{};
+    const std::int64_t day = dayNumber();
+    if (day != lastDay) {
+        CivilFromDays(day - kEpochOffsetDays, last.y, last.m, last.d);
+        lastDay = day;
+    }
+    return last;
 }
 
 int DateTime::year() const { return civil().y; }
