@@ -208,19 +208,9 @@ std::string ConfigDate(DateTime d) {
 }
 
 std::string DisplayDate(DateTime d) {
-    int year = 0, month = 0, day = 0;
-    d.ymd(year, month, day);
     std::string out;
     out.reserve(19);
-    put2(out, month);
-    out += '/';
-    put2(out, day);
-    out += '/';
-    put4(out, year);
-    out += ' ';
-    put2(out, d.hour());
-    out += ':';
-    put2(out, d.minute());
+    AppendDisplayDateMinutes(out, d);
     out += ':';
     put2(out, d.second());
     return out;
