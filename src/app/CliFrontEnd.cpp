@@ -25,6 +25,7 @@
 #include "foundation/ConfigProtection.h"
 #include "foundation/ProcessWide.h"
 #include "foundation/ProgramIdentity.h"
+#include "foundation/SettingKeys.h"
 #include "foundation/SettingRules.h"
 #include "foundation/SettingsReader.h"
 #include "orchestration/DatabaseImportOrchestration.h"
@@ -198,10 +199,10 @@ std::string Visible(std::string_view value) {
 
 // The keys that have a command of their own, which asks for what they need.
 const char* OwnCommand(const std::string& key) {
-    if (key == ConfigProtection::kFlagKey || key == ConfigProtection::kPasswordKey) {
+    if (key == Path(ConfigProtection::kFlagKey) || key == Path(ConfigProtection::kPasswordKey)) {
         return "`x27350-cli protect on` or `x27350-cli protect off`, which ask for the passwords";
     }
-    if (key == "CSV\\CSV_EXP_PWD") return "`x27350-cli cloud set-password`, which stores it scrambled";
+    if (key == Path(Key::CsvExpPwd)) return "`x27350-cli cloud set-password`, which stores it scrambled";
     return nullptr;
 }
 
@@ -282,7 +283,7 @@ int RunConfig(CliProcess& proc, const std::vector<std::string>& assignments, con
             return config.item(std::string(key));
         };
         for (const SettingRules::Combination* c : SettingRules::BrokenCombinations(valueOf, changed)) {
-            err << "Refused: " << SettingRules::Describe(*c, Visible(valueOf(c->key))) << ".\n";
+            err << "Refused: " << SettingRules::Describe(*c, Visible(valueOf(Path(c->key)))) << ".\n";
             refused = true;
         }
     }
@@ -388,7 +389,7 @@ int RunSetCloudPassword(CliProcess& proc, const std::string& passwordFile, const
         err << "The password cannot be stored: " << e.text() << "\n";
         return 2;
     }
-    proc.pw.gConfiguration.setItem("CSV\\CSV_EXP_PWD", stored);
+    proc.pw.gConfiguration.setItem(Key::CsvExpPwd, stored);
     proc.pw.gCsvExpPwd = password;
     CliPasswordAsker asker(configPasswordFile, err);
     proc.pw.passwordAsker = &asker;
@@ -469,14 +470,15 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     ImportArgs importArgs;
     import->add_option("--from", importArgs.from, "Start of the range: YYYY-MM-DD HH:MM[:SS] or MM/DD/YYYY HH:MM[:SS]");
     import->add_option("--to", importArgs.to, "End of the range (same forms)");
-    import->add_flag("--fixed", importArgs.fixed,
-                     "The configured fixed range, OPTIONS\\NOIU\\ASKFORDATES\\FIX_STARTDATE to FIX_ENDDATE "
-                     "(not with --from/--to)");
+    import->add_flag(
+        "--fixed", importArgs.fixed,
+        "The configured fixed range, " + Path(Key::AskForDatesFixStartDate) + " to FIX_ENDDATE (not with --from/--to)");
     import->add_flag("--test", importArgs.test, "Test mode: decide every write, save nothing");
     import->add_flag("--wait", importArgs.wait,
                      "Wait for an import already running in the program folder instead of exiting with status 75");
-    import->add_option("--velm-user", importArgs.velmUser,
-                       "Velm user of type Super, when OPTIONS\\PASSWORD_PROTECT_INTERACTIVE_IMPORT=YES asks for one");
+    import->add_option(
+        "--velm-user", importArgs.velmUser,
+        "Velm user of type Super, when " + Path(Key::PasswordProtectInteractiveImport) + "=YES asks for one");
     import->add_option("--velm-password-file", importArgs.velmPasswordFile,
                        "File whose first line is that user's password");
     import->footer(
@@ -497,8 +499,8 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     CLI::App* cloud = AddCloudCommand(&app, cloudArgs);
     // The cloud password is stored scrambled, so it cannot be set with `config`.
     std::string cloudPasswordFile, cloudConfigPasswordFile;
-    CLI::App* setPassword =
-        cloud->add_subcommand("set-password", "Store the cloud password (CSV\\CSV_EXP_PWD) in its scrambled form");
+    CLI::App* setPassword = cloud->add_subcommand(
+        "set-password", "Store the cloud password (" + Path(Key::CsvExpPwd) + ") in its scrambled form");
     setPassword->add_option("--password-file", cloudPasswordFile,
                             "File whose first line is the cloud password (default: standard input)");
     setPassword->add_option("--config-password-file", cloudConfigPasswordFile,
@@ -524,7 +526,7 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     CLI::App* status = app.add_subcommand("status", "State of the service and the tail of its session log");
     long statusBytes = 0;
     status->add_option("--bytes", statusBytes,
-                       "How much of the end of the log to show (default OPTIONS\\REFRESH_LOGSIZE)");
+                       "How much of the end of the log to show (default " + Path(Key::RefreshLogSize) + ")");
     status->footer(
         "Exit status (as systemctl is-active):\n"
         "  0    the service is running\n"

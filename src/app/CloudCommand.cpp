@@ -7,18 +7,19 @@
 #include "cloud/CloudLogin.h"
 #include "cloud/CloudUpload.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
 #include "platform/FileSystem.h"
 
 CLI::App* AddCloudCommand(CLI::App* app, CloudArgs& a) {
     CLI::App* cloud = app->add_subcommand("cloud", "Cloud service: check the login, list the plants, upload a file");
     cloud->require_subcommand(1);
-    cloud->add_subcommand("login", "Log in with the configured cloud user (CSV\\CSV_EXP_URL, _USER, _PWD)")
+    cloud->add_subcommand("login", "Log in with the configured cloud user (" + Path(Key::CsvExpUrl) + ", _USER, _PWD)")
         ->callback([&a] { a.action = "login"; });
     cloud->add_subcommand("plants", "List the plants of the user's tenant: twin id, tab, name")->callback([&a] {
         a.action = "plants";
     });
     CLI::App* upload =
-        cloud->add_subcommand("upload", "Upload a CSV file to the configured plant (CSV\\CSV_EXP_PLANT_ID)");
+        cloud->add_subcommand("upload", "Upload a CSV file to the configured plant (" + Path(Key::CsvExpPlantId) + ")");
     upload->add_option("file", a.file, "The CSV file to upload")->required();
     upload->callback([&a] { a.action = "upload"; });
     return cloud;

@@ -8,6 +8,7 @@
 #include "base/TextForms.h"
 #include "foundation/ProcessWide.h"
 #include "foundation/RunLock.h"
+#include "foundation/SettingKeys.h"
 #include "foundation/SettingsReader.h"
 #include "orchestration/DatabaseImportOrchestration.h"
 #include "orchestration/ImportOrchestration.h"
@@ -55,18 +56,18 @@ int RunImportCommand(ProcessWide& pw, const ImportArgs& args, std::ostream& err)
         }
         // The range the interactive import takes when it asks for no dates.
         const SettingsReader settings(pw.gConfiguration);
-        const std::string startKey = "OPTIONS\\NOIU\\ASKFORDATES\\FIX_STARTDATE";
-        const std::string endKey = "OPTIONS\\NOIU\\ASKFORDATES\\FIX_ENDDATE";
+        const Key startKey = Key::AskForDatesFixStartDate;
+        const Key endKey = Key::AskForDatesFixEndDate;
         const auto from = settings.Date(startKey);
         const auto to = settings.Date(endKey);
         if (!from || !to) {
-            const std::string& key = !from ? startKey : endKey;
-            err << key << " is not a date (MM-DD-YYYY HH:MM:SS): '" << pw.gConfiguration.item(key) << "'\n";
+            const Key key = !from ? startKey : endKey;
+            err << Path(key) << " is not a date (MM-DD-YYYY HH:MM:SS): '" << pw.gConfiguration.item(key) << "'\n";
             return kExitArguments;
         }
         if (!(*from < *to)) {
-            err << startKey << " (" << pw.gConfiguration.item(startKey) << ") must be before " << endKey << " ("
-                << pw.gConfiguration.item(endKey) << ")\n";
+            err << Path(startKey) << " (" << pw.gConfiguration.item(startKey) << ") must be before " << Path(endKey)
+                << " (" << pw.gConfiguration.item(endKey) << ")\n";
             return kExitArguments;
         }
         request.fixedRange = std::make_pair(*from, *to);

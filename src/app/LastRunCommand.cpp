@@ -10,6 +10,7 @@
 #include "base/ZepError.h"
 #include "foundation/ConfigProtection.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
 #include "import/CommonLastRun.h"
 #include "platform/Clock.h"
 #include "platform/DbConnection.h"
@@ -60,7 +61,8 @@ std::unique_ptr<DbConnection> OpenRoot(ProcessWide& pw, std::ostream& err, int& 
     auto root = OpenVelmConnection(pw, {}, "", why, error);
     if (root) return root;
     if (why == VelmOpenFailure::Manager) {
-        err << "The connection settings (KORVANVELM\\KORVANVELM_CONNECTION_...) cannot be used.\n";
+        err << "The connection settings (" << Path(Key::SectionKorvanvelm)
+            << "\\KORVANVELM_CONNECTION_...) cannot be used.\n";
         code = 2;
     } else {
         err << "Unable to connect to Korvan Velm: " << error << "\n";
@@ -71,8 +73,8 @@ std::unique_ptr<DbConnection> OpenRoot(ProcessWide& pw, std::ostream& err, int& 
 
 bool NoCollector(const ProcessWide& pw, std::int32_t id, std::ostream& err) {
     if (id != 0) return false;
-    err << "No collector is configured: KORVANVELM\\Y5_SERVER_INTERFACE_ID is '"
-        << pw.gConfiguration.item("KORVANVELM\\Y5_SERVER_INTERFACE_ID") << "' (set it with x27350-cli config).\n";
+    err << "No collector is configured: " << Path(Key::Y5ServerInterfaceId) << " is '"
+        << pw.gConfiguration.item(Key::Y5ServerInterfaceId) << "' (set it with x27350-cli config).\n";
     return true;
 }
 
@@ -142,7 +144,7 @@ int SetLastRun(ProcessWide& pw, const LastRunArgs& args, IConfigPasswordAsker& a
     try {
         // A mistyped name would otherwise leave a run record nobody reads.
         if (root->Query("Select interface_id from y5_server where interface_id = ?", {DbValue(id)}).empty()) {
-            err << "Collector " << id << " (KORVANVELM\\Y5_SERVER_INTERFACE_ID) does not exist in Korvan Velm.\n";
+            err << "Collector " << id << " (" << Path(Key::Y5ServerInterfaceId) << ") does not exist in Korvan Velm.\n";
             root->Close();
             return 2;
         }

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
 #include "platform/FileSystem.h"
 #include "service/ZEPntSvcWatcher.h"
 
@@ -20,7 +21,7 @@ int RunStatusCommand(ProcessWide& pw, long bytes, std::ostream& out, std::ostrea
     if (!manager) manager = std::make_shared<ZEPntSvcCM>();
     ZEPntSvcWatcher watcher(FileSystem::Join(pw.programFolder, pw.exeName + ".log_handle"), manager);
     watcher.Init();
-    const std::string name = pw.gConfiguration.item("OPTIONS\\INSTANCE_SERVICE_NAME");
+    const std::string name = pw.gConfiguration.item(Key::InstanceServiceName);
     std::string error;
     int status = kStatusUnknown;
     if (watcher.InitServiceControl(name, error)) {
@@ -31,7 +32,7 @@ int RunStatusCommand(ProcessWide& pw, long bytes, std::ostream& out, std::ostrea
         out << "Service " << name << ": N/A\n";
         err << "The state of service " << name << " is unknown: " << error << "\n";
     }
-    if (bytes <= 0) bytes = ZEPntSvcWatcher::WholeNumber(pw.gConfiguration.item("OPTIONS\\REFRESH_LOGSIZE"), 4096);
+    if (bytes <= 0) bytes = ZEPntSvcWatcher::WholeNumber(pw.gConfiguration.item(Key::RefreshLogSize), 4096);
     const std::string log = watcher.LastLogFilePath();
     if (log.empty()) {
         out << "No service session log yet (" << pw.exeName << ".log_handle not found).\n";

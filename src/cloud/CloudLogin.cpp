@@ -4,6 +4,7 @@
 #include "cloud/CFormUrlEncoderCSV.h"
 #include "cloud/CloudJson.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
 
 using CloudJson::Json;
 
@@ -80,8 +81,8 @@ std::optional<std::string> ApiBaseUrl(const std::string& url, const std::string&
 }
 
 std::string NoApiBaseUrlMessage(const std::string& url) {
-    return "The cloud URL '" + url +
-           "' gives no API address: its host name must have the form name-domain (CSV\\CSV_EXP_URL).";
+    return "The cloud URL '" + url + "' gives no API address: its host name must have the form name-domain (" +
+           Path(Key::CsvExpUrl) + ").";
 }
 
 std::string CRequestGetAccessTokenCSV::RequestBody() const {

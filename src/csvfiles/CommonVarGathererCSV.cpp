@@ -3,6 +3,7 @@
 #include "base/TextForms.h"
 #include "foundation/CommonGlobals.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 
@@ -48,8 +49,8 @@ bool CommonVarGathererCSV::ReadKorvanVelm() {
         // The path is used as configured, directly followed by the name.
         const std::string shown = pw_.gCsvInPath + pw_.gCsvInFilename;
         if (pw_.gCsvInFilename.empty()) {
-            return Fail("No variable list is configured: CSV\\CSV_IN_FILENAME is empty (folder '" + pw_.gCsvInPath +
-                        "').");
+            return Fail("No variable list is configured: " + Path(Key::CsvInFilename) + " is empty (folder '" +
+                        pw_.gCsvInPath + "').");
         }
         const std::string file = FileSystem::NativePath(shown);
         if (!FileSystem::IsFile(file)) return Fail("Importfile '" + shown + "' Does not exist!");

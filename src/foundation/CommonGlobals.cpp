@@ -4,6 +4,7 @@
 #include "foundation/ConfigProtection.h"
 #include "foundation/ProcessWide.h"
 #include "foundation/ProgramIdentity.h"
+#include "foundation/SettingKeys.h"
 #include "foundation/SettingsReader.h"
 
 void LogActivity(ProcessWide& pw, const std::string& text, int level) {
@@ -22,7 +23,7 @@ std::string AuditUserName(const ProcessWide& pw) {
 bool SaveConfiguration(ProcessWide& pw) {
     ZEPConfiguration& config = pw.gConfiguration;
     if (!config.ChangeWasMade()) return false;
-    config.EncryptData(TextForms::Upper(config.item("OPTIONS\\ENCRYPT_PROTECT_CONFIG")) == "YES");
+    config.EncryptData(TextForms::Upper(config.item(Key::EncryptProtectConfig)) == "YES");
     if (ConfigProtection::IsOn(config)) {
         if (pw.gNTServiceMode || !pw.passwordAsker) {
             // Nobody can answer the password question here; the save must not wait for one.

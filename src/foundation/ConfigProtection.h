@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include "foundation/SettingKeys.h"
 
 class ZEPConfiguration;
 
@@ -12,8 +13,8 @@ class ZEPConfiguration;
 // passwords.
 namespace ConfigProtection {
 
-inline constexpr const char* kFlagKey = "OPTIONS\\PASSWORD_PROTECT_CONFIG";
-inline constexpr const char* kPasswordKey = "OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD";
+inline constexpr Key kFlagKey = Key::PasswordProtectConfig;
+inline constexpr Key kPasswordKey = Key::PasswordProtectConfigPassword;
 inline constexpr const char* kInvalidPassword = "Provided Current Password is invalid";
 inline constexpr const char* kPasswordsDiffer = "New passwords do not match.";
 

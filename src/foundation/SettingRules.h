@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/SettingKeys.h"
+
 // The rules that setting values follow, in one table for every front end:
 // what the readers of each key can use, and what a settings dialog stores
 // when the operator types something else into the key's box. The batch
@@ -17,6 +19,9 @@
 // dialogs clamp or keep the stored value as their own rules say. Keys
 // without a rule take any text.
 namespace SettingRules {
+
+// The largest whole number a setting holds (a 32-bit integer).
+constexpr long kLargestWhole = 2147483647L;
 
 enum class Kind {
     YesNo,        // "YES" / "NO"
@@ -52,7 +57,7 @@ struct Choice {
 };
 
 struct Rule {
-    std::string_view key;
+    std::string_view key;  // the key's path, filled in by the settings table
     Kind kind = Kind::Text;
     Letters letters = Letters::Exact;
     long lo = 0, hi = 0;                     // WholeNumber
@@ -68,10 +73,87 @@ struct Rule {
     bool boxChecksLow = false;  // Column: refuses numbers below lo
 };
 
+// The forms a rule is written in, in the settings table.
+namespace Make {
+
+constexpr Rule YesNo(Letters letters = Letters::Exact) {
+    Rule r;
+    r.kind = Kind::YesNo;
+    r.letters = letters;
+    return r;
+}
+
+constexpr Rule TrueFalse(Letters letters) {
+    Rule r;
+    r.kind = Kind::TrueFalse;
+    r.letters = letters;
+    return r;
+}
+
+constexpr Rule Whole(long lo, long hi, std::string_view unit = {}) {
+    Rule r;
+    r.kind = Kind::WholeNumber;
+    r.lo = lo;
+    r.hi = hi;
+    r.unit = unit;
+    return r;
+}
+
+constexpr Rule Shown(Rule r, std::string_view range) {
+    r.shownRange = range;
+    return r;
+}
+
+constexpr Rule Date() {
+    Rule r;
+    r.kind = Kind::Date;
+    return r;
+}
+
+constexpr Rule OneOf(std::span<const Choice> choices) {
+    Rule r;
+    r.kind = Kind::Choice;
+    r.choices = choices;
+    return r;
+}
+
+constexpr Rule Text(bool notBlank, std::size_t minChars = 0, std::size_t maxChars = 0) {
+    Rule r;
+    r.kind = Kind::Text;
+    r.notBlank = notBlank;
+    r.minChars = minChars;
+    r.maxChars = maxChars;
+    return r;
+}
+
+// `bits`: the integer size the dialog converts to; `below`: what it stores
+// for a number below the range (the lower bound unless it says otherwise).
+constexpr Rule Clamped(Rule r, int bits) {
+    r.box = Box::Clamped;
+    r.boxBits = bits;
+    r.boxBelow = r.lo;
+    return r;
+}
+
+constexpr Rule BelowGives(Rule r, long value) {
+    r.boxBelow = value;
+    return r;
+}
+
+constexpr Rule InBox(Rule r, Box box, std::string_view name = {}, bool checksLow = false) {
+    r.box = box;
+    r.boxName = name;
+    r.boxChecksLow = checksLow;
+    return r;
+}
+
+}  // namespace Make
+
 // Every rule, in the order of the configuration file.
 std::span<const Rule> All();
 // The rule of a key (upper case), or null when it takes any text.
 const Rule* Find(std::string_view key);
+const Rule* Find(Key key);
 
 // Characters of a UTF-8 text (a byte that is not UTF-8 counts as one), as
 // the length rules count them.
@@ -104,9 +186,9 @@ DialogValue ApplyTyped(const Rule& rule, std::string_view typed);
 // A rule between two keys: when `key` holds a value for which `holds` is
 // true, `otherKey` must hold one for which `needs` is true.
 struct Combination {
-    std::string_view key;
+    Key key;
     bool (*holds)(std::string_view value);
-    std::string_view otherKey;
+    Key otherKey;
     bool (*needs)(std::string_view value);
     std::string_view requirement;    // what `otherKey` must be, as "must be ..."
     std::string_view dialogMessage;  // what the settings dialog says, refusing to apply

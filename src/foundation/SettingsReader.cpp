@@ -1,9 +1,11 @@
 #include "foundation/SettingsReader.h"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "base/TextForms.h"
 #include "base/ZepError.h"
+#include "foundation/SettingRules.h"
 #include "foundation/ZEPConfiguration.h"
 
 namespace SettingsText {
@@ -26,26 +28,52 @@ std::optional<long> WholeNumber(std::string_view text, long lo, long hi) {
 
 }  // namespace SettingsText
 
-std::string SettingsReader::Text(const std::string& key) const { return config_.item(key); }
+std::string SettingsReader::Text(Key key) const { return config_.item(Path(key)); }
 
-std::optional<double> SettingsReader::Number(const std::string& key) const { return TextForms::ParseNumber(Text(key)); }
+bool SettingsReader::Flag(Key key) const {
+    const SettingRules::Rule* rule = SettingRules::Find(key);
+    if (!rule || (rule->kind != SettingRules::Kind::YesNo && rule->kind != SettingRules::Kind::TrueFalse)) {
+        throw std::logic_error("not a flag: " + Path(key));
+    }
+    const std::string text = Text(key);
+    const std::string_view on = rule->kind == SettingRules::Kind::YesNo ? "YES" : "TRUE";
+    switch (rule->letters) {
+        case SettingRules::Letters::Exact:
+            return text == on;
+        case SettingRules::Letters::AnyCase:
+            return TextForms::Upper(text) == on;
+        case SettingRules::Letters::AnyCaseOrNumber:
+            return SettingsText::Boolean(text).value_or(false);
+    }
+    return false;
+}
 
-std::optional<DateTime> SettingsReader::Date(const std::string& key) const { return TextForms::ParseDate(Text(key)); }
+std::optional<long> SettingsReader::Whole(Key key) const {
+    const SettingRules::Rule* rule = SettingRules::Find(key);
+    if (rule && rule->kind == SettingRules::Kind::WholeNumber) {
+        return SettingsText::WholeNumber(Text(key), rule->lo, rule->hi);
+    }
+    return SettingsText::WholeNumber(Text(key));
+}
 
-bool SettingsReader::BooleanOrThrow(const std::string& key) const {
+std::optional<double> SettingsReader::Number(Key key) const { return TextForms::ParseNumber(Text(key)); }
+
+std::optional<DateTime> SettingsReader::Date(Key key) const { return TextForms::ParseDate(Text(key)); }
+
+bool SettingsReader::BooleanOrThrow(Key key) const {
     const auto b = Boolean(key);
-    if (!b) throw ZepError(13, "Type mismatch: the setting " + key + " is neither TRUE nor FALSE");
+    if (!b) throw ZepError(13, "Type mismatch: the setting " + Path(key) + " is neither TRUE nor FALSE");
     return *b;
 }
 
-long SettingsReader::WholeNumberOrThrow(const std::string& key) const {
+long SettingsReader::WholeNumberOrThrow(Key key) const {
     const auto v = Number(key);
-    if (!v) throw ZepError(13, "Type mismatch: the setting " + key + " is not a number");
+    if (!v) throw ZepError(13, "Type mismatch: the setting " + Path(key) + " is not a number");
     return static_cast<long>(TextForms::RoundHalfEvenClamped(*v, -2147483647L, 2147483647L));
 }
 
-DateTime SettingsReader::DateOrThrow(const std::string& key) const {
+DateTime SettingsReader::DateOrThrow(Key key) const {
     const auto d = Date(key);
-    if (!d) throw ZepError(13, "Type mismatch: the setting " + key + " is not a date");
+    if (!d) throw ZepError(13, "Type mismatch: the setting " + Path(key) + " is not a date");
     return *d;
 }

@@ -1,6 +1,7 @@
 #include "foundation/ZEPConfiguration.h"
 
 #include "base/TextForms.h"
+#include "foundation/SettingKeys.h"
 #include "foundation/ZEPLoggerTXT.h"
 #include "platform/Crypto.h"
 #include "platform/FileSystem.h"
@@ -71,7 +72,7 @@ std::vector<std::string> ZEPConfiguration::KeysUnder(const std::string& section)
 }
 
 bool ZEPConfiguration::IsSecretKey(const std::string& key) {
-    return key == "OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD" || key == "CSV\\CSV_EXP_PWD";
+    return key == Path(Key::PasswordProtectConfigPassword) || key == Path(Key::CsvExpPwd);
 }
 
 bool ZEPConfiguration::FileExists() const {

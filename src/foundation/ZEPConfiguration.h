@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/HashTable.h"
+#include "foundation/SettingKeys.h"
 
 class ZEPLoggerTXT;
 class XmlNode;
@@ -29,6 +30,10 @@ public:
     // Raise error 10781 for a key that was never defined.
     std::string item(const std::string& key) const;
     void setItem(const std::string& key, const std::string& value);
+    // The same for a key of the settings table.
+    bool ItemExists(Key key) const { return ItemExists(Path(key)); }
+    std::string item(Key key) const { return item(Path(key)); }
+    void setItem(Key key, const std::string& value) { setItem(Path(key), value); }
     // Counts the changes of any value or key, so that a reader can keep
     // what it derived from the settings while the count stays the same.
     std::uint64_t Generation() const { return generation_; }

@@ -5,6 +5,7 @@
 
 #include "base/TextForms.h"
 #include "base/ZepError.h"
+#include "foundation/SettingKeys.h"
 #include "foundation/SettingsReader.h"
 #include "foundation/ZEPConfiguration.h"
 #include "import/VarTypeFunctions.h"
@@ -13,7 +14,7 @@ namespace {
 
 constexpr long kTypeMismatch = 13;
 constexpr long kOverflow = 6;
-const char* const kIndirectTypeKey = "KORVANVELM\\Y5_INDIRECT_TYPE";
+constexpr Key kIndirectTypeKey = Key::Y5IndirectType;
 
 std::int64_t FloorMinutes(DateTime d) {
     const std::int64_t s = d.seconds();
@@ -35,7 +36,7 @@ bool IndirectTypeOn(const ZEPConfiguration& config) {
     const std::optional<bool> on = SettingsText::Boolean(text);
     if (!on)
         throw ZepError(kTypeMismatch,
-                       std::string("Setting ") + kIndirectTypeKey + " is '" + text + "'; it must be TRUE or FALSE");
+                       "Setting " + Path(kIndirectTypeKey) + " is '" + text + "'; it must be TRUE or FALSE");
     return *on;
 }
 

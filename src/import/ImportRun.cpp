@@ -8,6 +8,7 @@
 #include "base/ZepError.h"
 #include "foundation/CommonGlobals.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
 #include "import/CommonTypeDateManager.h"
 #include "import/FacilityWriter.h"
 #include "import/ImportSource.h"
@@ -46,8 +47,8 @@ bool ImportRun::StartImport(VarGathererBase& gatherer, bool testMode) {
     try {
         gatherer_ = &gatherer;
         Log("StartImport Begin", 0);
-        if (!settings_.BooleanOrThrow("SOURCE\\STATICCOMMONIMPORT")) {
-            Log("StartImport: Custom Source Reset based on SOURCE\\STATICCOMMONIMPORT setting", 0);
+        if (!settings_.BooleanOrThrow(Key::StaticCommonImport)) {
+            Log("StartImport: Custom Source Reset based on " + Path(Key::StaticCommonImport) + " setting", 0);
             pw_.customSource = pw_.sourceFactory ? pw_.sourceFactory(pw_) : nullptr;
             Log("myCustomSource set to new customsource", 0);
         }
@@ -77,7 +78,7 @@ bool ImportRun::StartImport(VarGathererBase& gatherer, bool testMode) {
             0);
 
         CommonLastRun& lastRun = *gatherer.LookupLastRun;
-        const long shift = settings_.WholeNumberOrThrow("OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE");
+        const long shift = settings_.WholeNumberOrThrow(Key::StartDateShiftMinute);
         while (!gatherer.EOF_Facility()) {
             if (!ImportFacility(gatherer, lastRun, shift)) return false;
             gatherer.MoveNext_Facility();
@@ -252,7 +253,7 @@ bool ImportRun::ProcessVariable(const CommonTypeVarRecPtr& recPtr, DateTime s, D
 
     Log("Out of Cache Read, loop to get data", 9);
     const bool indirect = IndirectTypeOn(pw_.gConfiguration);
-    const bool throttle = settings_.BooleanOrThrow("OPTIONS\\PERFORMANCE\\THROTTLE");
+    const bool throttle = settings_.BooleanOrThrow(Key::PerformanceThrottle);
     const bool text = VarTypeFunctions::IsTextParameter(rec.gVarType());
     while (!slots.Eof()) {
         const DateTime slotStart = slots.SlotStart();
@@ -285,9 +286,9 @@ bool ImportRun::ProcessVariable(const CommonTypeVarRecPtr& recPtr, DateTime s, D
 }
 
 bool ImportRun::ShouldFillCache(std::int32_t n, std::int64_t d) {
-    if (!settings_.IsExactlyTrue("SOURCE\\CACHE\\ENABLED")) return false;
-    if (settings_.IsExactlyTrue("SOURCE\\CACHE\\LIMIT_BY_DATAPOINTS")) {
-        const long sp = settings_.WholeNumberOrThrow("SOURCE\\CACHE\\LIMIT_BY_DATAPOINTS_SETPOINT");
+    if (!settings_.Flag(Key::CacheEnabled)) return false;
+    if (settings_.Flag(Key::CacheLimitByDataPoints)) {
+        const long sp = settings_.WholeNumberOrThrow(Key::CacheLimitByDataPointsSetpoint);
         if (n < sp) {
             Activity("Source Cache Fill Requested due to number of datapoints (" + std::to_string(n) +
                          ") being less than " + std::to_string(sp),
@@ -295,8 +296,8 @@ bool ImportRun::ShouldFillCache(std::int32_t n, std::int64_t d) {
             return true;
         }
     }
-    if (settings_.IsExactlyTrue("SOURCE\\CACHE\\LIMIT_BY_DAYS")) {
-        const long sp = settings_.WholeNumberOrThrow("SOURCE\\CACHE\\LIMIT_BY_DAYS_SETPOINT");
+    if (settings_.Flag(Key::CacheLimitByDays)) {
+        const long sp = settings_.WholeNumberOrThrow(Key::CacheLimitByDaysSetpoint);
         if (d < sp) {
             Activity("Source Cache Fill Requested due to number of days (" + std::to_string(d) + ") being less than " +
                          std::to_string(sp),
@@ -304,8 +305,8 @@ bool ImportRun::ShouldFillCache(std::int32_t n, std::int64_t d) {
             return true;
         }
     }
-    if (settings_.IsExactlyTrue("SOURCE\\CACHE\\LIMIT_BY_BYTES")) {
-        const long sp = settings_.WholeNumberOrThrow("SOURCE\\CACHE\\LIMIT_BY_BYTES_SETPOINT");
+    if (settings_.Flag(Key::CacheLimitByBytes)) {
+        const long sp = settings_.WholeNumberOrThrow(Key::CacheLimitByBytesSetpoint);
         const std::int64_t bytes = static_cast<std::int64_t>(n) * 8;
         if (bytes < sp) {
             Activity("Source Cache Fill Requested due to number of Bytes (" + std::to_string(bytes) +
@@ -318,23 +319,23 @@ bool ImportRun::ShouldFillCache(std::int32_t n, std::int64_t d) {
 }
 
 // Read once per state of the configuration: every value asks for them.
-const ImportRun::Retry& ImportRun::RetrySettings(std::optional<Retry>& kept, const char* attemptsKey,
-                                                 const char* secondsKey, const char* keepKey) {
+const ImportRun::Retry& ImportRun::RetrySettings(std::optional<Retry>& kept, Key attemptsKey, Key secondsKey,
+                                                 std::optional<Key> keepKey) {
     const std::uint64_t generation = pw_.gConfiguration.Generation();
     if (!kept || kept->generation != generation) {
         Retry r;
         r.generation = generation;
         r.attempts = settings_.WholeNumberOrThrow(attemptsKey);
         r.wait = settings_.WholeNumberOrThrow(secondsKey);
-        if (keepKey) r.keepSource = settings_.BooleanOrThrow(keepKey);
+        if (keepKey) r.keepSource = settings_.BooleanOrThrow(*keepKey);
         kept = r;
     }
     return *kept;
 }
 
 std::optional<LooseValue> ImportRun::ReadWithRetry(ReadKind kind, bool& noData) {
-    const Retry& retry = RetrySettings(sourceRetry_, "SOURCE\\RECOVERY\\ATTEMPTS", "SOURCE\\RECOVERY\\SECONDS",
-                                       "SOURCE\\STATICCOMMONIMPORT");
+    const Retry& retry =
+        RetrySettings(sourceRetry_, Key::SourceRecoveryAttempts, Key::SourceRecoverySeconds, Key::StaticCommonImport);
     const long attempts = retry.attempts;
     const long wait = retry.wait;
     const bool keepSource = retry.keepSource;
@@ -396,7 +397,7 @@ bool ImportRun::WriteResult(const LooseValue& value, const CommonTypeVarRec& rec
         return true;
     }
     const Retry& retry =
-        RetrySettings(targetRetry_, "TARGET\\RECOVERY\\ATTEMPTS", "TARGET\\RECOVERY\\SECONDS", nullptr);
+        RetrySettings(targetRetry_, Key::TargetRecoveryAttempts, Key::TargetRecoverySeconds, std::nullopt);
     const long attempts = retry.attempts;
     const long wait = retry.wait;
     double number = 1;
@@ -472,7 +473,7 @@ void ImportRun::LogWriteOutcome(const CommonTypeVarRec& rec, const std::string& 
 }
 
 void ImportRun::ThrottlePerformance() {
-    const auto v = settings_.Number("OPTIONS\\PERFORMANCE\\POLL_WAIT");
+    const auto v = settings_.Number(Key::PerformancePollWait);
     const std::string prefix = "Error in ThrottlePerformance : Artificial Wait between Source Polling ";
     if (!v) {
         Activity(prefix + "needs to be a whole number between 1 and 9999. Artificial Wait between Source Polling is: 0",
@@ -493,7 +494,7 @@ void ImportRun::ThrottlePerformance() {
         return;
     }
     Log("Throttle = True. System will sleep " + shown + " milliseconds between queries.", 9);
-    if (settings_.BooleanOrThrow("OPTIONS\\PERFORMANCE\\MSG_BEFORE")) {
+    if (settings_.BooleanOrThrow(Key::PerformanceMsgBefore)) {
         Log("Processing DoEvents before putting the system to sleep. MsgBefore = True", 9);
         DoEvents();
     } else {
@@ -501,7 +502,7 @@ void ImportRun::ThrottlePerformance() {
     }
     Log("Program will sleep for " + shown + " milliseconds.", 9);
     Sleep(static_cast<long>(*v));
-    if (settings_.BooleanOrThrow("OPTIONS\\PERFORMANCE\\MSG_AFTER")) {
+    if (settings_.BooleanOrThrow(Key::PerformanceMsgAfter)) {
         Log("Processing DoEvents after putting the system to sleep. MsgAfter = True", 9);
         DoEvents();
     } else {

@@ -9,6 +9,7 @@
 
 #include "base/DateTime.h"
 #include "base/LooseValue.h"
+#include "foundation/SettingKeys.h"
 #include "foundation/SettingsReader.h"
 #include "import/CommonTypeVarRec.h"
 #include "import/ImportSource.h"
@@ -123,8 +124,7 @@ private:
     // A source's or the target's retry settings (with `keepKey`, whether the
     // source is kept across retries), from `kept` while the configuration is
     // unchanged.
-    const Retry& RetrySettings(std::optional<Retry>& kept, const char* attemptsKey, const char* secondsKey,
-                               const char* keepKey);
+    const Retry& RetrySettings(std::optional<Retry>& kept, Key attemptsKey, Key secondsKey, std::optional<Key> keepKey);
 
     SettingsReader settings_;
     std::optional<Retry> sourceRetry_;

@@ -4,6 +4,7 @@
 #include "base/ZepError.h"
 #include "foundation/CommonGlobals.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
 #include "foundation/SettingsReader.h"
 #include "import/VarTypeFunctions.h"
 #include "platform/DbConnection.h"
@@ -21,7 +22,7 @@ std::int32_t ItemId(const std::string& item) {
 
 CommonImport::CommonImport(ProcessWide& pw, ImportRunHooks hooks, DbConnectionFactory factory)
     : ImportRun(pw, std::move(hooks)), records_(pw), factory_(DefaultConnectionFactory(std::move(factory))) {
-    dontOverwrite_ = SettingsReader(pw.gConfiguration).IsYes("OPTIONS\\DONT_OVERWRITE_VELM");
+    dontOverwrite_ = SettingsReader(pw.gConfiguration).Flag(Key::DontOverwriteVelm);
     if (dontOverwrite_) LogActivity(pw, "Configuration set to 'Not' overwrite Velm data", 0);
 }
 

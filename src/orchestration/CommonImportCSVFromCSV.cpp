@@ -4,6 +4,7 @@
 #include "csvfiles/CommonVarGathererCSV.h"
 #include "foundation/CommonGlobals.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
 
 CommonImportCSVFromCSV::CommonImportCSVFromCSV(ProcessWide& pw, ImportRunHooks hooks)
     : ImportRun(pw, std::move(hooks)), records_(pw) {}
@@ -27,7 +28,7 @@ std::unique_ptr<IFacilityWriter> CommonImportCSVFromCSV::CreateWriter() {
 
 void CommonImportCSVFromCSV::PersistLastRun(VarGathererBase&, const std::string&, DateTime end) {
     output_.StoreAfterOutput([this, end] {
-        pw_.gConfiguration.setItem("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", TextForms::ConfigDate(end));
+        pw_.gConfiguration.setItem(Key::DefaultLastRun, TextForms::ConfigDate(end));
         SaveConfiguration(pw_);
     });
 }

@@ -6,6 +6,7 @@
 #include "foundation/CommonGlobals.h"
 #include "foundation/ProcessWide.h"
 #include "foundation/ProgramIdentity.h"
+#include "foundation/SettingKeys.h"
 #include "foundation/SettingsReader.h"
 #include "import/TimeUtils.h"
 #include "orchestration/CommonImport.h"
@@ -20,7 +21,7 @@
 
 namespace {
 std::int32_t InterfaceId(const ProcessWide& pw) {
-    const auto n = TextForms::ParseNumber(pw.gConfiguration.item("KORVANVELM\\Y5_SERVER_INTERFACE_ID"));
+    const auto n = TextForms::ParseNumber(pw.gConfiguration.item(Key::Y5ServerInterfaceId));
     return n ? static_cast<std::int32_t>(TextForms::RoundHalfEven(*n)) : 0;
 }
 
@@ -88,7 +89,7 @@ std::unique_ptr<CommonVarGatherer> ScanCollectorVariables(ProcessWide& pw, const
     auto cnn = OpenRootConnection(pw);
     if (!cnn) return nullptr;
     if (!pw.gNTServiceMode) {
-        if (SettingsReader(pw.gConfiguration).IsYes("OPTIONS\\PASSWORD_PROTECT_INTERACTIVE_IMPORT")) {
+        if (SettingsReader(pw.gConfiguration).Flag(Key::PasswordProtectInteractiveImport)) {
             Report(pw, "Waiting for user to provide Korvan Velm Super User credentials ...");
             const std::optional<std::string> user =
                 request.superUserLogin ? request.superUserLogin(*cnn) : std::optional<std::string>();
@@ -102,7 +103,7 @@ std::unique_ptr<CommonVarGatherer> ScanCollectorVariables(ProcessWide& pw, const
         ValidateCollectorVersion(pw);
     }
     auto g = std::make_unique<CommonVarGatherer>(pw);
-    const std::string configuredId = pw.gConfiguration.item("KORVANVELM\\Y5_SERVER_INTERFACE_ID");
+    const std::string configuredId = pw.gConfiguration.item(Key::Y5ServerInterfaceId);
     const std::int32_t id = InterfaceId(pw);
     if (!g->ReadAboutCollector(id, *cnn)) {
         cnn->Close();

@@ -8,6 +8,7 @@
 #include "csvfiles/CommonVarGathererCSV.h"
 #include "foundation/CommonGlobals.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
 #include "foundation/SettingsReader.h"
 #include "import/CommonTypeDateManager.h"
 #include "import/RelativeDateRange.h"
@@ -25,12 +26,11 @@ namespace {
 std::pair<DateTime, DateTime> FixedRange(const ProcessWide& pw, const ImportRequest& r) {
     if (r.fixedRange) return *r.fixedRange;
     const SettingsReader settings(pw.gConfiguration);
-    return {settings.DateOrThrow("OPTIONS\\NOIU\\ASKFORDATES\\FIX_STARTDATE"),
-            settings.DateOrThrow("OPTIONS\\NOIU\\ASKFORDATES\\FIX_ENDDATE")};
+    return {settings.DateOrThrow(Key::AskForDatesFixStartDate), settings.DateOrThrow(Key::AskForDatesFixEndDate)};
 }
 
 bool HideUi(const ProcessWide& pw, const ImportRequest& r) {
-    return r.fixedRange || SettingsReader(pw.gConfiguration).IsExactlyTrue("OPTIONS\\NOIU\\ASKFORDATES\\HIDE_UI");
+    return r.fixedRange || SettingsReader(pw.gConfiguration).Flag(Key::AskForDatesHideUi);
 }
 }  // namespace
 
@@ -103,8 +103,7 @@ bool SelectDateRangeFor(ProcessWide& pw, VarGathererBase& g, const ImportRequest
                         const std::function<std::string()>& collectorZoneName) {
     if (IndirectTypeOn(pw.gConfiguration)) return SelectDateRangeUtcFor(pw, g, r, utcNow, collectorZoneName);
     if (!ServiceRange(pw, r)) return InteractiveRange(pw, g, r, std::nullopt);
-    g.LookupLastRun->DefaultStart(
-        SettingsReader(pw.gConfiguration).DateOrThrow("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN"));
+    g.LookupLastRun->DefaultStart(SettingsReader(pw.gConfiguration).DateOrThrow(Key::DefaultLastRun));
     g.LookupLastRun->DefaultEnd(pw.clock.Now());
     return true;
 }
@@ -118,7 +117,7 @@ bool SelectDateRangeUtcFor(ProcessWide& pw, VarGathererBase& g, const ImportRequ
         return InteractiveRange(pw, g, r, q);
     }
     const DateTime start = SettingsReader(pw.gConfiguration)
-                               .DateOrThrow("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN")
+                               .DateOrThrow(Key::DefaultLastRun)
                                .addSeconds(-std::llround(g.CollectorTimeZoneOffset * 60));
     const DateTime end =
         now.date().addSeconds(now.hour() * 3600).addSeconds(-std::llround(g.InterfaceTimezoneOffset * 60));

@@ -7,6 +7,7 @@
 #include "foundation/ConfigurationKeys.h"
 #include "foundation/ProcessWide.h"
 #include "foundation/ProgramIdentity.h"
+#include "foundation/SettingKeys.h"
 #include "foundation/SettingsReader.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -47,21 +48,21 @@ std::string FolderPrefix(std::string folder) {
 
 void ApplyCsvSettings(ProcessWide& pw) {
     const SettingsReader c(pw.gConfiguration);
-    pw.gCsvOutput = c.IsYes("CSV\\CSV_OUTPUT");
-    pw.gCsvInput = c.IsYes("CSV\\CSV_INPUT");
-    pw.gCsvOutPath = FolderPrefix(c.Text("CSV\\CSV_OUT_PATH"));
-    pw.gCsvOutFilename = c.Text("CSV\\CSV_OUT_FILENAME");
-    pw.gCsvOutOverwrite = c.IsYes("CSV\\CSV_OUT_OVERWRITE");
-    pw.gCsvOutScadaStat = c.IsYes("CSV\\CSV_OUT_SCADA_STAT");
-    pw.gCsvInPath = FolderPrefix(c.Text("CSV\\CSV_IN_PATH"));
-    pw.gCsvInFilename = c.Text("CSV\\CSV_IN_FILENAME");
-    pw.gCsvExport = c.IsYes("CSV\\CSV_EXPORT");
-    pw.gCsvExpUrl = c.Text("CSV\\CSV_EXP_URL");
-    pw.gCsvExpUser = c.Text("CSV\\CSV_EXP_USER");
-    pw.gCsvExpPwd = UnscramblePassword(c.Text("CSV\\CSV_EXP_PWD"));
-    pw.gCsvExpProxy = c.Text("CSV\\CSV_EXP_PROXY");
-    pw.gCsvExpPlant = c.Text("CSV\\CSV_EXP_PLANT");
-    pw.gCsvExpPlantId = c.Text("CSV\\CSV_EXP_PLANT_ID");
+    pw.gCsvOutput = c.Flag(Key::CsvOutput);
+    pw.gCsvInput = c.Flag(Key::CsvInput);
+    pw.gCsvOutPath = FolderPrefix(c.Text(Key::CsvOutPath));
+    pw.gCsvOutFilename = c.Text(Key::CsvOutFilename);
+    pw.gCsvOutOverwrite = c.Flag(Key::CsvOutOverwrite);
+    pw.gCsvOutScadaStat = c.Flag(Key::CsvOutScadaStat);
+    pw.gCsvInPath = FolderPrefix(c.Text(Key::CsvInPath));
+    pw.gCsvInFilename = c.Text(Key::CsvInFilename);
+    pw.gCsvExport = c.Flag(Key::CsvExport);
+    pw.gCsvExpUrl = c.Text(Key::CsvExpUrl);
+    pw.gCsvExpUser = c.Text(Key::CsvExpUser);
+    pw.gCsvExpPwd = UnscramblePassword(c.Text(Key::CsvExpPwd));
+    pw.gCsvExpProxy = c.Text(Key::CsvExpProxy);
+    pw.gCsvExpPlant = c.Text(Key::CsvExpPlant);
+    pw.gCsvExpPlantId = c.Text(Key::CsvExpPlantId);
 }
 
 bool RunStartup(ProcessWide& pw, const StartupContext& ctx) {
@@ -103,17 +104,17 @@ bool RunStartup(ProcessWide& pw, const StartupContext& ctx) {
     }
 
     ZEPConfiguration& config = pw.gConfiguration;
-    const int verbosity = RepairVerbosity(config.item("OPTIONS\\LOG_VERBOSITY"));
-    config.setItem("OPTIONS\\LOG_VERBOSITY", std::to_string(verbosity));
+    const int verbosity = RepairVerbosity(config.item(Key::LogVerbosity));
+    config.setItem(Key::LogVerbosity, std::to_string(verbosity));
     log.Verbosity(verbosity);
     log.AssertVerbosity();
 
-    const int keepDays = RepairKeepLogsFor(config.item("OPTIONS\\KEEP_LOGS_FOR"));
-    config.setItem("OPTIONS\\KEEP_LOGS_FOR", std::to_string(keepDays));
+    const int keepDays = RepairKeepLogsFor(config.item(Key::KeepLogsFor));
+    config.setItem(Key::KeepLogsFor, std::to_string(keepDays));
     log.LSM_Init(keepDays);
     log.LSM_Run();
 
-    config.EncryptData(TextForms::Upper(config.item("OPTIONS\\ENCRYPT_PROTECT_CONFIG")) == "YES");
+    config.EncryptData(TextForms::Upper(config.item(Key::EncryptProtectConfig)) == "YES");
 
     log.WriteLog("PATH=" + ctx.programFolder, 2);
     log.WriteLog("EXENAME=" + ctx.exeName, 2);

@@ -1,6 +1,7 @@
 #include "base/ZepError.h"
 #include "foundation/CommonGlobals.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
 #include "orchestration/DatabaseImportOrchestration.h"
 #include "orchestration/ImportDialogs.h"
 #include "targetdb/CommonVarGatherer.h"
@@ -39,7 +40,7 @@ ImportOutcome ImportSelectedVariables(ProcessWide& pw, const ImportRequest& r) {
         }
         Report(pw, "User selected " + std::to_string(g->TotalVariable()) + " variable(s) in " +
                        std::to_string(g->TotalFacility()) + " facility(s) that are linked to Collector " +
-                       pw.gConfiguration.item("KORVANVELM\\Y5_SERVER_INTERFACE_ID"));
+                       pw.gConfiguration.item(Key::Y5ServerInterfaceId));
         g->MoveFirst();
         while (!g->EOF_Facility()) {
             while (!g->EOF_Variable()) {

@@ -6,6 +6,7 @@
 #include "foundation/CommonGlobals.h"
 #include "foundation/ProcessWide.h"
 #include "foundation/RunLock.h"
+#include "foundation/SettingKeys.h"
 #include "foundation/SettingsReader.h"
 #include "orchestration/ImportOrchestration.h"
 #include "orchestration/ProgramEntryPoint.h"
@@ -17,7 +18,7 @@ CommonNTSERVICE::CommonNTSERVICE(ProcessWide& pw, std::function<void()> runImpor
     if (!runImport_) runImport_ = [this] { DefaultImport(); };
 }
 
-double CommonNTSERVICE::NumberKey(const char* key) const {
+double CommonNTSERVICE::NumberKey(Key key) const {
     return SettingsReader(pw_.gConfiguration).Number(key).value_or(0.0);
 }
 
@@ -26,18 +27,15 @@ void CommonNTSERVICE::ComputeNextWake(bool firstCall) {
     const DateTime today = now.date();
     auto minutes = [](double m) { return static_cast<std::int64_t>(std::llround(m * 60)); };  // in seconds
     const SettingsReader c(pw_.gConfiguration);
-    if (c.IsYes("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\HOURLY")) {
-        nextWake_ = today.addSeconds(
-            minutes(now.hour() * 60.0 + NumberKey("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\HOURLY_MINUTE")));
+    if (c.Flag(Key::ScheduleHourly)) {
+        nextWake_ = today.addSeconds(minutes(now.hour() * 60.0 + NumberKey(Key::ScheduleHourlyMinute)));
         if (!firstCall) nextWake_ = nextWake_.addSeconds(3600);
-    } else if (c.IsYes("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\MINUTELY")) {
+    } else if (c.Flag(Key::ScheduleMinutely)) {
         nextWake_ = now;
-        if (!firstCall)
-            nextWake_ =
-                nextWake_.addSeconds(minutes(NumberKey("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\MINUTELY_MINUTE")));
+        if (!firstCall) nextWake_ = nextWake_.addSeconds(minutes(NumberKey(Key::ScheduleMinutelyMinute)));
     } else {
-        nextWake_ = today.addSeconds(minutes(NumberKey("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\DAILY_HOUR") * 60.0 +
-                                             NumberKey("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\DAILY_MINUTE")));
+        nextWake_ =
+            today.addSeconds(minutes(NumberKey(Key::ScheduleDailyHour) * 60.0 + NumberKey(Key::ScheduleDailyMinute)));
         if (!firstCall) nextWake_ = nextWake_.addDays(1);
     }
 }
@@ -65,7 +63,7 @@ void CommonNTSERVICE::MyMinuteTimer_Timer() {
     try {
         if (IsTimeToRun() && pw_.gConfiguration.ReadConfig()) {
             // Non-numeric verbosity gives 0, as at start-up.
-            const auto v = SettingsReader(pw_.gConfiguration).Number("OPTIONS\\LOG_VERBOSITY");
+            const auto v = SettingsReader(pw_.gConfiguration).Number(Key::LogVerbosity);
             pw_.gLog.Verbosity(v ? static_cast<int>(TextForms::RoundHalfEvenClamped(*v, -32768, 32767)) : 0);
             pw_.gLog.AssertVerbosity();
             RunUnderLock();
@@ -103,11 +101,11 @@ void CommonNTSERVICE::DefaultImport() {
         Signals::ThrottledCheck([] { return Signals::TerminatePending(); }, std::chrono::milliseconds(10));
     // The schedule dialog's "Test (Korvan Velm is NEVER modified)": the run
     // decides every value and writes none, and stores no last run.
-    request.testMode = !SettingsReader(pw_.gConfiguration).IsYes("OPTIONS\\AUTOMATED_IMPORT\\REAL_OPERATION_MODE");
+    request.testMode = !SettingsReader(pw_.gConfiguration).Flag(Key::RealOperationMode);
     if (request.testMode) {
         LogActivity(pw_,
-                    "Test mode (OPTIONS\\AUTOMATED_IMPORT\\REAL_OPERATION_MODE is not YES): Korvan Velm is not "
-                    "modified and no last run is stored.",
+                    "Test mode (" + Path(Key::RealOperationMode) +
+                        " is not YES): Korvan Velm is not modified and no last run is stored.",
                     0);
     }
     if (pw_.gCsvInput) {
@@ -116,8 +114,8 @@ void CommonNTSERVICE::DefaultImport() {
         pw_.databaseImport(pw_, request);
     } else {
         LogActivity(pw_,
-                    "The database import is not available in this build: set CSV\\CSV_INPUT=YES to import the "
-                    "variables of a CSV variable list.",
+                    "The database import is not available in this build: set " + Path(Key::CsvInput) +
+                        "=YES to import the variables of a CSV variable list.",
                     0);
     }
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/DateTime.h"
+#include "foundation/SettingKeys.h"
 #include "service/ZEPTimer.h"
 
 struct ProcessWide;
@@ -33,7 +34,7 @@ public:
 
 private:
     void RunUnderLock();
-    double NumberKey(const char* key) const;
+    double NumberKey(Key key) const;
     void DefaultImport();
 
     ProcessWide& pw_;

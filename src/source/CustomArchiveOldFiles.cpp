@@ -2,6 +2,7 @@
 
 #include "foundation/CommonGlobals.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
 #include "platform/FileSystem.h"
 
 namespace {
@@ -9,7 +10,7 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 }  // namespace
 
 std::string CustomArchiveOldFiles::ArchiveFolderFor(const std::string& folder) const {
-    const std::string sourceRoot = pw_.gConfiguration.item("X27350\\SOURCE_DATA_PATH");
+    const std::string sourceRoot = pw_.gConfiguration.item(Key::SourceDataPath);
     // The folder's place below the source root, by text: every occurrence
     // of the root's text is taken out; a folder outside the root has none.
     std::string relative;
@@ -24,7 +25,7 @@ std::string CustomArchiveOldFiles::ArchiveFolderFor(const std::string& folder) c
     }
     // The archive root is a folder: a missing final separator is supplied, so
     // that the files land inside it and not beside it with a longer name.
-    std::string root = pw_.gConfiguration.item("X27350\\ARCHIVE_DATA_PATH");
+    std::string root = pw_.gConfiguration.item(Key::ArchiveDataPath);
     if (!root.empty() && !IsSeparator(root.back())) root += '/';
     std::size_t lead = 0;
     while (lead < relative.size() && IsSeparator(relative[lead])) ++lead;
@@ -42,11 +43,11 @@ void CustomArchiveOldFiles::LSM_Run(const std::string& myPath, const std::string
         const std::string archiveFolder = ArchiveFolderFor(FolderOf(myPath));
         // Moving data files into the root folder would scatter them among the
         // system's own folders; an operator must name an archive folder.
-        const std::string root = pw_.gConfiguration.item("X27350\\ARCHIVE_DATA_PATH");
+        const std::string root = pw_.gConfiguration.item(Key::ArchiveDataPath);
         if (IsFileSystemRoot(root) || IsFileSystemRoot(archiveFolder)) {
             LogActivity(pw_,
-                        "Old data files are not archived: the archive folder '" + root +
-                            "' is the root folder. Set X27350\\ARCHIVE_DATA_PATH to a folder of its own.",
+                        "Old data files are not archived: the archive folder '" + root + "' is the root folder. Set " +
+                            Path(Key::ArchiveDataPath) + " to a folder of its own.",
                         0);
             return;
         }

@@ -7,6 +7,7 @@
 #include "base/TextForms.h"
 #include "base/ZepError.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
 #include "foundation/SettingsReader.h"
 #include "platform/DataFolder.h"
 #include "platform/FileSystem.h"
@@ -44,8 +45,8 @@ CustomSource::CustomSource(ProcessWide& pw, std::shared_ptr<ParsedFileCache> cac
       log_(pw),
       settings_(pw.gConfiguration),
       walk_(cache ? std::move(cache) : std::make_shared<ParsedFileCache>()),
-      wide_(pw.gConfiguration.item("X27350\\SOURCE_DATA_FORMAT") == "WIDE"),
-      sorted_(pw.gConfiguration.item("X27350\\SORTED_ARRAY") == "TRUE"),
+      wide_(pw.gConfiguration.item(Key::SourceDataFormat) == "WIDE"),
+      sorted_(pw.gConfiguration.item(Key::SortedArray) == "TRUE"),
       readThreads_(UsableProcessors()) {
     // Until a tag names one, the folder is the configured root, so that the
     // old-file step of an object that never saw a tag stays in the data folder.
@@ -57,7 +58,7 @@ CustomSource::~CustomSource() { ArchiveAndRemoveOldFiles(pw_, sourceFolder_); }
 // ---- settings ----------------------------------------------------------------
 
 std::string CustomSource::FolderOf(const std::string& tag) const {
-    std::string folder = pw_.gConfiguration.item("X27350\\SOURCE_DATA_PATH");
+    std::string folder = pw_.gConfiguration.item(Key::SourceDataPath);
     if (folder.empty() || !IsSeparator(folder.back())) folder += '\\';
     const auto p = tag.find("@@");
     if (p != std::string::npos) folder += tag.substr(0, p) + "\\";
@@ -102,7 +103,7 @@ void CustomSource::PrepareForNextFacility(double, double, double) {
     // one has no other point at which a new import shows.
     bool kept = true;
     try {
-        kept = SettingsText::Boolean(pw_.gConfiguration.item("SOURCE\\STATICCOMMONIMPORT")).value_or(true);
+        kept = SettingsText::Boolean(pw_.gConfiguration.item(Key::StaticCommonImport)).value_or(true);
     } catch (...) {
     }
     if (kept) reports_.Clear();
@@ -203,7 +204,7 @@ int CustomSource::ParseCSV01(std::string_view expression, std::vector<std::strin
 long CustomSource::GetColumnNumber(const std::string& tag, std::string_view headerLine) {
     std::vector<FieldSpan> fields;
     if (wide_ && !TextForms::IsNumeric(tag)) {
-        SplitCsvFields(headerLine, SeparatorChar(pw_.gConfiguration.item("X27350\\DATA_DELIMITER")), fields);
+        SplitCsvFields(headerLine, SeparatorChar(pw_.gConfiguration.item(Key::DataDelimiter)), fields);
     }
     return ColumnOf(tag, headerLine, fields);
 }
@@ -227,7 +228,7 @@ long CustomSource::ColumnOf(const std::string& tag, std::string_view header, std
         }
     } else {
         log_.Log("Get column for narrow format data file", 7);
-        answer = Need(WholeSetting(pw_.gConfiguration.item("X27350\\DATA\\TAG_COL")));
+        answer = Need(WholeSetting(pw_.gConfiguration.item(Key::DataTagCol)));
     }
     if (answer < 0 && log_.Logs(7)) log_.Log("Did not find: " + TextForms::Upper(tag), 7);
     return answer;

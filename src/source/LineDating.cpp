@@ -1,6 +1,7 @@
 #include "source/LineDating.h"
 
 #include "base/TextForms.h"
+#include "foundation/SettingKeys.h"
 #include "source/SourceReadSettings.h"
 
 namespace {
@@ -151,7 +152,7 @@ std::string DateFaultText(std::string_view line, std::span<const FieldSpan> fiel
             break;
     }
     if (!layout.dateTimeOneColumn) return "the setting of date and time in one column is neither TRUE nor FALSE";
-    if (!layout.dateOrder) return "the date order setting (X27350\\DATA\\DATE_ORDER) is not MDY, DMY or YMD";
+    if (!layout.dateOrder) return "the date order setting (" + Path(Key::DataDateOrder) + ") is not MDY, DMY or YMD";
     if (!d) return "the date column setting is not a number";
     if (!oneColumn && !t) return "the time column setting is not a number";
     if (!HasField(fields, *d)) {

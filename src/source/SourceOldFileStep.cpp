@@ -1,6 +1,7 @@
 #include "source/SourceOldFileStep.h"
 
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
 #include "foundation/SettingsReader.h"
 #include "source/CustomArchiveOldFiles.h"
 #include "source/CustomRemoveOldFiles.h"
@@ -9,19 +10,19 @@
 void ArchiveAndRemoveOldFiles(ProcessWide& pw, const std::string& sourceFolder) noexcept {
     const ZEPConfiguration& config = pw.gConfiguration;
     try {
-        if (SettingsText::Boolean(config.item("X27350\\REMOVE_SOURCEFILE")).value_or(false)) {
+        if (SettingsText::Boolean(config.item(Key::RemoveSourceFile)).value_or(false)) {
             CustomRemoveOldFiles remover(pw);
-            remover.LSM_Init(static_cast<int>(Need(WholeSetting(config.item("X27350\\DAYS_TO_REMOVE_FILES")))));
-            if (remover.LSM_AllowedToRun()) remover.LSM_Run(sourceFolder + config.item("X27350\\SOURCE_FILE_MASK"));
+            remover.LSM_Init(static_cast<int>(Need(WholeSetting(config.item(Key::DaysToRemoveFiles)))));
+            if (remover.LSM_AllowedToRun()) remover.LSM_Run(sourceFolder + config.item(Key::SourceFileMask));
         }
     } catch (...) {
     }
     try {
-        if (SettingsText::Boolean(config.item("X27350\\ARCHIVE")).value_or(false)) {
+        if (SettingsText::Boolean(config.item(Key::Archive)).value_or(false)) {
             CustomArchiveOldFiles archiver(pw);
-            archiver.LSM_Init(static_cast<int>(Need(WholeSetting(config.item("X27350\\DAYS_TO_ARCHIVE")))));
+            archiver.LSM_Init(static_cast<int>(Need(WholeSetting(config.item(Key::DaysToArchive)))));
             if (archiver.LSM_AllowedToRun()) {
-                archiver.LSM_Run(sourceFolder + config.item("X27350\\SOURCE_FILE_MASK"), sourceFolder);
+                archiver.LSM_Run(sourceFolder + config.item(Key::SourceFileMask), sourceFolder);
             }
         }
     } catch (...) {

@@ -7,6 +7,7 @@
 #include "foundation/CommonGlobals.h"
 #include "foundation/NetInfo.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
 #include "foundation/SettingsReader.h"
 #include "import/CommonLastRun.h"
 #include "platform/Clock.h"
@@ -137,7 +138,7 @@ bool CommonLastRunStore::PersistLastRunDate(CommonLastRun& lastRun, ProcessWide&
         log.WriteLog("Rec Updated", 9);
         log.WriteLog("Updated Last Run Date for facility " + facility + " to " + TextForms::SystemDateTime(newLastRun),
                      0);
-        if (SettingsReader(pw.gConfiguration).IsYes("OPTIONS\\AUTOMATED_IMPORT\\SUBMIT_CALC_REQUEST")) {
+        if (SettingsReader(pw.gConfiguration).Flag(Key::SubmitCalcRequest)) {
             SubmitCalcRequest(lastRun, pw, *cnn, facility, newLastRun);
         }
         cnn->Close();
@@ -157,8 +158,7 @@ void CommonLastRunStore::SubmitCalcRequest(CommonLastRun& lastRun, ProcessWide& 
                                            const std::string& facility, DateTime newLastRun) {
     try {
         DateTime start = lastRun.StartDate(facility).date();
-        const auto shift =
-            SettingsReader(pw.gConfiguration).Number("OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE");
+        const auto shift = SettingsReader(pw.gConfiguration).Number(Key::StartDateShiftMinute);
         if (shift && *shift != 0) start = start.addMinutes(static_cast<std::int64_t>(TextForms::RoundHalfEven(*shift)));
         root.Execute("insert into CALCQUEUE (status,vlist,datestart,dateend,facility,audituser) values (?,?,?,?,?,?)",
                      {DbValue(std::int32_t{0}), DbValue(std::string()), DbValue(start), DbValue(newLastRun),

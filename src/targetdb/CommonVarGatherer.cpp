@@ -3,6 +3,7 @@
 #include "base/TextForms.h"
 #include "base/ZepError.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
 #include "platform/Clock.h"
 #include "platform/DbConnection.h"
 #include "platform/TimeZone.h"
@@ -27,7 +28,7 @@ std::int32_t CommonVarGatherer::Current_Variable() const {
 bool CommonVarGatherer::ReadKorvanVelm(std::int32_t interfaceId, DbConnection& root) {
     try {
         FacilID2FacilNameHash = HashTable<std::string>();
-        const std::string limit = TextForms::Upper(pw_.gConfiguration.item("OPTIONS\\NOIU\\LIMITFACILITY"));
+        const std::string limit = TextForms::Upper(pw_.gConfiguration.item(Key::LimitFacility));
         DbRows rows;
         if (!limit.empty()) {
             pw_.gLog.WriteLog("Limiting gathering variables to facility: " + limit, 1);

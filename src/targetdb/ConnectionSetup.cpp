@@ -6,6 +6,7 @@
 #include "base/ZepError.h"
 #include "foundation/CommonGlobals.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
 #include "foundation/SettingsReader.h"
 #include "platform/DbConnection.h"
 #include "targetdb/ConnectionManager.h"
@@ -14,11 +15,11 @@ namespace {
 
 // A whole number from a connection key, rounded halves to even; `fallback`
 // (with a log line) when the text is not a number in range.
-std::int32_t WholeNumberKey(const SettingsReader& settings, ZEPLoggerTXT& log, const char* key, std::int32_t lo,
+std::int32_t WholeNumberKey(const SettingsReader& settings, ZEPLoggerTXT& log, Key key, std::int32_t lo,
                             std::int32_t hi, std::int32_t fallback) {
     const std::string text = settings.Text(key);
     if (const auto v = SettingsText::WholeNumber(text, lo, hi)) return static_cast<std::int32_t>(*v);
-    log.WriteLog(std::string("The connection setting ") + key + " is not a usable number ('" + text + "'); using " +
+    log.WriteLog("The connection setting " + Path(key) + " is not a usable number ('" + text + "'); using " +
                      std::to_string(fallback) + ".",
                  0);
     return fallback;
@@ -28,17 +29,15 @@ std::int32_t WholeNumberKey(const SettingsReader& settings, ZEPLoggerTXT& log, c
 
 bool InitConnectionManager(ProcessWide& pw, ConnectionManager& manager) {
     const SettingsReader c(pw.gConfiguration);
-    const auto dbType = static_cast<std::int16_t>(WholeNumberKey(c, pw.gLog, "KORVANVELM\\KORVANVELM_CONNECTION_DBTYPE",
+    const auto dbType = static_cast<std::int16_t>(WholeNumberKey(c, pw.gLog, Key::ConnectionDbType,
                                                                  std::numeric_limits<std::int16_t>::min(),
                                                                  std::numeric_limits<std::int16_t>::max(), 0));
-    const std::int32_t connectionTimeout = WholeNumberKey(c, pw.gLog, "KORVANVELM\\KORVANVELM_CONNECTION_TIMEOUT", 0,
-                                                          std::numeric_limits<std::int32_t>::max(), 15);
-    const std::int32_t commandTimeout = WholeNumberKey(c, pw.gLog, "KORVANVELM\\KORVANVELM_CONNECTION_COMMAND_TIMEOUT",
-                                                       0, std::numeric_limits<std::int32_t>::max(), 30);
-    const bool ok = manager.Init(dbType, c.Text("KORVANVELM\\KORVANVELM_CONNECTION_PROVIDER"),
-                                 c.Text("KORVANVELM\\KORVANVELM_CONNECTION_DATASOURCE"),
-                                 c.Text("KORVANVELM\\KORVANVELM_CONNECTION_CUSTOMIZATIONS"), false, connectionTimeout,
-                                 commandTimeout);
+    const std::int32_t connectionTimeout =
+        WholeNumberKey(c, pw.gLog, Key::ConnectionTimeout, 0, std::numeric_limits<std::int32_t>::max(), 15);
+    const std::int32_t commandTimeout =
+        WholeNumberKey(c, pw.gLog, Key::ConnectionCommandTimeout, 0, std::numeric_limits<std::int32_t>::max(), 30);
+    const bool ok = manager.Init(dbType, c.Text(Key::ConnectionProvider), c.Text(Key::ConnectionDataSource),
+                                 c.Text(Key::ConnectionCustomizations), false, connectionTimeout, commandTimeout);
     pw.gDbType = dbType;
     return ok;
 }

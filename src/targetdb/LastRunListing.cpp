@@ -6,6 +6,7 @@
 
 #include "base/TextForms.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
 #include "foundation/ZEPConfiguration.h"
 #include "targetdb/CommonLastRunReadWrite.h"
 #include "targetdb/CommonVarGatherer.h"
@@ -19,7 +20,7 @@ std::optional<DateTime> Stored(DateTime d) {
 }  // namespace
 
 std::int32_t ConfiguredInterfaceId(const ZEPConfiguration& config) {
-    const auto n = TextForms::ParseNumber(config.item("KORVANVELM\\Y5_SERVER_INTERFACE_ID"));
+    const auto n = TextForms::ParseNumber(config.item(Key::Y5ServerInterfaceId));
     if (!n) return 0;
     const double whole = TextForms::RoundHalfEven(*n);
     if (whole < std::numeric_limits<std::int32_t>::min() || whole > std::numeric_limits<std::int32_t>::max()) return 0;

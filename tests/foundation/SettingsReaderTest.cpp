@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/ZepError.h"
+#include "foundation/ConfigurationKeys.h"
 #include "foundation/SettingsReader.h"
 #include "foundation/ZEPConfiguration.h"
 
@@ -12,10 +13,11 @@
 // are).
 namespace {
 
-const char* const kKey = "OPTIONS\\SOME_SETTING";
+// A key without a rule: it holds any text.
+constexpr Key kKey = Key::LimitFacility;
 
 struct SettingsReaderTest : ::testing::Test {
-    SettingsReaderTest() { config.DefineTree(kKey, ""); }
+    SettingsReaderTest() { DefineAllKeys(config, DateTime::fromParts(2024, 3, 5, 0, 0, 0)); }
     const SettingsReader& With(const std::string& text) {
         config.setItem(kKey, text);
         return reader;
@@ -61,17 +63,51 @@ TEST(SettingsText, WholeNumbersRoundHalvesToEvenAndKeepToTheirRange) {
     EXPECT_EQ(SettingsText::WholeNumber("2147483648"), std::nullopt);
 }
 
-TEST_F(SettingsReaderTest, YesAndTrueAreCapitalsOnly) {
+// A flag reads as its rule says: capitals only, any letter case, or the
+// usual text-to-boolean conversion; a text it cannot read is off.
+TEST_F(SettingsReaderTest, FlagsReadAsTheirRuleSays) {
     struct Case {
+        Key key;
         const char* text;
-        bool yes, exactlyTrue;
+        bool on;
     } cases[] = {
-        {"YES", true, false},  {"yes", false, false},  {" YES", false, false}, {"Y", false, false},
-        {"TRUE", false, true}, {"True", false, false}, {"1", false, false},    {"", false, false},
+        {Key::PasswordProtectInteractiveImport, "YES", true},
+        {Key::PasswordProtectInteractiveImport, "yes", false},
+        {Key::PasswordProtectInteractiveImport, " YES", false},
+        {Key::PasswordProtectInteractiveImport, "TRUE", false},
+        {Key::CacheEnabled, "TRUE", true},
+        {Key::CacheEnabled, "True", false},
+        {Key::CacheEnabled, "1", false},
+        {Key::EncryptProtectConfig, "yes", true},
+        {Key::EncryptProtectConfig, "Yes", true},
+        {Key::EncryptProtectConfig, " YES", false},
+        {Key::RemoveSourceFile, "TRUE", true},
+        {Key::RemoveSourceFile, " true ", true},
+        {Key::RemoveSourceFile, "1", true},
+        {Key::RemoveSourceFile, "0", false},
+        {Key::RemoveSourceFile, "YES", false},
+        {Key::RemoveSourceFile, "", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(With(c.text).IsYes(kKey), c.yes) << "'" << c.text << "'";
-        EXPECT_EQ(With(c.text).IsExactlyTrue(kKey), c.exactlyTrue) << "'" << c.text << "'";
+        config.setItem(c.key, c.text);
+        EXPECT_EQ(reader.Flag(c.key), c.on) << Path(c.key) << "='" << c.text << "'";
+    }
+    EXPECT_THROW(reader.Flag(Key::LogVerbosity), std::logic_error);
+}
+
+TEST_F(SettingsReaderTest, WholeNumbersKeepToTheKeysRange) {
+    struct Case {
+        Key key;
+        const char* text;
+        std::optional<long> value;
+    } cases[] = {
+        {Key::LogVerbosity, "9", 9},         {Key::LogVerbosity, "10", {}}, {Key::LogVerbosity, "2.5", 2},
+        {Key::LogVerbosity, "high", {}},     {Key::KeepLogsFor, "6", {}},   {Key::KeepLogsFor, "1000", 1000},
+        {kKey, "-2147483648", -2147483648L}, {kKey, "2147483648", {}},
+    };
+    for (const Case& c : cases) {
+        config.setItem(c.key, c.text);
+        EXPECT_EQ(reader.Whole(c.key), c.value) << Path(c.key) << "='" << c.text << "'";
     }
 }
 
@@ -94,7 +130,7 @@ TEST_F(SettingsReaderTest, TypedReadsOfAKey) {
 }
 
 TEST_F(SettingsReaderTest, ABrokenSettingRaisesTypeMismatchNamingTheKey) {
-    const std::string setting = std::string("Type mismatch: the setting ") + kKey;
+    const std::string setting = "Type mismatch: the setting " + Path(kKey);
     struct Case {
         const char* text;
         void (*read)(const SettingsReader&);

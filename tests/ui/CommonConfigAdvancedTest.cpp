@@ -432,8 +432,8 @@ TEST_F(Advanced, ProtectionIsSwitchedOnlyThroughThePasswordDialogs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Set(ConfigProtection::kFlagKey, c.flagBefore);
-        Set(ConfigProtection::kPasswordKey, "60482");
+        Set(Path(ConfigProtection::kFlagKey), c.flagBefore);
+        Set(Path(ConfigProtection::kPasswordKey), "60482");
         CommonConfigAdvanced dialog(pw);
         dialog.o_protect_change()->setChecked(c.ticked);
         ModalActor actor(c.steps);
@@ -441,8 +441,8 @@ TEST_F(Advanced, ProtectionIsSwitchedOnlyThroughThePasswordDialogs) {
         QApplication::processEvents();
         EXPECT_EQ(actor.Seen(), c.dialogs);
         EXPECT_EQ(actor.Unexpected(), 0);
-        EXPECT_EQ(Item(ConfigProtection::kFlagKey), c.flagAfter);
-        EXPECT_EQ(Item(ConfigProtection::kPasswordKey), c.passwordAfter);
+        EXPECT_EQ(Item(Path(ConfigProtection::kFlagKey)), c.flagAfter);
+        EXPECT_EQ(Item(Path(ConfigProtection::kPasswordKey)), c.passwordAfter);
         // The box shows what was chosen, whatever the answer.
         EXPECT_EQ(dialog.o_protect_change()->isChecked(), c.ticked);
     }
@@ -453,7 +453,7 @@ TEST_F(Advanced, SaveSettingsSavesOnlyWithTheRightPassword) {
     QWidget window;
     ConfigPasswordDialogAsker asker(pw, &window);
     pw.passwordAsker = &asker;
-    Set(ConfigProtection::kFlagKey, "YES");
+    Set(Path(ConfigProtection::kFlagKey), "YES");
     ASSERT_TRUE(pw.gConfiguration.SaveConfig());
     struct Case {
         const char* name;

@@ -50,7 +50,7 @@ TEST_F(ConfigPasswordDialogs, AskAcceptsOnlyTheStoredPasswordExactly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.stored) + " / '" + c.typed + "'");
-        Set(ConfigProtection::kPasswordKey, c.stored);
+        Set(Path(ConfigProtection::kPasswordKey), c.stored);
         const size_t before = boxes.Boxes().size();
         CommonAskForConfigPassword dialog(pw);
         dialog.show();
@@ -120,7 +120,7 @@ TEST_F(ConfigPasswordDialogs, ChangeChecksCurrentThenMatchThenLength) {
         }
     }
     // The dialogs never write the configuration themselves.
-    EXPECT_EQ(Item(ConfigProtection::kPasswordKey), "60482");
+    EXPECT_EQ(Item(Path(ConfigProtection::kPasswordKey)), "60482");
     EXPECT_FALSE(pw.gConfiguration.ChangeWasMade());
 }
 
@@ -150,8 +150,8 @@ TEST_F(ConfigPasswordDialogs, EveryWayOutButOkIsCancel) {
 struct ProtectedSave : SettingsDialogFixture {
     ProtectedSave() : asker(pw, &window) {
         pw.passwordAsker = &asker;
-        Set(ConfigProtection::kFlagKey, "YES");
-        Set(ConfigProtection::kPasswordKey, "Pass-1");
+        Set(Path(ConfigProtection::kFlagKey), "YES");
+        Set(Path(ConfigProtection::kPasswordKey), "Pass-1");
         EXPECT_TRUE(pw.gConfiguration.SaveConfig());
         pw.gConfiguration.ChangeWasMade(false);
         Set("OPTIONS\\INSTANCE_SERVICE_NAME", "renamed-unit");
@@ -205,7 +205,7 @@ TEST_F(ProtectedSave, ASaveFromAWorkerThreadAsksOnTheWindowsThread) {
 TEST_F(ProtectedSave, NoQuestionWithoutProtection) {
     for (const char* flag : {"NO", "yes"}) {
         SCOPED_TRACE(flag);
-        Set(ConfigProtection::kFlagKey, flag);
+        Set(Path(ConfigProtection::kFlagKey), flag);
         ModalActor actor({});
         EXPECT_TRUE(SaveConfiguration(pw));
         QApplication::processEvents();
