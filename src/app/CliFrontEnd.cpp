@@ -206,6 +206,23 @@ const char* OwnCommand(const std::string& key) {
     return nullptr;
 }
 
+// For a flag whose stored text is not one its rule allows: how the program
+// reads it, so that what `config KEY` shows agrees with what the program does.
+std::optional<std::string> FlagReading(const ZEPConfiguration& config, const std::string& key) {
+    const std::optional<Key> k = KeyOfPath(key);
+    const SettingRules::Rule* rule = k ? SettingRules::Find(*k) : nullptr;
+    if (!rule || (rule->kind != SettingRules::Kind::YesNo && rule->kind != SettingRules::Kind::TrueFalse)) {
+        return std::nullopt;
+    }
+    const std::string value = config.item(*k);
+    const auto why = SettingRules::Refusal(*rule, value);
+    if (!why) return std::nullopt;
+    const bool on = SettingsReader(config).Flag(*k);
+    const char* reading = rule->kind == SettingRules::Kind::YesNo ? (on ? "YES" : "NO") : (on ? "TRUE" : "FALSE");
+    return "Note: " + key + " holds '" + Visible(value) + "', which the program reads as " + reading + " (it " + *why +
+           ").";
+}
+
 // `config KEY`: the value alone (masked for passwords); for a section, its
 // keys and values as the listing shows them.
 int ShowKey(const ZEPConfiguration& config, const std::string& argument, std::ostream& out, std::ostream& err) {
@@ -213,6 +230,9 @@ int ShowKey(const ZEPConfiguration& config, const std::string& argument, std::os
     const std::vector<std::string> under = config.KeysUnder(key);
     if (!under.empty()) {
         for (const std::string& k : under) out << k << " : " << ListedValue(k, config.item(k)) << "\n";
+        for (const std::string& k : under) {
+            if (const auto note = FlagReading(config, k)) err << *note << "\n";
+        }
         return 0;
     }
     if (!config.ItemExists(key)) {
@@ -220,6 +240,7 @@ int ShowKey(const ZEPConfiguration& config, const std::string& argument, std::os
         return 2;
     }
     out << ListedValue(key, config.item(key)) << "\n";
+    if (const auto note = FlagReading(config, key)) err << *note << "\n";
     return 0;
 }
 
@@ -246,6 +267,9 @@ int RunConfig(CliProcess& proc, const std::vector<std::string>& assignments, con
     if (assignments.empty()) {
         config.forEachItem([&](const std::string& key, const std::string& value) {
             out << key << " : " << ListedValue(key, value) << "\n";
+        });
+        config.forEachItem([&](const std::string& key, const std::string&) {
+            if (const auto note = FlagReading(config, key)) err << *note << "\n";
         });
         return 0;
     }

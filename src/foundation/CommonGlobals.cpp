@@ -23,7 +23,7 @@ std::string AuditUserName(const ProcessWide& pw) {
 bool SaveConfiguration(ProcessWide& pw) {
     ZEPConfiguration& config = pw.gConfiguration;
     if (!config.ChangeWasMade()) return false;
-    config.EncryptData(TextForms::Upper(config.item(Key::EncryptProtectConfig)) == "YES");
+    config.EncryptData(SettingsReader(config).Flag(Key::EncryptProtectConfig));
     if (ConfigProtection::IsOn(config)) {
         if (pw.gNTServiceMode || !pw.passwordAsker) {
             // Nobody can answer the password question here; the save must not wait for one.

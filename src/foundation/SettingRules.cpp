@@ -87,6 +87,12 @@ const Rule* Find(std::string_view key) {
     return k ? Find(*k) : nullptr;
 }
 
+long Repaired(const Rule& rule, std::string_view text, long whenNotNumber) {
+    const auto v = TextForms::ParseNumber(text);
+    if (!v) return whenNotNumber;
+    return static_cast<long>(TextForms::RoundHalfEvenClamped(*v, rule.lo, rule.hi));
+}
+
 std::string Requirement(const Rule& rule) {
     switch (rule.kind) {
         case Kind::YesNo:

@@ -159,6 +159,10 @@ const Rule* Find(Key key);
 // the length rules count them.
 std::size_t CharacterCount(std::string_view text);
 
+// A whole-number key's text as the program repairs it at start-up: rounded
+// halves to even and held within the range; `whenNotNumber` for other text.
+long Repaired(const Rule& rule, std::string_view text, long whenNotNumber);
+
 // What the rule allows, as "must be ...".
 std::string Requirement(const Rule& rule);
 // Nothing when `value` follows the rule; else the requirement, with a hint

@@ -9,6 +9,7 @@
 #include "foundation/CommonGlobals.h"
 #include "foundation/ProcessWide.h"
 #include "foundation/SettingKeys.h"
+#include "foundation/SettingRules.h"
 #include "import/CommonTypeDateManager.h"
 #include "import/FacilityWriter.h"
 #include "import/ImportSource.h"
@@ -485,11 +486,11 @@ void ImportRun::ThrottlePerformance() {
         Activity(prefix + "needs to be a whole number. Artificial Wait between Source Polling is: " + shown, 0);
         return;
     }
-    if (*v > 9999) {
+    if (*v > static_cast<double>(SettingRules::Find(Key::PerformancePollWait)->hi)) {
         Activity(prefix + "is not less than 10,000. Artificial Wait between Source Polling is: " + shown, 0);
         return;
     }
-    if (*v < 1) {
+    if (*v < static_cast<double>(SettingRules::Find(Key::PerformancePollWait)->lo)) {
         Activity(prefix + "is not greater than 0. Artificial Wait between Source Polling is: " + shown, 0);
         return;
     }

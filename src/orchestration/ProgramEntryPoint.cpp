@@ -8,6 +8,7 @@
 #include "foundation/ProcessWide.h"
 #include "foundation/ProgramIdentity.h"
 #include "foundation/SettingKeys.h"
+#include "foundation/SettingRules.h"
 #include "foundation/SettingsReader.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -26,15 +27,11 @@ std::string BuildNumbersText() {
 bool IsServiceCommandLine(const std::string& commandLine) { return TextForms::Upper(commandLine) == "NTSERVICE"; }
 
 int RepairVerbosity(const std::string& text) {
-    const auto v = TextForms::ParseNumber(text);
-    if (!v) return 0;
-    return static_cast<int>(TextForms::RoundHalfEvenClamped(*v, 0, 9));
+    return static_cast<int>(SettingRules::Repaired(*SettingRules::Find(Key::LogVerbosity), text, 0));
 }
 
 int RepairKeepLogsFor(const std::string& text) {
-    const auto v = TextForms::ParseNumber(text);
-    if (!v) return 30;
-    return static_cast<int>(TextForms::RoundHalfEvenClamped(*v, 7, 1000));
+    return static_cast<int>(SettingRules::Repaired(*SettingRules::Find(Key::KeepLogsFor), text, 30));
 }
 
 namespace {
@@ -114,7 +111,7 @@ bool RunStartup(ProcessWide& pw, const StartupContext& ctx) {
     log.LSM_Init(keepDays);
     log.LSM_Run();
 
-    config.EncryptData(TextForms::Upper(config.item(Key::EncryptProtectConfig)) == "YES");
+    config.EncryptData(SettingsReader(config).Flag(Key::EncryptProtectConfig));
 
     log.WriteLog("PATH=" + ctx.programFolder, 2);
     log.WriteLog("EXENAME=" + ctx.exeName, 2);

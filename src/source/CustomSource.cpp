@@ -46,7 +46,7 @@ CustomSource::CustomSource(ProcessWide& pw, std::shared_ptr<ParsedFileCache> cac
       settings_(pw.gConfiguration),
       walk_(cache ? std::move(cache) : std::make_shared<ParsedFileCache>()),
       wide_(pw.gConfiguration.item(Key::SourceDataFormat) == "WIDE"),
-      sorted_(pw.gConfiguration.item(Key::SortedArray) == "TRUE"),
+      sorted_(SettingsReader(pw.gConfiguration).Flag(Key::SortedArray)),
       readThreads_(UsableProcessors()) {
     // Until a tag names one, the folder is the configured root, so that the
     // old-file step of an object that never saw a tag stays in the data folder.

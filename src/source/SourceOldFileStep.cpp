@@ -10,7 +10,7 @@
 void ArchiveAndRemoveOldFiles(ProcessWide& pw, const std::string& sourceFolder) noexcept {
     const ZEPConfiguration& config = pw.gConfiguration;
     try {
-        if (SettingsText::Boolean(config.item(Key::RemoveSourceFile)).value_or(false)) {
+        if (SettingsReader(config).Flag(Key::RemoveSourceFile)) {
             CustomRemoveOldFiles remover(pw);
             remover.LSM_Init(static_cast<int>(Need(WholeSetting(config.item(Key::DaysToRemoveFiles)))));
             if (remover.LSM_AllowedToRun()) remover.LSM_Run(sourceFolder + config.item(Key::SourceFileMask));
@@ -18,7 +18,7 @@ void ArchiveAndRemoveOldFiles(ProcessWide& pw, const std::string& sourceFolder) 
     } catch (...) {
     }
     try {
-        if (SettingsText::Boolean(config.item(Key::Archive)).value_or(false)) {
+        if (SettingsReader(config).Flag(Key::Archive)) {
             CustomArchiveOldFiles archiver(pw);
             archiver.LSM_Init(static_cast<int>(Need(WholeSetting(config.item(Key::DaysToArchive)))));
             if (archiver.LSM_AllowedToRun()) {

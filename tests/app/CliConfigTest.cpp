@@ -11,7 +11,13 @@
 #include <thread>
 
 #include "app/CliRunner.h"
+#include "base/TextForms.h"
+#include "foundation/ConfigurationKeys.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingRules.h"
+#include "foundation/SettingsReader.h"
+#include "foundation/SettingsTable.h"
+#include "foundation/ZEPConfiguration.h"
 #include "orchestration/ProgramEntryPoint.h"
 #include "support/StrictXml.h"
 #include "support/TestSupport.h"
@@ -316,6 +322,49 @@ TEST_F(CliConfig, ShowsOneKey) {
     EXPECT_EQ(lines, (std::multiset<std::string>{
                          "OPTIONS\\PERFORMANCE\\THROTTLE : FALSE", "OPTIONS\\PERFORMANCE\\POLL_WAIT : 500",
                          "OPTIONS\\PERFORMANCE\\MSG_BEFORE : TRUE", "OPTIONS\\PERFORMANCE\\MSG_AFTER : TRUE"}));
+}
+
+// A flag holding a text its rule does not allow is read by the program in
+// one way, and `config` says which: the listing notes it on standard error.
+TEST_F(CliConfig, NotesHowTheProgramReadsAFlagItsRuleRefuses) {
+    for (const std::string text : {"YES", " yes ", "Yes", "1", "TRUE", ""}) {
+        SCOPED_TRACE("'" + text + "'");
+        std::filesystem::remove(home.file("x27350.xml"));  // a save merges with the file on disk
+        FakeClock clock;
+        ZEPConfiguration config;
+        DefineAllKeys(config, clock.Now(), home.path());
+        config.path(home.file("x27350.xml"));
+        std::vector<Key> flags;
+        for (const SettingsTable::Row& row : SettingsTable::Rows()) {
+            const auto kind = row.rule.kind;
+            if (!row.hasRule || (kind != SettingRules::Kind::YesNo && kind != SettingRules::Kind::TrueFalse)) continue;
+            // Their own command guards the protection keys; the listing reads them all the same.
+            flags.push_back(row.key);
+            config.setItem(row.key, text);
+        }
+        ASSERT_TRUE(config.SaveConfig());
+        const CliResult r = Run({"config"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        for (Key key : flags) {
+            const SettingRules::Rule& rule = *SettingRules::Find(key);
+            const bool on = SettingsReader(config).Flag(key);
+            const std::string noted = "Note: " + Path(key) + " holds '" + text + "', which the program reads as ";
+            const auto at = r.err.find(noted);
+            if (SettingRules::Refusal(rule, text)) {
+                ASSERT_NE(at, std::string::npos) << Path(key);
+                const std::string reading =
+                    rule.kind == SettingRules::Kind::YesNo ? (on ? "YES" : "NO") : (on ? "TRUE" : "FALSE");
+                EXPECT_EQ(r.err.substr(at + noted.size(), reading.size() + 2), reading + " (") << Path(key);
+            } else {
+                EXPECT_EQ(at, std::string::npos) << Path(key);
+                // An allowed text means what it says.
+                EXPECT_EQ(on, TextForms::Upper(TextForms::Trim(text)) == "YES" ||
+                                  TextForms::Upper(TextForms::Trim(text)) == "TRUE" ||
+                                  SettingsText::Boolean(text).value_or(false))
+                    << Path(key);
+            }
+        }
+    }
 }
 
 // What `config` stores, `config KEY` gives back byte for byte.
