@@ -34,18 +34,18 @@ std::optional<DateTime> SettingsReader::Date(const std::string& key) const { ret
 
 bool SettingsReader::BooleanOrThrow(const std::string& key) const {
     const auto b = Boolean(key);
-    if (!b) throw ZepError(13, "Type mismatch: the setting " + key + " is neither TRUE nor FALSE");
+    if (!b) throw ZepError(ZepErrors::TypeMismatch, "Type mismatch: the setting " + key + " is neither TRUE nor FALSE");
     return *b;
 }
 
 long SettingsReader::WholeNumberOrThrow(const std::string& key) const {
     const auto v = Number(key);
-    if (!v) throw ZepError(13, "Type mismatch: the setting " + key + " is not a number");
+    if (!v) throw ZepError(ZepErrors::TypeMismatch, "Type mismatch: the setting " + key + " is not a number");
     return static_cast<long>(TextForms::RoundHalfEvenClamped(*v, -2147483647L, 2147483647L));
 }
 
 DateTime SettingsReader::DateOrThrow(const std::string& key) const {
     const auto d = Date(key);
-    if (!d) throw ZepError(13, "Type mismatch: the setting " + key + " is not a date");
+    if (!d) throw ZepError(ZepErrors::TypeMismatch, "Type mismatch: the setting " + key + " is not a date");
     return *d;
 }

@@ -204,7 +204,7 @@ bool CommonTypeArrayStat::AddRecord(DateTime timeStamp, const LooseValue& source
                   8);
         }
         if (rows_.size() >= static_cast<size_t>(std::numeric_limits<std::int32_t>::max())) {
-            throw ZepError(6, "Overflow");  // row numbers are 32-bit
+            throw ZepError(ZepErrors::Overflow, "Overflow");  // row numbers are 32-bit
         }
         rows_.emplace_back(timeStamp, source, filter);
     } catch (const ZepError& e) {
@@ -397,7 +397,8 @@ LooseValue CommonTypeArrayStat::ComputeNumericStatistic(const PassSettings& ps) 
                 if (d < 0) {
                     // The meter rolled over: it counts up to the next power of ten
                     // above its first reading.
-                    if (!(t.first > 0)) throw ZepError(5, "Invalid procedure call or argument");
+                    if (!(t.first > 0))
+                        throw ZepError(ZepErrors::InvalidArgument, "Invalid procedure call or argument");
                     const double digits = std::log(t.first) / std::log(10.0);
                     const double k = TextForms::RoundHalfEven(digits + 0.5);
                     d = std::pow(10.0, k) - t.first + t.last;
@@ -429,7 +430,7 @@ LooseValue CommonTypeArrayStat::ComputeNumericStatistic(const PassSettings& ps) 
         }
     }
     // A number too large for a double is an error, never a value to store.
-    if (result.isDouble() && !std::isfinite(result.asDouble())) throw ZepError(6, "Overflow");
+    if (result.isDouble() && !std::isfinite(result.asDouble())) throw ZepError(ZepErrors::Overflow, "Overflow");
     if (Logs(8)) Write("Value to return is: " + result.toText(), 8);
     return result;
 }

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr long kTypeMismatch = 13;
-constexpr long kOverflow = 6;
 const char* const kIndirectTypeKey = "KORVANVELM\\Y5_INDIRECT_TYPE";
 
 std::int64_t FloorMinutes(DateTime d) {
@@ -34,7 +32,7 @@ bool IndirectTypeOn(const ZEPConfiguration& config) {
     const std::string text = config.item(kIndirectTypeKey);
     const std::optional<bool> on = SettingsText::Boolean(text);
     if (!on)
-        throw ZepError(kTypeMismatch,
+        throw ZepError(ZepErrors::TypeMismatch,
                        std::string("Setting ") + kIndirectTypeKey + " is '" + text + "'; it must be TRUE or FALSE");
     return *on;
 }
@@ -79,8 +77,9 @@ bool CommonTypeDateManager::Init(DateTime start, DateTime end, CommonTypeVarRecP
     }
 
     if (slots > std::numeric_limits<std::int32_t>::max())
-        throw ZepError(kOverflow, "Too many slots (" + std::to_string(slots) + ") for " + VariableText(v) + " from " +
-                                      TextForms::DisplayDate(start) + " to " + TextForms::DisplayDate(end));
+        throw ZepError(ZepErrors::Overflow, "Too many slots (" + std::to_string(slots) + ") for " + VariableText(v) +
+                                                " from " + TextForms::DisplayDate(start) + " to " +
+                                                TextForms::DisplayDate(end));
     numberOfSlots_ = static_cast<std::int32_t>(slots);
     return true;
 }
