@@ -14,6 +14,7 @@
 #include "import/CommonLastRun.h"
 #include "platform/Clock.h"
 #include "platform/DbConnection.h"
+#include "targetdb/CollectorLookups.h"
 #include "targetdb/CommonLastRunReadWrite.h"
 #include "targetdb/CommonLastRunStore.h"
 #include "targetdb/LastRunListing.h"
@@ -143,12 +144,12 @@ int SetLastRun(ProcessWide& pw, const LastRunArgs& args, IConfigPasswordAsker& a
     if (!root) return code;
     try {
         // A mistyped name would otherwise leave a run record nobody reads.
-        if (root->Query("Select interface_id from y5_server where interface_id = ?", {DbValue(id)}).empty()) {
+        if (!CollectorExists(*root, id)) {
             err << "Collector " << id << " (" << Path(Key::Y5ServerInterfaceId) << ") does not exist in Korvan Velm.\n";
             root->Close();
             return 2;
         }
-        if (root->Query("Select filename from Facility where upper(filename) = ?", {DbValue(facility)}).empty()) {
+        if (!FacilityExists(*root, facility)) {
             err << "There is no facility " << facility
                 << " in Korvan Velm; x27350-cli last-run lists the collector's facilities.\n";
             root->Close();

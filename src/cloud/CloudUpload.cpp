@@ -62,9 +62,10 @@ UploadFileText ReadUploadFile(const std::string& path) {
     UploadFileText file;
     const size_t slash = path.find_last_of("/\\");
     file.FileName = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (path.empty() || !FileSystem::IsFile(path)) throw ZepError(53, "File not found: '" + path + "'");
+    if (path.empty() || !FileSystem::IsFile(path))
+        throw ZepError(ZepErrors::FileNotFound, "File not found: '" + path + "'");
     auto text = FileSystem::ReadFile(path);
-    if (!text) throw ZepError(75, "Path/File access error: '" + path + "'");
+    if (!text) throw ZepError(ZepErrors::PathFileAccessError, "Path/File access error: '" + path + "'");
     file.Text = std::move(*text);
     file.RowCount = CountRows(file.Text);
     return file;

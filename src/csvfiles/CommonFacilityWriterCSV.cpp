@@ -166,7 +166,7 @@ bool CommonFacilityWriterCSV::WriteToKorvanVelm(const std::string& typeCode, std
     if (facilID.empty()) return false;
     try {
         if (!fileCreated_) {
-            throw ZepError(52,
+            throw ZepError(ZepErrors::BadFileName,
                            "Bad file name or number: the output file " + path_ + " is not open (" + openError_ + ")");
         }
         const std::string_view tag = TagForOutput(scadaTag);
@@ -181,7 +181,7 @@ bool CommonFacilityWriterCSV::WriteToKorvanVelm(const std::string& typeCode, std
         if (!PassOnHeldLines(error)) {
             // The value counts as not written: a retry writes it again.
             held_.resize(before);
-            throw ZepError(57, "Device I/O error writing " + path_ + ": " + error);
+            throw ZepError(ZepErrors::DeviceIoError, "Device I/O error writing " + path_ + ": " + error);
         }
         ++lines_;
         PerfromedPhysicalWrite = true;

@@ -36,11 +36,11 @@ void CommonTypeVarCSV::ExpandVaridToRecordCSV(const std::string& facilID, const 
     if (Has(key)) return;
     try {
         const std::vector<std::string> f = TextForms::Split(varData, ";");
-        if (f.size() < 8) throw ZepError(9, "Subscript out of range");
+        if (f.size() < 8) throw ZepError(ZepErrors::SubscriptOutOfRange, "Subscript out of range");
         const auto scale = TextForms::ParseNumber(f[5]);
         const auto decimals = TextForms::ParseNumber(f[6]);
-        if (!scale || !decimals) throw ZepError(13, "Type mismatch");
-        if (*decimals < -32768.5 || *decimals > 32767.5) throw ZepError(6, "Overflow");
+        if (!scale || !decimals) throw ZepError(ZepErrors::TypeMismatch, "Type mismatch");
+        if (*decimals < -32768.5 || *decimals > 32767.5) throw ZepError(ZepErrors::Overflow, "Overflow");
 
         auto rec = std::make_shared<CommonTypeVarRec>();
         rec->VarType(f[7]);

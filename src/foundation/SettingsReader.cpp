@@ -62,18 +62,20 @@ std::optional<DateTime> SettingsReader::Date(Key key) const { return TextForms::
 
 bool SettingsReader::BooleanOrThrow(Key key) const {
     const auto b = Boolean(key);
-    if (!b) throw ZepError(13, "Type mismatch: the setting " + Path(key) + " is neither TRUE nor FALSE");
+    if (!b)
+        throw ZepError(ZepErrors::TypeMismatch,
+                       "Type mismatch: the setting " + Path(key) + " is neither TRUE nor FALSE");
     return *b;
 }
 
 long SettingsReader::WholeNumberOrThrow(Key key) const {
     const auto v = Number(key);
-    if (!v) throw ZepError(13, "Type mismatch: the setting " + Path(key) + " is not a number");
+    if (!v) throw ZepError(ZepErrors::TypeMismatch, "Type mismatch: the setting " + Path(key) + " is not a number");
     return static_cast<long>(TextForms::RoundHalfEvenClamped(*v, -2147483647L, 2147483647L));
 }
 
 DateTime SettingsReader::DateOrThrow(Key key) const {
     const auto d = Date(key);
-    if (!d) throw ZepError(13, "Type mismatch: the setting " + Path(key) + " is not a date");
+    if (!d) throw ZepError(ZepErrors::TypeMismatch, "Type mismatch: the setting " + Path(key) + " is not a date");
     return *d;
 }

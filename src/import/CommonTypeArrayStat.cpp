@@ -9,6 +9,7 @@
 #include "base/TextForms.h"
 #include "base/ZepError.h"
 #include "foundation/ZEPLoggerTXT.h"
+#include "import/StatisticTable.h"
 
 namespace {
 
@@ -104,38 +105,10 @@ inline bool Compares(FilterOperator op, double f, double comparand) {
     return false;
 }
 
-enum class NumericStat {
-    Average,
-    Total,
-    Minimum,
-    Maximum,
-    First,
-    Last,
-    Diff,
-    Range,
-    TimeGT,
-    TimeLT,
-    TimeEQ,
-    Inventory,
-    Count,
-    Unsupported
-};
-
-NumericStat ParseNumericStat(const std::string& s) {
-    if (s == "AVERAGE") return NumericStat::Average;
-    if (s == "TOTAL") return NumericStat::Total;
-    if (s == "MINIMUM") return NumericStat::Minimum;
-    if (s == "MAXIMUM") return NumericStat::Maximum;
-    if (s == "FIRST") return NumericStat::First;
-    if (s == "LAST") return NumericStat::Last;
-    if (s == "DIFF") return NumericStat::Diff;
-    if (s == "RANGE") return NumericStat::Range;
-    if (s == "TIMEGT") return NumericStat::TimeGT;
-    if (s == "TIMELT") return NumericStat::TimeLT;
-    if (s == "TIMEEQ") return NumericStat::TimeEQ;
-    if (s == "INVENTORY") return NumericStat::Inventory;
-    if (s == "COUNT") return NumericStat::Count;
-    return NumericStat::Unsupported;
+// The statistic of the numeric pass; null for a name it does not give.
+const StatisticInfo* NumericStatistic(const std::string& name) {
+    const StatisticInfo* s = FindStatistic(name);
+    return s && s->numeric ? s : nullptr;
 }
 
 // The threshold of a "TIME" statistic: the number between the first "(" and
@@ -155,8 +128,8 @@ bool StartsWithTime(const std::string& s) { return s.compare(0, 4, "TIME") == 0;
 // Everything a pass needs from the settings, worked out once per pass
 // instead of once per row.
 struct CommonTypeArrayStat::PassSettings {
-    std::string statName;  // as logged and looked up ("TIMEGT(7.5)" -> "TIMEGT")
-    NumericStat stat = NumericStat::Unsupported;
+    std::string statName;                 // as logged and looked up ("TIMEGT(7.5)" -> "TIMEGT")
+    const StatisticInfo* stat = nullptr;  // null when the numeric pass does not give it
     double threshold = 0;
     NumberSetting low;
     NumberSetting high;
@@ -231,7 +204,7 @@ bool CommonTypeArrayStat::AddRecord(DateTime timeStamp, const LooseValue& source
                   8);
         }
         if (rows_.size() >= static_cast<size_t>(std::numeric_limits<std::int32_t>::max())) {
-            throw ZepError(6, "Overflow");  // row numbers are 32-bit
+            throw ZepError(ZepErrors::Overflow, "Overflow");  // row numbers are 32-bit
         }
         rows_.emplace_back(timeStamp, source, filter);
     } catch (const ZepError& e) {
@@ -259,9 +232,8 @@ CommonTypeArrayStat::PassSettings CommonTypeArrayStat::PrepareSettings() const {
         ps.threshold = ParseStatisticArgument(ps.statName);
         ps.statName.resize(std::min<size_t>(ps.statName.size(), 6));
     }
-    ps.stat = ParseNumericStat(ps.statName);
-    ps.countsThreshold =
-        ps.stat == NumericStat::TimeGT || ps.stat == NumericStat::TimeLT || ps.stat == NumericStat::TimeEQ;
+    ps.stat = NumericStatistic(ps.statName);
+    ps.countsThreshold = ps.stat && ps.stat->threshold;
     ps.logSamples = Logs(8);
     ps.logTotals = Logs(9);
     ps.low = RangeLimit(lowRange_, "low range limit");
@@ -398,32 +370,35 @@ LooseValue CommonTypeArrayStat::ComputeNumericStatistic(const PassSettings& ps) 
               8);
     }
     LooseValue result = LooseValue::null();
-    if (t.samples > 0) {
-        switch (ps.stat) {
-            case NumericStat::Average:
+    if (t.samples > 0 && !ps.stat) {
+        Write("Statistic not supported: " + ps.statName, 1);
+    } else if (t.samples > 0) {
+        switch (ps.stat->statistic) {
+            case Statistic::Average:
                 result = t.sum / t.samples;
                 break;
-            case NumericStat::Total:
+            case Statistic::Total:
                 result = t.sum;
                 break;
-            case NumericStat::Minimum:
+            case Statistic::Minimum:
                 result = t.minimum;
                 break;
-            case NumericStat::Maximum:
+            case Statistic::Maximum:
                 result = t.maximum;
                 break;
-            case NumericStat::First:
+            case Statistic::First:
                 result = t.first;
                 break;
-            case NumericStat::Last:
+            case Statistic::Last:
                 result = t.last;
                 break;
-            case NumericStat::Diff: {
+            case Statistic::Diff: {
                 double d = t.last - t.first;
                 if (d < 0) {
                     // The meter rolled over: it counts up to the next power of ten
                     // above its first reading.
-                    if (!(t.first > 0)) throw ZepError(5, "Invalid procedure call or argument");
+                    if (!(t.first > 0))
+                        throw ZepError(ZepErrors::InvalidArgument, "Invalid procedure call or argument");
                     const double digits = std::log(t.first) / std::log(10.0);
                     const double k = TextForms::RoundHalfEven(digits + 0.5);
                     d = std::pow(10.0, k) - t.first + t.last;
@@ -431,31 +406,31 @@ LooseValue CommonTypeArrayStat::ComputeNumericStatistic(const PassSettings& ps) 
                 result = d;
                 break;
             }
-            case NumericStat::Range:
+            case Statistic::Range:
                 result = std::fabs(t.maximum - t.minimum);
                 break;
-            case NumericStat::TimeGT:
+            case Statistic::TimeGT:
                 result = t.aboveThreshold;
                 break;
-            case NumericStat::TimeLT:
+            case Statistic::TimeLT:
                 result = t.belowThreshold;
                 break;
-            case NumericStat::TimeEQ:
+            case Statistic::TimeEQ:
                 result = t.atThreshold;
                 break;
-            case NumericStat::Inventory:
+            case Statistic::Inventory:
                 result = t.inventory;
                 break;
-            case NumericStat::Count:
+            case Statistic::Count:
                 result = t.samples;
                 break;
-            case NumericStat::Unsupported:
-                Write("Statistic not supported: " + ps.statName, 1);
-                break;
+            case Statistic::MinTime:
+            case Statistic::MaxTime:
+                break;  // text only: NumericStatistic gives no row of these
         }
     }
     // A number too large for a double is an error, never a value to store.
-    if (result.isDouble() && !std::isfinite(result.asDouble())) throw ZepError(6, "Overflow");
+    if (result.isDouble() && !std::isfinite(result.asDouble())) throw ZepError(ZepErrors::Overflow, "Overflow");
     if (Logs(8)) Write("Value to return is: " + result.toText(), 8);
     return result;
 }
@@ -639,19 +614,28 @@ LooseValue CommonTypeArrayStat::ComputeTextStatistic() const {
         Write("Getting value for stat: " + s + " for " + std::to_string(t.count) + " number of samples.", 8);
     }
     LooseValue result = LooseValue::null();
-    if (t.count >= 1) {
-        if (s == "FIRST") {
-            result = Data()[static_cast<size_t>(t.firstRow)].SourceValue.toText();
-        } else if (s == "LAST") {
-            result = Data()[static_cast<size_t>(t.lastRow)].SourceValue.toText();
-        } else if (s == "COUNT") {
-            result = t.count;
-        } else if (s == "MAXTIME") {
-            result = TextForms::DisplayDate(t.timeOfMaximum);
-        } else if (s == "MINTIME") {
-            result = TextForms::DisplayDate(t.timeOfMinimum);
-        } else {
-            Write("Unsupported Text Statistic " + s, 0);
+    const StatisticInfo* stat = FindStatistic(s);
+    if (t.count >= 1 && !(stat && stat->text)) {
+        Write("Unsupported Text Statistic " + s, 0);
+    } else if (t.count >= 1) {
+        switch (stat->statistic) {
+            case Statistic::First:
+                result = Data()[static_cast<size_t>(t.firstRow)].SourceValue.toText();
+                break;
+            case Statistic::Last:
+                result = Data()[static_cast<size_t>(t.lastRow)].SourceValue.toText();
+                break;
+            case Statistic::Count:
+                result = t.count;
+                break;
+            case Statistic::MaxTime:
+                result = TextForms::DisplayDate(t.timeOfMaximum);
+                break;
+            case Statistic::MinTime:
+                result = TextForms::DisplayDate(t.timeOfMinimum);
+                break;
+            default:
+                break;  // the text pass gives only the statistics above
         }
     }
     if (Logs(8)) Write("WhatTextValue to return is: " + result.toText(), 8);

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr long kTypeMismatch = 13;
-constexpr long kOverflow = 6;
 constexpr Key kIndirectTypeKey = Key::Y5IndirectType;
 
 std::int64_t FloorMinutes(DateTime d) {
@@ -35,7 +33,7 @@ bool IndirectTypeOn(const ZEPConfiguration& config) {
     const std::string text = config.item(kIndirectTypeKey);
     const std::optional<bool> on = SettingsText::Boolean(text);
     if (!on)
-        throw ZepError(kTypeMismatch,
+        throw ZepError(ZepErrors::TypeMismatch,
                        "Setting " + Path(kIndirectTypeKey) + " is '" + text + "'; it must be TRUE or FALSE");
     return *on;
 }
@@ -80,8 +78,9 @@ bool CommonTypeDateManager::Init(DateTime start, DateTime end, CommonTypeVarRecP
     }
 
     if (slots > std::numeric_limits<std::int32_t>::max())
-        throw ZepError(kOverflow, "Too many slots (" + std::to_string(slots) + ") for " + VariableText(v) + " from " +
-                                      TextForms::DisplayDate(start) + " to " + TextForms::DisplayDate(end));
+        throw ZepError(ZepErrors::Overflow, "Too many slots (" + std::to_string(slots) + ") for " + VariableText(v) +
+                                                " from " + TextForms::DisplayDate(start) + " to " +
+                                                TextForms::DisplayDate(end));
     numberOfSlots_ = static_cast<std::int32_t>(slots);
     return true;
 }

@@ -56,7 +56,8 @@ bool ImportRun::StartImport(VarGathererBase& gatherer, bool testMode) {
         if (!pw_.customSource) {
             Log("StartImport: Custom Source Reset due to myCustomSource Not initialized", 0);
             pw_.customSource = pw_.sourceFactory ? pw_.sourceFactory(pw_) : nullptr;
-            if (!pw_.customSource) throw ZepError(91, "Object variable not set: no data source is available");
+            if (!pw_.customSource)
+                throw ZepError(ZepErrors::ObjectNotSet, "Object variable not set: no data source is available");
             Log("StartImport: mycustomsource set", 0);
         }
         testMode_ = testMode;
@@ -407,7 +408,9 @@ bool ImportRun::WriteResult(const LooseValue& value, const CommonTypeVarRec& rec
         text = value.toText();
     } else {
         const auto v = value.toDouble();
-        if (!v) throw ZepError(13, "Type mismatch: the source gave '" + value.toText() + "' for a number");
+        if (!v)
+            throw ZepError(ZepErrors::TypeMismatch,
+                           "Type mismatch: the source gave '" + value.toText() + "' for a number");
         number = *v * rec.gScadaFactor();
         if (!std::isfinite(number)) return true;  // overflow: the value is dropped
         if (rec.gDecPlaces() != 9999) number = RoundTo(number, rec.gDecPlaces());

@@ -13,6 +13,7 @@
 #include "orchestration/CommonImportCSV.h"
 #include "platform/Clock.h"
 #include "platform/DbConnection.h"
+#include "targetdb/CollectorLookups.h"
 #include "targetdb/CollectorZoneName.h"
 #include "targetdb/CommonLastRunStore.h"
 #include "targetdb/CommonVarGatherer.h"
@@ -72,11 +73,7 @@ void ValidateCollectorVersion(ProcessWide& pw) {
     try {
         const std::int32_t id = InterfaceId(pw);
         if (id != 0) {
-            const DbRows rows = cnn->Query("select lu_version from y5_server where interface_id=" + std::to_string(id));
-            if (!rows.empty()) {
-                const LooseValue& v = rows.rows.front().at(0);
-                CheckCollectorVersion(pw, v.isNull() ? std::string() : v.toText());
-            }
+            if (const auto luVersion = ReadCollectorLuVersion(*cnn, id)) CheckCollectorVersion(pw, *luVersion);
         }
     } catch (...) {
         // the version check is advice only

@@ -8,6 +8,7 @@
 
 #include "base/DateTime.h"
 #include "base/LooseValue.h"
+#include "base/ZepError.h"  // DbErrors
 
 // The database connection as the collector's database code sees it: an
 // object that is configured with a connection string and time-outs, opened,
@@ -150,11 +151,3 @@ private:
     std::int32_t connectionTimeout_ = 15;
     bool clientCursor_ = false;
 };
-
-// Error numbers raised by the database layer itself (the driver's own
-// errors carry the driver's native numbers).
-namespace DbErrors {
-constexpr long ConnectionClosed = 3704;    // the connection is not open
-constexpr long NotAllowedWhenOpen = 3705;  // a setting changed on an open connection
-constexpr long BadParameter = 3708;        // a parameter index or value that does not fit
-}  // namespace DbErrors

@@ -108,7 +108,8 @@ ZepError DiagError(SQLSMALLINT type, SQLHANDLE handle, const char* what) {
         rc = SQLGetDiagRecW(type, handle, 1, state, &native, message.data(), static_cast<SQLSMALLINT>(message.size()),
                             &length);
     }
-    if (!SQL_SUCCEEDED(rc)) return ZepError(-1, std::string(what) + " failed without a diagnostic message");
+    if (!SQL_SUCCEEDED(rc))
+        return ZepError(ZepErrors::Unspecified, std::string(what) + " failed without a diagnostic message");
     const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(length), message.size() - 1);
     std::string text = FromWide(message.data(), n);
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();

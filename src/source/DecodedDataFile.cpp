@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/TextForms.h"
+#include "source/DataFileLines.h"
 
 namespace {
 
@@ -16,22 +17,6 @@ double Marked(std::uint64_t payload) {
     double d;
     std::memcpy(&d, &bits, sizeof d);
     return d;
-}
-
-// Calls f(lineText) for every line of the text from `pos` on: lines end in
-// LF or CR LF; false when a line is too long to index.
-template <typename F>
-bool ForEachLine(std::string_view text, std::size_t pos, F&& f) {
-    while (pos < text.size()) {
-        const void* nl = std::memchr(text.data() + pos, '\n', text.size() - pos);
-        std::size_t end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - text.data()) : text.size();
-        const std::size_t next = nl ? end + 1 : text.size();
-        if (end > pos && text[end - 1] == '\r') --end;
-        if (end - pos > std::numeric_limits<std::uint32_t>::max()) return false;
-        if (!f(text.substr(pos, end - pos), pos)) return false;
-        pos = next;
-    }
-    return true;
 }
 
 // The number a field reads as, as TextForms::ParseNumber reads it. A plain
@@ -76,8 +61,7 @@ std::shared_ptr<DecodedDataFile> DecodedDataFile::Decode(std::string_view conten
     std::shared_ptr<DecodedDataFile> f(new DecodedDataFile());
     f->spec_ = spec;
     f->stamp_ = stamp;
-    std::size_t pos = 0;
-    if (content.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;
+    const std::size_t pos = FirstLineStart(content);
     const bool ok = spec.narrow ? f->DecodeNarrow(content, pos) : f->DecodeWide(content, pos);
     if (!ok) return nullptr;
     return f;
@@ -92,7 +76,7 @@ void DecodedDataFile::Keep(std::uint32_t line, std::string_view text) {
 bool DecodedDataFile::DecodeWide(std::string_view text, std::size_t start) {
     const std::size_t headerRows = spec_.layout.headerRows;
     std::size_t lines = 0;
-    if (!ForEachLine(text, start, [&](std::string_view, std::size_t) { return ++lines, true; })) return false;
+    if (!ForEachTextLine(text, start, [&](const TextLine&) { return ++lines, true; })) return false;
     if (lines > std::numeric_limits<std::uint32_t>::max()) return false;
     lineCount_ = static_cast<std::uint32_t>(lines);
     firstData_ = static_cast<std::uint32_t>(std::min(lines, headerRows));
@@ -120,7 +104,8 @@ bool DecodedDataFile::DecodeWide(std::string_view text, std::size_t start) {
     std::uint32_t line = 0;
     bool fits = true;
 
-    const bool walked = ForEachLine(text, start, [&](std::string_view lineText, std::size_t at) {
+    const bool walked = ForEachTextLine(text, start, [&](const TextLine& l) {
+        const std::string_view lineText = l.text;
         if (line < firstData_) {
             headers_.emplace_back(lineText);
             ++line;
@@ -131,7 +116,8 @@ bool DecodedDataFile::DecodeWide(std::string_view text, std::size_t start) {
         const std::size_t n = SplitCsvFields(lineText, separator, fields);
         const LineDate date = dater(lineText, fields);
         const bool dated = date.kind == LineDate::Kind::Ok;
-        info.push_back(LineInfo{at, static_cast<std::uint32_t>(lineText.size()), static_cast<std::uint32_t>(n), dated});
+        info.push_back(
+            LineInfo{l.start, static_cast<std::uint32_t>(lineText.size()), static_cast<std::uint32_t>(n), dated});
         ++line;
         if (!dated) return true;  // read from its text
         minutes_[d] = date.minute.seconds();
@@ -245,7 +231,8 @@ bool DecodedDataFile::DecodeNarrow(std::string_view text, std::size_t start) {
     std::unordered_map<const TagSeries*, std::size_t> knownIndex;
     std::size_t last = kNone;
 
-    const bool walked = ForEachLine(text, start, [&](std::string_view lineText, std::size_t) {
+    const bool walked = ForEachTextLine(text, start, [&](const TextLine& l) {
+        const std::string_view lineText = l.text;
         if (line >= std::numeric_limits<std::uint32_t>::max()) {
             fits = false;
             return false;

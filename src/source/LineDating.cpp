@@ -1,13 +1,15 @@
 #include "source/LineDating.h"
 
 #include "base/TextForms.h"
+#include "base/ZepError.h"
 #include "foundation/SettingKeys.h"
 #include "source/SourceReadSettings.h"
 
 namespace {
 
-constexpr std::uint8_t kSubscriptOutOfRange = 9;
-constexpr std::uint8_t kTypeMismatch = 13;
+// The error numbers a line date reports (LineDate::errorNumber).
+constexpr auto kSubscriptOutOfRange = static_cast<std::uint8_t>(ZepErrors::SubscriptOutOfRange);
+constexpr auto kTypeMismatch = static_cast<std::uint8_t>(ZepErrors::TypeMismatch);
 
 LineDate Failure(LineDate::Kind kind, std::uint8_t number = 0) {
     LineDate d;

@@ -11,12 +11,6 @@
 #include "source/SourceFiles.h"
 #include "source/SourceReadSettings.h"
 
-namespace {
-
-constexpr long kFileNotReadable = 75;
-
-}  // namespace
-
 void SourceFolderWalk::Start(const WalkFor& what) {
     active_ = true;
     ++serial_;
@@ -104,7 +98,7 @@ bool SourceFolderWalk::LookUpFile(WalkFile& wf, const LineLayout& layout, const 
                 return false;
             }
             if (lookup.status != DataFolder::ReadStatus::Ok) {
-                throw ZepError(kFileNotReadable, "Cannot read " + wf.name + ": " + lookup.error);
+                throw ZepError(ZepErrors::PathFileAccessError, "Cannot read " + wf.name + ": " + lookup.error);
             }
             wf.decoded = lookup.file;
         }
@@ -121,7 +115,7 @@ bool SourceFolderWalk::LookUpText(WalkFile& wf, const LineLayout& layout) {
         return false;
     }
     if (lookup.status != DataFolder::ReadStatus::Ok) {
-        throw ZepError(kFileNotReadable, "Cannot read " + wf.name + ": " + lookup.error);
+        throw ZepError(ZepErrors::PathFileAccessError, "Cannot read " + wf.name + ": " + lookup.error);
     }
     wf.text = lookup.file;
     return true;

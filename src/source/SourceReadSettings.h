@@ -20,7 +20,7 @@ std::optional<long> WholeSetting(std::string_view text);
 // conversion itself would.
 template <typename T>
 T Need(const std::optional<T>& v) {
-    if (!v) throw ZepError(13, "Type mismatch");
+    if (!v) throw ZepError(ZepErrors::TypeMismatch, "Type mismatch");
     return *v;
 }
 

@@ -13,9 +13,9 @@ std::string DbKey(const std::string& facilID, std::int32_t varId) {
 }
 
 std::int32_t WholeOf(const LooseValue& v) {
-    if (!v.isNumeric()) throw ZepError(94, "Invalid use of Null");
+    if (!v.isNumeric()) throw ZepError(ZepErrors::InvalidUseOfNull, "Invalid use of Null");
     const double d = TextForms::RoundHalfEven(*v.toDouble());
-    if (d < -2147483648.0 || d > 2147483647.0) throw ZepError(6, "Overflow");
+    if (d < -2147483648.0 || d > 2147483647.0) throw ZepError(ZepErrors::Overflow, "Overflow");
     return static_cast<std::int32_t>(d);
 }
 }  // namespace
@@ -62,7 +62,7 @@ void CommonTypeVarVelm::ExpandVaridToRecord(const std::string& facilID, std::int
             std::to_string(varId));
         if (rows.empty()) return;
         const std::vector<LooseValue>& r = rows.rows.front();
-        if (r.size() < 20) throw ZepError(9, "Subscript out of range");
+        if (r.size() < 20) throw ZepError(ZepErrors::SubscriptOutOfRange, "Subscript out of range");
         auto rec = std::make_shared<CommonTypeVarRec>();
         rec->VarType(r[3].isNull() ? std::string() : std::string(TextForms::Trim(r[3].toText())));
         rec->id(varId);

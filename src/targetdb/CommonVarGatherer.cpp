@@ -12,7 +12,7 @@ namespace {
 std::string TextOf(const LooseValue& v) { return v.isNull() || v.isEmpty() ? std::string() : v.toText(); }
 
 std::int32_t WholeOf(const LooseValue& v) {
-    if (!v.isNumeric()) throw ZepError(94, "Invalid use of Null");
+    if (!v.isNumeric()) throw ZepError(ZepErrors::InvalidUseOfNull, "Invalid use of Null");
     return static_cast<std::int32_t>(TextForms::RoundHalfEven(*v.toDouble()));
 }
 }  // namespace

@@ -152,7 +152,7 @@ bool ConnectionManager::FileExists(const std::string& path) {
 std::string ConnectionManager::GetPwdFromFile(const std::string& path) {
     try {
         const auto content = FileSystem::IsFile(path) ? FileSystem::ReadFile(path) : std::nullopt;
-        if (!content) throw ZepError(75, "Path/File access error");
+        if (!content) throw ZepError(ZepErrors::PathFileAccessError, "Path/File access error");
         std::string result;
         if (content->empty()) return result;
         const std::string line = content->substr(0, content->find_first_of("\r\n"));
@@ -161,7 +161,7 @@ std::string ConnectionManager::GetPwdFromFile(const std::string& path) {
         int shift = 2;
         for (std::size_t pos = 32; pos + 55 < line.size(); pos += 6) {
             const int code = static_cast<unsigned char>(line[pos - 1]) - shift;
-            if (code < 0) throw ZepError(5, "Invalid procedure call or argument");
+            if (code < 0) throw ZepError(ZepErrors::InvalidArgument, "Invalid procedure call or argument");
             result += static_cast<char>(code);
             shift = shift == 6 ? 1 : shift + 1;
         }

@@ -25,9 +25,9 @@ namespace {
 std::string TextOf(const LooseValue& v) { return v.isNull() || v.isEmpty() ? std::string() : v.toText(); }
 
 std::int32_t WholeOf(const LooseValue& v) {
-    if (!v.isNumeric()) throw ZepError(94, "Invalid use of Null");
+    if (!v.isNumeric()) throw ZepError(ZepErrors::InvalidUseOfNull, "Invalid use of Null");
     const double d = TextForms::RoundHalfEven(*v.toDouble());
-    if (d < -2147483648.0 || d > 2147483647.0) throw ZepError(6, "Overflow");
+    if (d < -2147483648.0 || d > 2147483647.0) throw ZepError(ZepErrors::Overflow, "Overflow");
     return static_cast<std::int32_t>(d);
 }
 
@@ -193,7 +193,7 @@ std::optional<PickVarDetails> VariablePickerList::ReadVarRec(std::int32_t varId,
             {DbValue(varId)});
         if (rows.empty()) return std::nullopt;
         const std::vector<LooseValue>& r = rows.rows.front();
-        if (r.size() < 10) throw ZepError(9, "Subscript out of range");
+        if (r.size() < 10) throw ZepError(ZepErrors::SubscriptOutOfRange, "Subscript out of range");
         LogActivity(pw_, "In ReadVarRec", 9);
         PickVarDetails d;
         d.VarNum = WholeOf(r[0]);

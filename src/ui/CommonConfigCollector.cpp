@@ -6,7 +6,6 @@
 #include <QThread>
 #include <QToolBar>
 #include <QVBoxLayout>
-#include <cmath>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -15,9 +14,9 @@
 #include "base/ZepError.h"
 #include "foundation/CommonGlobals.h"
 #include "foundation/ProcessWide.h"
-#include "foundation/ProgramIdentity.h"
 #include "orchestration/DatabaseImportOrchestration.h"
 #include "platform/DbConnection.h"
+#include "targetdb/CollectorLookups.h"
 #include "targetdb/ConnectionManager.h"
 #include "targetdb/ConnectionSetup.h"
 #include "targetdb/VelmConnections.h"
@@ -40,17 +39,9 @@ struct CommonConfigCollector::ListAnswer {
 };
 
 std::vector<CommonConfigCollector::Collector> CommonConfigCollector::ReadCollectors(DbConnection& root) {
-    const DbRows rows =
-        root.Query("select interface_id, name, lu_version from y5_server where lu_id=? order by lower(name)",
-                   {DbValue(static_cast<std::int32_t>(std::stol(ProgramIdentity::ProductNumber)))});
     std::vector<Collector> collectors;
-    collectors.reserve(rows.rows.size());
-    for (const auto& row : rows.rows) {
-        Collector c;
-        c.interfaceId = static_cast<std::int64_t>(std::llround(row.at(0).toDouble().value_or(0)));
-        c.name = row.at(1).isNull() ? std::string() : row.at(1).toText();
-        c.luVersion = row.at(2).isNull() ? std::string() : row.at(2).toText();
-        collectors.push_back(std::move(c));
+    for (CollectorRow& row : ReadProductCollectors(root)) {
+        collectors.push_back({row.interfaceId, std::move(row.name), std::move(row.luVersion)});
     }
     return collectors;
 }

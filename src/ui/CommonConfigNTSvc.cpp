@@ -46,7 +46,7 @@ std::optional<long> StoredWhole(const std::string& text) {
     const auto n = TextForms::ParseNumber(text);
     if (!n) return std::nullopt;
     const double r = TextForms::RoundHalfEven(*n);
-    if (r < -2147483648.0 || r > 2147483647.0) throw ZepError(6, "Overflow");
+    if (r < -2147483648.0 || r > 2147483647.0) throw ZepError(ZepErrors::Overflow, "Overflow");
     return static_cast<long>(r);
 }
 
@@ -168,7 +168,7 @@ bool CommonConfigNTSvc::Load() {
         txtTimeShift_->setText(Q(c.item(kShift)));
 
         const auto lastRun = TextForms::ParseDate(c.item(kLastRun));
-        if (!lastRun) throw ZepError(13, "Type mismatch");
+        if (!lastRun) throw ZepError(ZepErrors::TypeMismatch, "Type mismatch");
         dtStart_->setDateTime(ToQDateTime(*lastRun));
 
         if (c.item(kDaily) == "YES") {
@@ -204,7 +204,7 @@ bool CommonConfigNTSvc::Load() {
 
 bool CommonConfigNTSvc::StoreNumber(const std::string& key, QLineEdit* box) {
     const SettingRules::Rule* rule = SettingRules::Find(key);
-    if (!rule) throw ZepError(10781, "No rule for " + key);
+    if (!rule) throw ZepError(ZepErrors::UndefinedConfigKey, "No rule for " + key);
     const SettingRules::DialogValue v = SettingRules::ApplyTyped(*rule, box->text().toStdString());
     for (const auto& m : v.messages) {
         pw_.gMsgBoxHandler.ZepMsgBox(m.text, MsgBox::Exclamation,

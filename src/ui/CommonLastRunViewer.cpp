@@ -78,7 +78,7 @@ ReadResult ReadRecords(ProcessWide& pw, const DbConnectionFactory& factory, ICon
         result.error = e.text();
     } catch (const std::exception& e) {
         result.ok = false;
-        result.error = ZepError(-1, e.what()).text();
+        result.error = ZepError(ZepErrors::Unspecified, e.what()).text();
     }
     return result;
 }

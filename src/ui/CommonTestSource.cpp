@@ -27,6 +27,7 @@
 
 #include "base/TextForms.h"
 #include "foundation/ProcessWide.h"
+#include "import/StatisticTable.h"
 #include "ui/BackgroundTask.h"
 #include "ui/IconManager.h"
 #include "ui/QtDateTime.h"
@@ -39,10 +40,8 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 // on the samples' axis; the others (sums, counts, differences, times) are
 // given in the chart's title only.
 bool IsLevel(const std::string& statistic) {
-    for (const char* s : {"AVERAGE", "MINIMUM", "MAXIMUM", "FIRST", "LAST"}) {
-        if (statistic == s) return true;
-    }
-    return false;
+    const StatisticInfo* s = FindStatistic(statistic);
+    return s && s->level;
 }
 
 std::optional<double> NumberOf(const LooseValue& v) {

@@ -71,9 +71,9 @@ bool CommonUIConnectProgress::AttemptHere(DbConnection& connection) {
         } catch (const ZepError& e) {
             error = e.text();
         } catch (const std::exception& e) {
-            error = ZepError(-1, e.what()).text();
+            error = ZepError(ZepErrors::Unspecified, e.what()).text();
         } catch (...) {
-            error = ZepError(-1, "Unknown error").text();
+            error = ZepError(ZepErrors::Unspecified, "Unknown error").text();
         }
         // Queued: handled by the modal loop below, even when it comes first.
         QMetaObject::invokeMethod(

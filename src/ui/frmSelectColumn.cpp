@@ -13,9 +13,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "foundation/ProcessWide.h"
@@ -23,66 +20,6 @@
 #include "ui/DialogToolBar.h"
 #include "ui/HelpViewer.h"
 #include "ui/IconManager.h"
-
-DataFilePreview ReadDataFilePreview(const std::string& path, char separator, std::size_t maxLines,
-                                    std::size_t maxBytes) {
-    DataFilePreview p;
-    auto fail = [&p](int number) {
-        p.ok = false;
-        p.errorNumber = number;
-        p.description = std::strerror(number);
-        return p;
-    };
-    const std::string native = FileSystem::NativePath(path);
-    errno = 0;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(native.c_str(), "rb"), &std::fclose);
-    if (!f) return fail(errno ? errno : ENOENT);
-
-    // Read in pieces until enough lines are in, or the byte limit is reached.
-    std::string text;
-    std::size_t lineEnds = 0;
-    bool atEnd = false;
-    char chunk[65536];
-    while (text.size() < maxBytes && lineEnds < maxLines) {
-        const std::size_t want = std::min(sizeof chunk, maxBytes - text.size());
-        errno = 0;
-        const std::size_t got = std::fread(chunk, 1, want, f.get());
-        if (got == 0) {
-            if (std::ferror(f.get())) return fail(errno ? errno : EIO);
-            atEnd = true;
-            break;
-        }
-        lineEnds += static_cast<std::size_t>(std::count(chunk, chunk + got, '\n'));
-        text.append(chunk, got);
-    }
-    if (!atEnd) {
-        const int next = std::fgetc(f.get());
-        atEnd = next == EOF && !std::ferror(f.get());
-    }
-
-    const std::string_view all = text;
-    std::size_t pos = all.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-    while (pos < all.size() && p.lines.size() < maxLines) {
-        std::size_t end = all.find('\n', pos);
-        const bool complete = end != std::string_view::npos;
-        // A piece cut off by the byte limit is no line of the file; shown
-        // only when it is all there is.
-        if (!complete && !atEnd && !p.lines.empty()) break;
-        if (!complete) end = all.size();
-        std::size_t stop = end;
-        if (stop > pos && all[stop - 1] == '\r') --stop;
-        p.lines.emplace_back(all.substr(pos, stop - pos));
-        pos = complete ? end + 1 : all.size();
-    }
-    p.cut = !atEnd || pos < all.size();
-    p.fields.resize(p.lines.size());
-    for (std::size_t i = 0; i < p.lines.size(); ++i) {
-        SplitCsvFields(p.lines[i], separator, p.fields[i]);
-        p.columns = std::max(p.columns, p.fields[i].size());
-    }
-    p.ok = true;
-    return p;
-}
 
 // The preview as a grid: columns numbered from 1, rows by line number, the
 // header rows in bold on a shaded ground.

@@ -144,15 +144,21 @@ TEST_F(OldFiles, SourceRemovesBeforeItArchivesAtFacilityEndAndOnRelease) {
     EXPECT_TRUE(Exists(archive.file("c.csv")));
 }
 
-TEST_F(OldFiles, BrokenSettingsStopOnlyTheirOwnStep) {
+TEST_F(OldFiles, BrokenSettingsStopOnlyTheirOwnStepAndAreReported) {
     Set("X27350\\REMOVE_SOURCEFILE", "maybe");
     Set("X27350\\ARCHIVE", "TRUE");
     Set("X27350\\DAYS_TO_ARCHIVE", "lots");
     Aged("a.csv", 2000);
     { CustomSource s(pw); }
     EXPECT_TRUE(Exists(data.file("a.csv")));
+    EXPECT_EQ(activity.lines, std::vector<std::string>{"Error while archiving old data files: 13 - Type mismatch"});
+    activity.lines.clear();
+    Set("X27350\\REMOVE_SOURCEFILE", "TRUE");
+    Set("X27350\\DAYS_TO_REMOVE_FILES", "many");
     Set("X27350\\DAYS_TO_ARCHIVE", "30");
     Set("X27350\\ARCHIVE_DATA_PATH", archive.path());
     { CustomSource s(pw); }  // never given a tag: the configured root is swept
     EXPECT_TRUE(Exists(archive.file("a.csv")));
+    EXPECT_EQ(activity.lines, std::vector<std::string>{"Error while removing old data files: 13 - Type mismatch"});
+    EXPECT_TRUE(LogHas("Error while removing old data files: 13 - Type mismatch"));
 }
