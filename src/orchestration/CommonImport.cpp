@@ -6,6 +6,7 @@
 #include "foundation/ProcessWide.h"
 #include "foundation/SettingsReader.h"
 #include "import/VarTypeFunctions.h"
+#include "orchestration/ImportRunSetup.h"
 #include "platform/DbConnection.h"
 #include "targetdb/CommonFacilityWriter.h"
 #include "targetdb/CommonLastRunStore.h"
@@ -19,10 +20,18 @@ std::int32_t ItemId(const std::string& item) {
 }
 }  // namespace
 
-CommonImport::CommonImport(ProcessWide& pw, ImportRunHooks hooks, DbConnectionFactory factory)
-    : ImportRun(pw, std::move(hooks)), records_(pw), factory_(DefaultConnectionFactory(std::move(factory))) {
-    dontOverwrite_ = SettingsReader(pw.gConfiguration).IsYes("OPTIONS\\DONT_OVERWRITE_VELM");
-    if (dontOverwrite_) LogActivity(pw, "Configuration set to 'Not' overwrite Velm data", 0);
+CommonImport::CommonImport(ProcessWide& pw, std::shared_ptr<IImportSource> source, ImportRunHooks hooks,
+                           bool dontOverwrite, DbConnectionFactory factory)
+    : ImportRun(RunContextOf(pw), std::move(source), std::move(hooks)),
+      pw_(pw),
+      records_(pw),
+      factory_(DefaultConnectionFactory(std::move(factory))),
+      dontOverwrite_(dontOverwrite) {}
+
+bool CommonImport::ReadDontOverwrite(ProcessWide& pw) {
+    const bool dontOverwrite = SettingsReader(pw.gConfiguration).IsYes("OPTIONS\\DONT_OVERWRITE_VELM");
+    if (dontOverwrite) LogActivity(pw, "Configuration set to 'Not' overwrite Velm data", 0);
+    return dontOverwrite;
 }
 
 bool CommonImport::StartImport(CommonVarGatherer& gatherer, bool testMode) {
