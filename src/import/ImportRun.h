@@ -72,8 +72,8 @@ struct ImportRunContext {
 // values and how a facility's last run is stored.
 class ImportRun {
 public:
-    // `source` answers every read of the run (its creator decides whether it
-    // is kept from one run to the next).
+    // `source` (never null) answers every read of the run; its creator
+    // decides whether it is kept from one run to the next.
     ImportRun(ImportRunContext context, std::shared_ptr<IImportSource> source, ImportRunHooks hooks);
     virtual ~ImportRun();
 
