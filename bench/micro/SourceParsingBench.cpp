@@ -86,8 +86,10 @@ BENCHMARK(BM_BuildDataArrayWide);
 void BM_BuildDataArrayNarrow(benchmark::State& state) {
     Process p(false);
     CustomSource source(p.pw);
-    source.SourceTag("TAG007");
-    source.FilterTag("TAG003");
+    VariableReadSettings read;
+    read.sourceTag = "TAG007";
+    read.filterTag = "TAG003";
+    source.VariableSettings(read);
     source.StartDate(DateTime::fromParts(2024, 3, 15));
     source.enddate(DateTime::fromParts(2024, 3, 16));
     std::vector<std::string> lines;
@@ -125,8 +127,10 @@ void BM_SlotRequestFromParsedFile(benchmark::State& state) {
     Process p(wide);
     p.pw.gConfiguration.setItem("X27350\\SOURCE_DATA_PATH", dir);
     CustomSource source(p.pw);
-    source.SourceStatistic("AVERAGE");
-    source.SourceTag(wide ? "TAG7" : "TAG007");
+    VariableReadSettings read;
+    read.sourceStatistic = "AVERAGE";
+    read.sourceTag = wide ? "TAG7" : "TAG007";
+    source.VariableSettings(read);
     source.Validate();
     const DateTime day = DateTime::fromParts(2024, 3, 15);
     int hour = 0;

@@ -28,10 +28,8 @@
 #include "foundation/SettingKeys.h"
 #include "foundation/SettingRules.h"
 #include "foundation/SettingsReader.h"
-#include "orchestration/DatabaseImportOrchestration.h"
 #include "orchestration/ProgramEntryPoint.h"
 #include "platform/Clock.h"
-#include "source/CustomSource.h"
 
 namespace {
 
@@ -152,8 +150,6 @@ struct CliProcess {
         : pw(SystemClock::instance(), SystemTimeZone::instance()), boxes(err), activity(out) {
         pw.gMsgBoxHandler.Presenter(&boxes);
         pw.activitySink = &activity;
-        pw.sourceFactory = [](ProcessWide& p) { return std::make_shared<CustomSource>(p); };
-        pw.databaseImport = ImportAll;
         // An import writes a log line per value: the log's own thread writes them.
         pw.gLog.WriteInBackground(true);
     }

@@ -10,7 +10,6 @@
 #include "foundation/RunLock.h"
 #include "foundation/SettingKeys.h"
 #include "foundation/SettingsReader.h"
-#include "orchestration/DatabaseImportOrchestration.h"
 #include "orchestration/ImportOrchestration.h"
 #include "platform/Clock.h"
 #include "platform/Signals.h"
@@ -141,14 +140,7 @@ int RunImportCommand(ProcessWide& pw, const ImportArgs& args, std::ostream& err)
         Signals::ThrottledCheck([&terminate] { return terminate.Received(); }, std::chrono::milliseconds(10));
     ImportRunSummary summary;
     request.summary = &summary;
-    // The variables of a CSV variable list, or those linked to the collector in Velm.
-    ImportOutcome outcome;
-    if (pw.gCsvInput)
-        outcome = ImportAllFromCsv(pw, request);
-    else if (pw.databaseImport)
-        outcome = pw.databaseImport(pw, request);
-    else
-        outcome = ImportAll(pw, request);
+    const ImportOutcome outcome = ImportAsRequested(pw, request);
     bar.reset();
     if (terminate.Received()) {
         const std::string text = std::string("The import was stopped on request (") + Signals::LastTerminateName() +

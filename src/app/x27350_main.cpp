@@ -8,14 +8,12 @@
 #include "app/ProgramFolder.h"
 #include "foundation/ProcessWide.h"
 #include "foundation/ProgramIdentity.h"
-#include "orchestration/DatabaseImportOrchestration.h"
 #include "orchestration/ProgramEntryPoint.h"
 #include "platform/Clock.h"
 #include "platform/MemoryTuning.h"
 #include "platform/Signals.h"
 #include "service/CommonNTSERVICE.h"
 #include "service/ServiceLoop.h"
-#include "source/CustomSource.h"
 #include "ui/InteractiveProgram.h"
 
 namespace {
@@ -100,8 +98,6 @@ int main(int argc, char** argv) {
     Signals::BlockServiceSignals();
     Signals::IgnoreFileSizeSignal();
     auto pw = std::make_unique<ProcessWide>(SystemClock::instance(), SystemTimeZone::instance());
-    pw->sourceFactory = [](ProcessWide& p) { return std::make_shared<CustomSource>(p); };
-    pw->databaseImport = ImportAll;
     StartupContext ctx;
     ctx.programFolder = ResolveProgramFolder("");
     ctx.exeName = ProgramIdentity::ExecutableName;

@@ -14,8 +14,6 @@ class IClock;
 class IHttpClient;
 class IImportSource;
 class IConnectProgress;
-struct ImportRequest;
-enum class ImportOutcome;
 
 // Where activity messages appear besides the session log: the main window's
 // activity list, or standard output for the batch front end.
@@ -76,13 +74,10 @@ struct ProcessWide {
     std::string gLastAuditUser;
 
     // The one data source of the process, renewed per import unless
-    // "SOURCE\STATICCOMMONIMPORT" keeps it, and how a new one is made.
+    // "SOURCE\STATICCOMMONIMPORT" keeps it (the import's orchestration
+    // decides), and how a new one is made: none means the SCADA CSV source.
     std::shared_ptr<IImportSource> customSource;
     std::function<std::shared_ptr<IImportSource>(ProcessWide&)> sourceFactory;
-
-    // The import of the variables linked in the Velm database, where this
-    // build has one.
-    std::function<ImportOutcome(ProcessWide&, const ImportRequest&)> databaseImport;
 
     // Program folder, executable name and command line, as start-up found them.
     std::string programFolder;

@@ -7,9 +7,10 @@
 #include "base/TextForms.h"
 #include "base/ZepError.h"
 #include "foundation/CommonGlobals.h"
-#include "foundation/ProcessWide.h"
 #include "foundation/SettingKeys.h"
 #include "foundation/SettingRules.h"
+#include "foundation/ZEPConfiguration.h"
+#include "foundation/ZEPLoggerTXT.h"
 #include "import/CommonTypeDateManager.h"
 #include "import/FacilityWriter.h"
 #include "import/ImportSource.h"
@@ -22,15 +23,18 @@ constexpr std::size_t kShownValueLength = 200;
 std::string TrueFalse(bool b) { return b ? "True" : "False"; }
 }  // namespace
 
-ImportRun::ImportRun(ProcessWide& pw, ImportRunHooks hooks)
-    : pw_(pw), settings_(pw.gConfiguration), hooks_(std::move(hooks)), storeLastRun_(pw.gNTServiceMode) {}
+ImportRun::ImportRun(ImportRunContext context, std::shared_ptr<IImportSource> source, ImportRunHooks hooks)
+    : context_(std::move(context)),
+      source_(std::move(source)),
+      settings_(context_.configuration),
+      hooks_(std::move(hooks)) {}
 
 ImportRun::~ImportRun() = default;
 
-void ImportRun::Activity(const std::string& text, int level) { LogActivity(pw_, text, level); }
-void ImportRun::Log(const std::string& text, int level) { pw_.gLog.WriteLog(text, level); }
+void ImportRun::Activity(const std::string& text, int level) { context_.activity(text, level); }
+void ImportRun::Log(const std::string& text, int level) { context_.log.WriteLog(text, level); }
 // Per-slot detail lines are built only when the log would keep them.
-bool ImportRun::Logs(int level) const { return pw_.gLog.Enabled() && pw_.gLog.Verbosity() >= level; }
+bool ImportRun::Logs(int level) const { return context_.log.Enabled() && context_.log.Verbosity() >= level; }
 
 void ImportRun::Sleep(long milliseconds) {
     if (milliseconds <= 0) return;
@@ -47,21 +51,8 @@ void ImportRun::DoEvents() {
 bool ImportRun::StartImport(VarGathererBase& gatherer, bool testMode) {
     try {
         gatherer_ = &gatherer;
-        Log("StartImport Begin", 0);
-        if (!settings_.BooleanOrThrow(Key::StaticCommonImport)) {
-            Log("StartImport: Custom Source Reset based on " + Path(Key::StaticCommonImport) + " setting", 0);
-            pw_.customSource = pw_.sourceFactory ? pw_.sourceFactory(pw_) : nullptr;
-            Log("myCustomSource set to new customsource", 0);
-        }
-        if (!pw_.customSource) {
-            Log("StartImport: Custom Source Reset due to myCustomSource Not initialized", 0);
-            pw_.customSource = pw_.sourceFactory ? pw_.sourceFactory(pw_) : nullptr;
-            if (!pw_.customSource)
-                throw ZepError(ZepErrors::ObjectNotSet, "Object variable not set: no data source is available");
-            Log("StartImport: mycustomsource set", 0);
-        }
         testMode_ = testMode;
-        pw_.customSource->TakeRunReport();  // what an earlier run met is not this one's
+        source_->TakeRunReport();  // what an earlier run met is not this one's
         Log(std::string("StartImport: About to ") + RecordsName(), 9);
         if (!LoadRecords(gatherer)) {
             Log("ReadKorvanVelm Failed, import aborted", 0);
@@ -70,7 +61,7 @@ bool ImportRun::StartImport(VarGathererBase& gatherer, bool testMode) {
         Log(std::string("StartImport: ") + RecordsName() + " expand variable metadata complete", 9);
 
         const std::string user(TextForms::Trim(gatherer.CollectorWriteAsUser));
-        pw_.gLastAuditUser = user;
+        context_.lastAuditUser = user;
         Log("StartImport: LastAuditUserDetected set to " + user, 0);
 
         startTimer_ = std::chrono::steady_clock::now();
@@ -119,8 +110,8 @@ bool ImportRun::ImportFacility(VarGathererBase& gatherer, CommonLastRun& lastRun
     DateTime s = lastRun.StartDate(f);
     const DateTime end = lastRun.enddate(f);
     if (shift != 0) s = s.addMinutes(shift);
-    pw_.customSource->PrepareForNextFacility(gatherer.CollectorTimeZoneOffset, gatherer.CollectorTimeZoneOffset,
-                                             gatherer.InterfaceTimezoneOffset);
+    source_->PrepareForNextFacility(gatherer.CollectorTimeZoneOffset, gatherer.CollectorTimeZoneOffset,
+                                    gatherer.InterfaceTimezoneOffset);
     Activity("Date Range for import into " + f + " is set to " + TextForms::DisplayDate(s) + " to " +
                  TextForms::DisplayDate(end),
              0);
@@ -157,7 +148,7 @@ bool ImportRun::ImportFacility(VarGathererBase& gatherer, CommonLastRun& lastRun
         writer_.reset();
         return false;
     }
-    if (!pw_.customSource->HoldLastRunDate() && storeLastRun_) PersistLastRun(gatherer, f, e);
+    if (!source_->HoldLastRunDate() && storeLastRun_) PersistLastRun(gatherer, f, e);
     writer_.reset();
     return true;
 }
@@ -165,8 +156,8 @@ bool ImportRun::ImportFacility(VarGathererBase& gatherer, CommonLastRun& lastRun
 namespace {
 
 // The source's settings of a variable, as ProcessVariable gives them.
-PlannedRead ReadOf(const CommonTypeVarRec& rec) {
-    PlannedRead r;
+VariableReadSettings ReadOf(const CommonTypeVarRec& rec) {
+    VariableReadSettings r;
     r.deadBand = rec.gDeadBand();
     r.filterOp = rec.gFilterOperand();
     r.filterTag = rec.gFilterTag();
@@ -181,7 +172,7 @@ PlannedRead ReadOf(const CommonTypeVarRec& rec) {
 }  // namespace
 
 void ImportRun::PlanReads(VarGathererBase& gatherer, const std::string& facility, DateTime s, DateTime end) {
-    IImportSource& src = *pw_.customSource;
+    IImportSource& src = *source_;
     std::vector<PlannedRead> reads;
     try {
         for (const std::string& item : gatherer.CurrentFacilityItems()) {
@@ -189,8 +180,8 @@ void ImportRun::PlanReads(VarGathererBase& gatherer, const std::string& facility
             if (!record || record->gScadaTag().empty() || VarTypeFunctions::IsTextParameter(record->gVarType())) {
                 continue;
             }
-            PlannedRead r = ReadOf(*record);
-            CommonTypeDateManager slots(pw_.gConfiguration);
+            PlannedRead r{ReadOf(*record), {}};
+            CommonTypeDateManager slots(context_.configuration);
             slots.Init(s, end, record, gatherer.CollectorTimeZoneOffset);
             for (; !slots.Eof(); slots.MoveNext()) r.windows.emplace_back(slots.SlotStart(), slots.SlotEnd());
             reads.push_back(std::move(r));
@@ -207,20 +198,12 @@ bool ImportRun::ProcessVariable(const CommonTypeVarRecPtr& recPtr, DateTime s, D
     const CommonTypeVarRec& rec = *recPtr;
     const std::string who = rec.gName() + " (#" + std::to_string(rec.gNumber()) + ")";
     Activity("Processing " + who, 0);
-    IImportSource& src = *pw_.customSource;
+    IImportSource& src = *source_;
     src.PrepareForNextVariable();
-    const PlannedRead read = ReadOf(rec);
-    src.DeadBand(read.deadBand);
-    src.FilterOp(read.filterOp);
-    src.FilterTag(read.filterTag);
-    src.FilterValue(read.filterValue);
-    src.HighRangeFilter(read.highRange);
-    src.LowRangeFilter(read.lowRange);
-    src.SourceStatistic(read.sourceStatistic);
-    src.SourceTag(read.sourceTag);
+    src.VariableSettings(ReadOf(rec));
     ++counters_.attemptedVariables;
 
-    CommonTypeDateManager slots(pw_.gConfiguration);
+    CommonTypeDateManager slots(context_.configuration);
     slots.Init(s, end, recPtr, gatherer_->CollectorTimeZoneOffset);
 
     if (!src.Validate()) {
@@ -254,7 +237,7 @@ bool ImportRun::ProcessVariable(const CommonTypeVarRecPtr& recPtr, DateTime s, D
     }
 
     Log("Out of Cache Read, loop to get data", 9);
-    const bool indirect = IndirectTypeOn(pw_.gConfiguration);
+    const bool indirect = IndirectTypeOn(context_.configuration);
     const bool throttle = settings_.BooleanOrThrow(Key::PerformanceThrottle);
     const bool text = VarTypeFunctions::IsTextParameter(rec.gVarType());
     while (!slots.Eof()) {
@@ -323,7 +306,7 @@ bool ImportRun::ShouldFillCache(std::int32_t n, std::int64_t d) {
 // Read once per state of the configuration: every value asks for them.
 const ImportRun::Retry& ImportRun::RetrySettings(std::optional<Retry>& kept, Key attemptsKey, Key secondsKey,
                                                  std::optional<Key> keepKey) {
-    const std::uint64_t generation = pw_.gConfiguration.Generation();
+    const std::uint64_t generation = context_.configuration.Generation();
     if (!kept || kept->generation != generation) {
         Retry r;
         r.generation = generation;
@@ -341,7 +324,7 @@ std::optional<LooseValue> ImportRun::ReadWithRetry(ReadKind kind, bool& noData) 
     const long attempts = retry.attempts;
     const long wait = retry.wait;
     const bool keepSource = retry.keepSource;
-    IImportSource& src = *pw_.customSource;
+    IImportSource& src = *source_;
     noData = false;
     for (long i = 1;; ++i) {
         if (i > attempts) {
@@ -408,9 +391,7 @@ bool ImportRun::WriteResult(const LooseValue& value, const CommonTypeVarRec& rec
         text = value.toText();
     } else {
         const auto v = value.toDouble();
-        if (!v)
-            throw ZepError(ZepErrors::TypeMismatch,
-                           "Type mismatch: the source gave '" + value.toText() + "' for a number");
+        if (!v) throw ZepError(13, "Type mismatch: the source gave '" + value.toText() + "' for a number");
         number = *v * rec.gScadaFactor();
         if (!std::isfinite(number)) return true;  // overflow: the value is dropped
         if (rec.gDecPlaces() != 9999) number = RoundTo(number, rec.gDecPlaces());
@@ -542,7 +523,7 @@ ImportRunSummary ImportRun::Summary() {
     s.variablesAttempted = counters_.attemptedVariables;
     s.sourceErrors = counters_.sourceFailures;
     s.facilitiesSkipped = facilitiesSkipped_;
-    if (pw_.customSource) s.source = pw_.customSource->TakeRunReport();
+    if (source_) s.source = source_->TakeRunReport();
     return s;
 }
 

@@ -14,12 +14,13 @@
 #include "import/CommonTypeVarRec.h"
 #include "import/ImportSource.h"
 
-struct ProcessWide;
 class VarGathererBase;
 class IImportSource;
 class IFacilityWriter;
 class CommonTypeDateManager;
 class CommonLastRun;
+class ZEPConfiguration;
+class ZEPLoggerTXT;
 
 // How an import run waits and lets the front end breathe; tests replace the
 // sleep, front ends hook in progress and cancellation.
@@ -54,6 +55,17 @@ struct ImportRunSummary {
     std::string ProblemsLine() const;
 };
 
+// Where a run reports and what it reads, besides its source: the session
+// log, the activity lines (the log and the front end's list), the
+// configuration, and where it leaves the audit user it detected (the writers
+// take it from there).
+struct ImportRunContext {
+    ZEPLoggerTXT& log;
+    ZEPConfiguration& configuration;
+    std::function<void(const std::string& text, int level)> activity;
+    std::string& lastAuditUser;
+};
+
 // The import run shared by the three run classes: facility by facility,
 // variable by variable, slot by slot, from the source to a writer, with the
 // source and target retries, the throttle and the session statistics. The
@@ -61,7 +73,9 @@ struct ImportRunSummary {
 // values and how a facility's last run is stored.
 class ImportRun {
 public:
-    ImportRun(ProcessWide& pw, ImportRunHooks hooks);
+    // `source` (never null) answers every read of the run; its creator
+    // decides whether it is kept from one run to the next.
+    ImportRun(ImportRunContext context, std::shared_ptr<IImportSource> source, ImportRunHooks hooks);
     virtual ~ImportRun();
 
     // True when every facility was walked.
@@ -75,8 +89,7 @@ public:
     // The run's summary; takes the source's report of the files it met.
     ImportRunSummary Summary();
 
-    // Whether a facility's last run is stored after it (service mode by
-    // default; the batch import without dates asks for it too).
+    // Whether a facility's last run is stored after it (off by default).
     void StoreLastRun(bool on) { storeLastRun_ = on; }
 
 protected:
@@ -90,8 +103,6 @@ protected:
     virtual bool IsDataWritten(const CommonTypeVarRec&, DateTime&) { return false; }
     virtual bool SkipsWrittenData() const { return false; }
     virtual void PersistLastRun(VarGathererBase& gatherer, const std::string& facility, DateTime end) = 0;
-
-    ProcessWide& pw_;
 
 private:
     // One facility of the gatherer's current position: its lock-date check,
@@ -126,6 +137,8 @@ private:
     // unchanged.
     const Retry& RetrySettings(std::optional<Retry>& kept, Key attemptsKey, Key secondsKey, std::optional<Key> keepKey);
 
+    ImportRunContext context_;
+    std::shared_ptr<IImportSource> source_;
     SettingsReader settings_;
     std::optional<Retry> sourceRetry_;
     std::optional<Retry> targetRetry_;

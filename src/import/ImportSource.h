@@ -53,14 +53,9 @@ public:
     // they would be without it.
     virtual void PlanReads(const std::vector<PlannedRead>& reads) { (void)reads; }
 
-    virtual void DeadBand(const LooseValue& v) = 0;
-    virtual void FilterOp(const std::string& v) = 0;
-    virtual void FilterTag(const std::string& v) = 0;
-    virtual void FilterValue(const std::string& v) = 0;
-    virtual void HighRangeFilter(const LooseValue& v) = 0;
-    virtual void LowRangeFilter(const LooseValue& v) = 0;
-    virtual void SourceStatistic(const std::string& v) = 0;
-    virtual void SourceTag(const std::string& v) = 0;
+    // What the variable's reads take (after PrepareForNextVariable), as the
+    // run gives them: the source reads each setting as it plans a read.
+    virtual void VariableSettings(const VariableReadSettings& settings) = 0;
     virtual void StartDate(DateTime d) = 0;
     virtual void enddate(DateTime d) = 0;
 

@@ -7,11 +7,12 @@
 #include "foundation/SettingKeys.h"
 #include "foundation/SettingsReader.h"
 #include "import/VarTypeFunctions.h"
+#include "orchestration/ImportRunSetup.h"
 #include "platform/DbConnection.h"
 #include "targetdb/CommonFacilityWriter.h"
 #include "targetdb/CommonLastRunStore.h"
 #include "targetdb/CommonVarGatherer.h"
-#include "targetdb/DataTableLookup.h"
+#include "targetdb/SqlDateLiteral.h"
 
 namespace {
 std::int32_t ItemId(const std::string& item) {
@@ -20,10 +21,18 @@ std::int32_t ItemId(const std::string& item) {
 }
 }  // namespace
 
-CommonImport::CommonImport(ProcessWide& pw, ImportRunHooks hooks, DbConnectionFactory factory)
-    : ImportRun(pw, std::move(hooks)), records_(pw), factory_(DefaultConnectionFactory(std::move(factory))) {
-    dontOverwrite_ = SettingsReader(pw.gConfiguration).Flag(Key::DontOverwriteVelm);
-    if (dontOverwrite_) LogActivity(pw, "Configuration set to 'Not' overwrite Velm data", 0);
+CommonImport::CommonImport(ProcessWide& pw, std::shared_ptr<IImportSource> source, ImportRunHooks hooks,
+                           bool dontOverwrite, DbConnectionFactory factory)
+    : ImportRun(RunContextOf(pw), std::move(source), std::move(hooks)),
+      pw_(pw),
+      records_(pw),
+      factory_(DefaultConnectionFactory(std::move(factory))),
+      dontOverwrite_(dontOverwrite) {}
+
+bool CommonImport::ReadDontOverwrite(ProcessWide& pw) {
+    const bool dontOverwrite = SettingsReader(pw.gConfiguration).Flag(Key::DontOverwriteVelm);
+    if (dontOverwrite) LogActivity(pw, "Configuration set to 'Not' overwrite Velm data", 0);
+    return dontOverwrite;
 }
 
 bool CommonImport::StartImport(CommonVarGatherer& gatherer, bool testMode) {
@@ -53,9 +62,11 @@ bool CommonImport::IsDataWritten(const CommonTypeVarRec& record, DateTime& stamp
         return false;
     }
     try {
-        const bool written = DataTableHoldsRow(*cnn, code, record.gID(), stamp, pw_.gDbType);
+        const DbRows rows = cnn->Query("Select VARID from " + VarTypeFunctions::DataTableName(code) +
+                                       " WHERE VARID = " + std::to_string(record.gID()) +
+                                       " AND DATESTAMP= " + SqlDateLiteral(pw_.gDbType, stamp));
         cnn->Close();
-        return written;
+        return !rows.empty();
     } catch (const ZepError& e) {
         cnn->Close();
         pw_.gLog.WriteLog("IsDataWritten: " + std::to_string(e.number()) + "-" + e.description(), 9);

@@ -12,7 +12,12 @@ class CommonVarGatherer;
 // is left alone. A facility's last run is stored in y5_server_run.
 class CommonImport : public ImportRun {
 public:
-    CommonImport(ProcessWide& pw, ImportRunHooks hooks = {}, DbConnectionFactory factory = {});
+    // `dontOverwrite` as ReadDontOverwrite gives it.
+    CommonImport(ProcessWide& pw, std::shared_ptr<IImportSource> source, ImportRunHooks hooks, bool dontOverwrite,
+                 DbConnectionFactory factory = {});
+    // Whether slots that hold a value are left alone, said in the activity
+    // when so; read before the run takes its source.
+    static bool ReadDontOverwrite(ProcessWide& pw);
 
     bool StartImport(CommonVarGatherer& gatherer, bool testMode);
 
@@ -28,6 +33,7 @@ protected:
     void PersistLastRun(VarGathererBase& gatherer, const std::string& facility, DateTime end) override;
 
 private:
+    ProcessWide& pw_;
     CommonVarGatherer* dbGatherer_ = nullptr;
     CommonTypeVarVelm records_;
     DbConnectionFactory factory_;

@@ -3,11 +3,12 @@
 #include "base/TextForms.h"
 #include "foundation/CommonGlobals.h"
 #include "foundation/ProcessWide.h"
+#include "orchestration/ImportRunSetup.h"
 #include "targetdb/CommonLastRunStore.h"
 #include "targetdb/CommonVarGatherer.h"
 
-CommonImportCSV::CommonImportCSV(ProcessWide& pw, ImportRunHooks hooks)
-    : ImportRun(pw, std::move(hooks)), records_(pw) {}
+CommonImportCSV::CommonImportCSV(ProcessWide& pw, std::shared_ptr<IImportSource> source, ImportRunHooks hooks)
+    : ImportRun(RunContextOf(pw), std::move(source), std::move(hooks)), pw_(pw), records_(pw) {}
 
 bool CommonImportCSV::StartImport(CommonVarGatherer& gatherer, bool testMode) {
     dbGatherer_ = &gatherer;

@@ -11,7 +11,7 @@ class CommonVarGatherer;
 // still stored in y5_server_run.
 class CommonImportCSV : public ImportRun {
 public:
-    CommonImportCSV(ProcessWide& pw, ImportRunHooks hooks = {});
+    CommonImportCSV(ProcessWide& pw, std::shared_ptr<IImportSource> source, ImportRunHooks hooks = {});
 
     // True when every facility was walked and its lines are in the output
     // file. With overwrite on, the new output file takes the old one's place
@@ -29,6 +29,7 @@ protected:
     void PersistLastRun(VarGathererBase& gatherer, const std::string& facility, DateTime end) override;
 
 private:
+    ProcessWide& pw_;
     CommonVarGatherer* dbGatherer_ = nullptr;
     CommonTypeVarVelm records_;
     CsvOutputRun output_;

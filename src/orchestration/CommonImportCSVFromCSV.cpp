@@ -5,9 +5,11 @@
 #include "foundation/CommonGlobals.h"
 #include "foundation/ProcessWide.h"
 #include "foundation/SettingKeys.h"
+#include "orchestration/ImportRunSetup.h"
 
-CommonImportCSVFromCSV::CommonImportCSVFromCSV(ProcessWide& pw, ImportRunHooks hooks)
-    : ImportRun(pw, std::move(hooks)), records_(pw) {}
+CommonImportCSVFromCSV::CommonImportCSVFromCSV(ProcessWide& pw, std::shared_ptr<IImportSource> source,
+                                               ImportRunHooks hooks)
+    : ImportRun(RunContextOf(pw), std::move(source), std::move(hooks)), pw_(pw), records_(pw) {}
 
 bool CommonImportCSVFromCSV::StartImport(CommonVarGathererCSV& gatherer, bool testMode) {
     csvGatherer_ = &gatherer;

@@ -11,7 +11,7 @@ class CommonVarGathererCSV;
 // the configuration ("OPTIONS\AUTOMATED_IMPORT\DEFAULT_LAST_RUN").
 class CommonImportCSVFromCSV : public ImportRun {
 public:
-    CommonImportCSVFromCSV(ProcessWide& pw, ImportRunHooks hooks = {});
+    CommonImportCSVFromCSV(ProcessWide& pw, std::shared_ptr<IImportSource> source, ImportRunHooks hooks = {});
 
     // True when every facility was walked and its lines are in the output
     // file. With overwrite on, the new output file takes the old one's place
@@ -29,6 +29,7 @@ protected:
     void PersistLastRun(VarGathererBase& gatherer, const std::string& facility, DateTime end) override;
 
 private:
+    ProcessWide& pw_;
     CommonVarGathererCSV* csvGatherer_ = nullptr;
     CommonTypeVarCSV records_;
     CsvOutputRun output_;

@@ -173,7 +173,10 @@ bool SelectDateRangeUtc(ProcessWide& pw, CommonVarGatherer& g, const ImportReque
 
 ImportOutcome RunImport(ProcessWide& pw, CommonVarGatherer& g, const ImportRequest& r) {
     return ReportImportRun(pw, "Import started.", r, [&](ImportRunSummary& summary) {
-        CommonImport run(pw, r.hooks);
+        const bool dontOverwrite = CommonImport::ReadDontOverwrite(pw);
+        auto source = SourceForRun(pw);
+        if (!source) return false;
+        CommonImport run(pw, std::move(source), r.hooks, dontOverwrite);
         run.StoreLastRun(StoresLastRun(pw, r));
         const bool ok = run.StartImport(g, r.testMode);
         summary = run.Summary();

@@ -14,6 +14,7 @@
 #include "import/RelativeDateRange.h"
 #include "import/VarGathererBase.h"
 #include "orchestration/CommonImportCSVFromCSV.h"
+#include "orchestration/DatabaseImportOrchestration.h"
 #include "orchestration/ImportDialogs.h"
 #include "platform/Clock.h"
 
@@ -174,4 +175,16 @@ ImportOutcome ImportAllFromCsv(ProcessWide& pw, const ImportRequest& r) {
         LogActivity(pw, "Import terminated with error(s): " + e.text(), 0);
         return ImportOutcome::Failed;
     }
+}
+
+ImportOutcome ImportAsRequested(ProcessWide& pw, const ImportRequest& r) {
+    switch (r.variables) {
+        case ImportVariables::PickedInVelm:
+            return ImportSelectedVariables(pw, r);
+        case ImportVariables::LinkedInVelm:
+            return ImportAll(pw, r);
+        case ImportVariables::Configured:
+            break;
+    }
+    return pw.gCsvInput ? ImportAllFromCsv(pw, r) : ImportAll(pw, r);
 }

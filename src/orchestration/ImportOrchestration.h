@@ -9,6 +9,7 @@
 #include "base/DateTime.h"
 #include "cloud/CloudUpload.h"
 #include "import/ImportRun.h"
+#include "orchestration/ImportRunSetup.h"
 
 struct ProcessWide;
 class DbConnection;
@@ -16,8 +17,22 @@ class CommonVarGathererCSV;
 class VarGathererBase;
 class IImportDialogs;
 
+// Which variables an import takes.
+enum class ImportVariables {
+    // The configured ones: those of the CSV variable list when CSV input is
+    // on, otherwise those linked to the collector in Velm.
+    Configured,
+    // Every variable linked to the collector in Velm, whatever the CSV input
+    // (the window's File menu).
+    LinkedInVelm,
+    // Those the user picks from the variables linked in Velm (the variable
+    // picker); not in service mode.
+    PickedInVelm,
+};
+
 // How an import was asked for.
 struct ImportRequest {
+    ImportVariables variables = ImportVariables::Configured;
     bool testMode = false;
     // A range given by the caller (the batch front end's --from/--to), used
     // like the interactive fixed dates.
@@ -25,6 +40,7 @@ struct ImportRequest {
     // The batch front end without dates: the service's range (stored last run
     // to now), and the last run stored afterwards.
     bool unattendedRange = false;
+    // The stop flag is hooks.shouldStop: asked between two slots.
     ImportRunHooks hooks;
     // Where the run's summary goes, for a caller that reports it (the batch
     // front end's exit status); none when nobody asks.
@@ -40,6 +56,11 @@ struct ImportRequest {
 };
 
 enum class ImportOutcome { Succeeded, Failed, NothingToImport, NotStarted };
+
+// The one way into an import, for the command line, the service and the
+// window: the import of the request's variables (the CSV variable list or
+// Velm, see ImportVariables), its range, its run and its report.
+ImportOutcome ImportAsRequested(ProcessWide& pw, const ImportRequest& request);
 
 // The whole import of every variable of the CSV variable list into the CSV
 // output file: scan, date range, run.
@@ -87,7 +108,9 @@ ImportOutcome RunToCsvOutput(ProcessWide& pw, Gatherer& gatherer, const ImportRe
     return ReportImportRun(
         pw, "Import started. Output to CSV.", request,
         [&](ImportRunSummary& summary) {
-            Run run(pw, request.hooks);
+            auto source = SourceForRun(pw);
+            if (!source) return false;
+            Run run(pw, std::move(source), request.hooks);
             run.StoreLastRun(StoresLastRun(pw, request));
             const bool ok = run.StartImport(gatherer, request.testMode);
             summary = run.Summary();

@@ -13,9 +13,8 @@
 #include "platform/Clock.h"
 #include "platform/Signals.h"
 
-CommonNTSERVICE::CommonNTSERVICE(ProcessWide& pw, std::function<void()> runImport)
-    : pw_(pw), runImport_(std::move(runImport)) {
-    if (!runImport_) runImport_ = [this] { DefaultImport(); };
+CommonNTSERVICE::CommonNTSERVICE(ProcessWide& pw, Import import) : pw_(pw), import_(std::move(import)) {
+    if (!import_) import_ = ImportAsRequested;
 }
 
 double CommonNTSERVICE::NumberKey(Key key) const {
@@ -79,7 +78,7 @@ void CommonNTSERVICE::MyMinuteTimer_Timer() {
 // folder: this scheduled run is then skipped, never run beside it.
 void CommonNTSERVICE::RunUnderLock() {
     if (pw_.programFolder.empty()) {
-        runImport_();
+        RunImport();
         return;
     }
     std::string heldBy, error;
@@ -92,10 +91,10 @@ void CommonNTSERVICE::RunUnderLock() {
             0);
         return;
     }
-    runImport_();
+    RunImport();
 }
 
-void CommonNTSERVICE::DefaultImport() {
+void CommonNTSERVICE::RunImport() {
     ImportRequest request;
     request.hooks.shouldStop =
         Signals::ThrottledCheck([] { return Signals::TerminatePending(); }, std::chrono::milliseconds(10));
@@ -108,14 +107,5 @@ void CommonNTSERVICE::DefaultImport() {
                         " is not YES): Korvan Velm is not modified and no last run is stored.",
                     0);
     }
-    if (pw_.gCsvInput) {
-        ImportAllFromCsv(pw_, request);
-    } else if (pw_.databaseImport) {
-        pw_.databaseImport(pw_, request);
-    } else {
-        LogActivity(pw_,
-                    "The database import is not available in this build: set " + Path(Key::CsvInput) +
-                        "=YES to import the variables of a CSV variable list.",
-                    0);
-    }
+    import_(pw_, request);
 }

@@ -8,15 +8,18 @@
 #include "service/ZEPTimer.h"
 
 struct ProcessWide;
+struct ImportRequest;
+enum class ImportOutcome;
 
 // The service's scheduler: a one-minute tick; when the next wake time has
 // come it computes the following one, re-reads the configuration, re-applies
 // the verbosity, runs one import of everything and says when it wakes next.
 class CommonNTSERVICE {
 public:
-    // `runImport` runs one import of all variables; by default the CSV or
-    // database import, by the CSV input setting.
-    explicit CommonNTSERVICE(ProcessWide& pw, std::function<void()> runImport = {});
+    using Import = std::function<ImportOutcome(ProcessWide&, const ImportRequest&)>;
+    // `import` runs each scheduled import of the configured variables; by
+    // default the one way into an import (ImportAsRequested).
+    explicit CommonNTSERVICE(ProcessWide& pw, Import import = {});
 
     // Window load: the scheduled moment of the current period (maybe past).
     void Load() { ComputeNextWake(true); }
@@ -35,10 +38,10 @@ public:
 private:
     void RunUnderLock();
     double NumberKey(Key key) const;
-    void DefaultImport();
+    void RunImport();
 
     ProcessWide& pw_;
-    std::function<void()> runImport_;
+    Import import_;
     ZEPTimer timer_;
     DateTime nextWake_;
     bool busy_ = false;

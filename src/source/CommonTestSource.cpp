@@ -6,20 +6,26 @@
 
 namespace {
 
+VariableReadSettings ReadSettingsOf(const SourceTestInput& in) {
+    VariableReadSettings r;
+    r.sourceTag = in.sourceTag;
+    r.sourceStatistic = in.statistic;
+    r.filterTag = in.filterTag;
+    r.filterOp = in.filterOp;
+    r.filterValue = in.filterValue;
+    r.highRange = in.highRange;
+    r.lowRange = in.lowRange;
+    r.deadBand = in.deadBand;
+    return r;
+}
+
 SourceTestOutcome RunTest(ProcessWide& pw, const SourceTestInput& in, bool text, std::vector<TagFilterRow>* records,
                           std::shared_ptr<ParsedFileCache> cache) {
     SourceTestOutcome out;
     CustomSource source(pw, std::move(cache));
-    source.SourceStatistic(in.statistic);
-    source.SourceTag(in.sourceTag);
+    source.VariableSettings(ReadSettingsOf(in));
     source.StartDate(in.startDate);
     source.enddate(in.endDate);
-    source.FilterOp(in.filterOp);
-    source.FilterTag(in.filterTag);
-    source.FilterValue(in.filterValue);
-    source.HighRangeFilter(in.highRange);
-    source.LowRangeFilter(in.lowRange);
-    source.DeadBand(in.deadBand);
     if (!source.Validate()) {
         out.kind = SourceTestOutcome::Kind::ValidationFailed;
         out.validationMessage = source.ValidationMessage();

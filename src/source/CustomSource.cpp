@@ -9,7 +9,6 @@
 #include "foundation/ProcessWide.h"
 #include "foundation/SettingKeys.h"
 #include "foundation/SettingsReader.h"
-#include "import/StatisticTable.h"
 #include "platform/DataFolder.h"
 #include "platform/FileSystem.h"
 #include "platform/Processors.h"
@@ -20,6 +19,9 @@
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+const char* const kStatistics[] = {"AVERAGE", "TOTAL", "MINIMUM", "MAXIMUM", "MINTIME", "MAXTIME",
+                                   "RANGE",   "DIFF",  "FIRST",   "LAST",    "COUNT",   "INVENTORY"};
 
 // What the exception in flight says; to be called in a handler only.
 std::string FailureText() {
@@ -48,34 +50,42 @@ CustomSource::CustomSource(ProcessWide& pw, std::shared_ptr<ParsedFileCache> cac
       readThreads_(UsableProcessors()) {
     // Until a tag names one, the folder is the configured root, so that the
     // old-file step of an object that never saw a tag stays in the data folder.
-    SourceTag(std::string());
+    sourceFolder_ = FolderOf(std::nullopt);
 }
 
 CustomSource::~CustomSource() { ArchiveAndRemoveOldFiles(pw_, sourceFolder_); }
 
 // ---- settings ----------------------------------------------------------------
 
-std::string CustomSource::FolderOf(const std::string& tag) const {
+namespace {
+std::string WithoutFolder(const std::string& tag) {
+    const auto p = tag.find("@@");
+    return p == std::string::npos ? tag : tag.substr(p + 2);
+}
+}  // namespace
+
+TakenReadSettings TakeReadSettings(const VariableReadSettings& settings) {
+    TakenReadSettings taken{settings, std::nullopt};
+    taken.read.sourceStatistic = TextForms::Upper(settings.sourceStatistic);
+    if (const auto p = settings.sourceTag.find("@@"); p != std::string::npos) {
+        taken.subfolder = settings.sourceTag.substr(0, p);
+        taken.read.sourceTag = settings.sourceTag.substr(p + 2);
+    }
+    taken.read.filterTag = WithoutFolder(settings.filterTag);
+    return taken;
+}
+
+std::string CustomSource::FolderOf(const std::optional<std::string>& subfolder) const {
     std::string folder = pw_.gConfiguration.item(Key::SourceDataPath);
     if (folder.empty() || !IsSeparator(folder.back())) folder += '\\';
-    const auto p = tag.find("@@");
-    if (p != std::string::npos) folder += tag.substr(0, p) + "\\";
+    if (subfolder) folder += *subfolder + "\\";
     return folder;
 }
 
-void CustomSource::SourceTag(const std::string& tag) {
-    const auto p = tag.find("@@");
-    query_.sourceTag = p == std::string::npos ? tag : tag.substr(p + 2);
-    sourceFolder_ = FolderOf(tag);
-}
-
-void CustomSource::SourceStatistic(const std::string& statistic) {
-    query_.sourceStatistic = TextForms::Upper(statistic);
-}
-
-void CustomSource::FilterTag(const std::string& tag) {
-    const auto p = tag.find("@@");
-    query_.filterTag = p == std::string::npos ? tag : tag.substr(p + 2);
+void CustomSource::VariableSettings(const VariableReadSettings& settings) {
+    TakenReadSettings taken = TakeReadSettings(settings);
+    static_cast<VariableReadSettings&>(query_) = std::move(taken.read);
+    sourceFolder_ = FolderOf(taken.subfolder);
 }
 
 // ---- life cycle ----------------------------------------------------------------
@@ -112,7 +122,10 @@ bool CustomSource::Validate() {
     try {
         validationMessage_.clear();
         const std::string& statistic = query_.sourceStatistic;
-        if (!IsKnownStatistic(statistic)) {
+        const bool known =
+            std::any_of(std::begin(kStatistics), std::end(kStatistics), [&](const char* s) { return statistic == s; });
+        const std::string prefix = statistic.substr(0, 6);
+        if (!known && prefix != "TIMEGT" && prefix != "TIMELT" && prefix != "TIMEEQ") {
             validationMessage_ = "Validation Error : Unsupported Statistic '" + statistic + "'";
         } else if (query_.sourceTag.empty()) {
             validationMessage_ = "Validation Error : Must provide a non-empty Scada Tag";
@@ -487,18 +500,15 @@ void CustomSource::PlanReads(const std::vector<PlannedRead>& reads) {
         const ReadSettings& st = settings_.Current();
         auto plan = std::make_unique<PlannedSlotTotals>();
         for (const PlannedRead& r : reads) {
-            if (r.sourceTag.find("@@") != std::string::npos) continue;  // the files of another folder
-            // As the setters take them.
+            TakenReadSettings taken = TakeReadSettings(r);
+            if (taken.subfolder) continue;  // the files of another folder
             SourceQuery q;
-            static_cast<VariableReadSettings&>(q) = r;
-            q.sourceStatistic = TextForms::Upper(r.sourceStatistic);
-            const auto p = r.filterTag.find("@@");
-            if (p != std::string::npos) q.filterTag = r.filterTag.substr(p + 2);
+            static_cast<VariableReadSettings&>(q) = std::move(taken.read);
             plan->Add(q, r.windows, wide_);
         }
         if (plan->GroupCount() == 0) return;
         PlanReadSpec spec;
-        planFolder_ = FolderOf(std::string());
+        planFolder_ = FolderOf(std::nullopt);
         spec.folder = FileSystem::NativePath(planFolder_);
         spec.mask = st.mask;
         spec.wide = wide_;

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -24,6 +25,16 @@
 
 class CommonTypeArrayStat;
 struct ProcessWide;
+
+// A variable's read settings as the source takes them, alike for a read and a
+// planned read: the statistic upper-cased, the folder prefix FOLDER@@ of the
+// source tag taken off into `subfolder`, and the filter tag's dropped (filter
+// tags are looked up in the source tag's files).
+struct TakenReadSettings {
+    VariableReadSettings read;
+    std::optional<std::string> subfolder;  // none when the source tag names no folder
+};
+TakenReadSettings TakeReadSettings(const VariableReadSettings& settings);
 
 // How a build of the data array reads the data files. Both reads give the
 // same rows, values and reports; the line-by-line read also writes the
@@ -73,20 +84,13 @@ public:
     DateTime StartDate() const { return query_.startDate; }
     void enddate(DateTime d) override { query_.endDate = d; }
     DateTime enddate() const { return query_.endDate; }
-    // A tag FOLDER@@TAG reads the files of subfolder FOLDER of the source folder.
-    void SourceTag(const std::string& tag) override;
+    // Taken as TakenReadSettings gives them: a source tag FOLDER@@TAG reads
+    // the files of subfolder FOLDER of the source folder.
+    void VariableSettings(const VariableReadSettings& settings) override;
+    // The settings as taken.
     const std::string& SourceTag() const { return query_.sourceTag; }
-    // Stored upper-cased.
-    void SourceStatistic(const std::string& statistic) override;
     const std::string& SourceStatistic() const { return query_.sourceStatistic; }
-    // A folder prefix is dropped: filter tags are looked up in the source tag's files.
-    void FilterTag(const std::string& tag) override;
     const std::string& FilterTag() const { return query_.filterTag; }
-    void FilterOp(const std::string& op) override { query_.filterOp = op; }
-    void FilterValue(const std::string& value) override { query_.filterValue = value; }
-    void HighRangeFilter(const LooseValue& v) override { query_.highRange = v; }
-    void LowRangeFilter(const LooseValue& v) override { query_.lowRange = v; }
-    void DeadBand(const LooseValue& v) override { query_.deadBand = v; }
 
     // Automatic unless set.
     void ReadPath(SourceReadPath path) { readPath_ = path; }
@@ -183,8 +187,8 @@ private:
     bool BuildDataArray(bool& executionError, BuildFor purpose);
     LooseValue Request(bool numeric, bool& executionErrorOccured);
     LooseValue GetValue(bool numeric, bool& executionError);
-    // The folder of a tag's data files (FOLDER@@TAG: a subfolder of the root).
-    std::string FolderOf(const std::string& tag) const;
+    // The folder of a tag's data files: the root, or its subfolder `subfolder`.
+    std::string FolderOf(const std::optional<std::string>& subfolder) const;
     // The plan's group of the current query when the plan serves this walk
     // (looked at once per walk); null when it does not.
     const PlannedSlotTotals::Group* PlanForWalk();

@@ -215,12 +215,8 @@ void CommonUI::BuildToolBar() {
         toolBar_->addAction(a);
         return a;
     };
-    button("wizard", tr("Import All"), tr("Imports Data For a Specified Date Range"), [this] {
-        if (pw_.gCsvInput)
-            ImportAllFromCsv(false);
-        else
-            ImportAll(false);
-    });
+    button("wizard", tr("Import All"), tr("Imports Data For a Specified Date Range"),
+           [this] { ImportConfigured(false); });
     button("selectvar", tr("Import For Vars"), tr("Imports Data For a Set of Variables"), [this] {
         if (!pw_.gCsvInput) ImportSelectedVariables(false);
     });
@@ -292,17 +288,18 @@ void CommonUI::ClearActivityLog() {
 QString CommonUI::StatusText() const { return status_->text(); }
 QString CommonUI::OutcomeText() const { return outcome_->text(); }
 
-void CommonUI::RunImport(const QString& what, bool testMode, const Entry& entry) {
+void CommonUI::RunImport(bool testMode, ImportVariables variables) {
     outcome_->setText(testMode ? tr("Test import running...") : tr("Import running..."));
-    const bool started = controller_->Start(what, true, [this, testMode, entry](const std::function<bool()>& stop) {
+    const auto run = [this, testMode, variables](const std::function<bool()>& stop) {
         ImportRequest request;
+        request.variables = variables;
         request.testMode = testMode;
         request.hooks.shouldStop = stop;
         request.dialogs = dialogs_;
         if (auto* gui = dynamic_cast<GuiImportDialogs*>(dialogs_)) request.superUserLogin = gui->SuperUserLoginAsker();
         ImportRunSummary summary;
         request.summary = &summary;
-        const ImportOutcome outcome = entry(pw_, request);
+        const ImportOutcome outcome = ImportAsRequested(pw_, request);
         const bool stopped = stop();
         if (stopped) {
             LogActivity(pw_,
@@ -313,8 +310,8 @@ void CommonUI::RunImport(const QString& what, bool testMode, const Entry& entry)
         QMetaObject::invokeMethod(
             this, [this, outcome, summary, testMode, stopped] { ShowOutcome(outcome, summary, testMode, stopped); },
             Qt::QueuedConnection);
-    });
-    if (!started) outcome_->clear();
+    };
+    if (!controller_->Start(QStringLiteral("interactive import"), true, run)) outcome_->clear();
 }
 
 void CommonUI::ShowOutcome(ImportOutcome outcome, const ImportRunSummary& summary, bool testMode, bool stopped) {
@@ -333,20 +330,11 @@ void CommonUI::ShowOutcome(ImportOutcome outcome, const ImportRunSummary& summar
     outcome_->setText(text);
 }
 
-void CommonUI::ImportAll(bool testMode) {
-    RunImport(QStringLiteral("interactive import"), testMode,
-              [](ProcessWide& pw, const ImportRequest& r) { return ::ImportAll(pw, r); });
-}
+void CommonUI::ImportAll(bool testMode) { RunImport(testMode, ImportVariables::LinkedInVelm); }
 
-void CommonUI::ImportAllFromCsv(bool testMode) {
-    RunImport(QStringLiteral("interactive import"), testMode,
-              [](ProcessWide& pw, const ImportRequest& r) { return ::ImportAllFromCsv(pw, r); });
-}
+void CommonUI::ImportConfigured(bool testMode) { RunImport(testMode, ImportVariables::Configured); }
 
-void CommonUI::ImportSelectedVariables(bool testMode) {
-    RunImport(QStringLiteral("interactive import"), testMode,
-              [](ProcessWide& pw, const ImportRequest& r) { return ::ImportSelectedVariables(pw, r); });
-}
+void CommonUI::ImportSelectedVariables(bool testMode) { RunImport(testMode, ImportVariables::PickedInVelm); }
 
 void CommonUI::TestConnection() {
     controller_->Start(QStringLiteral("connection test"), false,

@@ -15,9 +15,9 @@ class QLabel;
 class QListView;
 class QMenu;
 class QToolBar;
-struct ImportRequest;
 struct ImportRunSummary;
 enum class ImportOutcome;
+enum class ImportVariables;
 
 // The interactive program's main window: toolbar, activity list, status bar
 // and the menus that start imports, open the settings and tool windows,
@@ -58,9 +58,11 @@ public:
     QString StatusText() const;
     QString OutcomeText() const;
 
-    // The commands, as the menus and the toolbar run them.
+    // The commands, as the menus and the toolbar run them. Import All of the
+    // File menu takes the variables linked in Velm; the toolbar's those
+    // configured (the CSV variable list when CSV input is on).
     void ImportAll(bool testMode);
-    void ImportAllFromCsv(bool testMode);
+    void ImportConfigured(bool testMode);
     void ImportSelectedVariables(bool testMode);
     void TestConnection();
     void SaveAllConfiguration();
@@ -77,13 +79,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    using Entry = std::function<ImportOutcome(ProcessWide&, const ImportRequest&)>;
-
     void BuildActions();
     void BuildMenus();
     void BuildToolBar();
     QAction* NewAction(const QString& name, const QString& caption, std::function<void()> run);
-    void RunImport(const QString& what, bool testMode, const Entry& entry);
+    void RunImport(bool testMode, ImportVariables variables);
     void ShowOutcome(ImportOutcome outcome, const ImportRunSummary& summary, bool testMode, bool stopped);
     void OpenServiceLogView();
     void UploadDefinition();

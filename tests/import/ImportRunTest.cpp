@@ -45,7 +45,7 @@ struct ImportRunFixture : ::testing::Test {
         g.LookupLastRun->DefaultStart(from);
         g.LookupLastRun->DefaultEnd(to);
         if (prepare) prepare(*g.LookupLastRun);
-        CommonImportCSVFromCSV run(pw, hooks);
+        CommonImportCSVFromCSV run(pw, source, hooks);
         const bool ok = run.StartImport(g, false);
         counters = run.counters();
         return ok;

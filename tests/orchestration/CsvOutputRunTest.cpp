@@ -232,7 +232,7 @@ TEST_F(CsvOutputRuns, TheLastRunIsStoredOnlyForLinesInTheOutputFile) {
         g.ADHOCAddVariable("F2", "FT2;00:00;01:00;SAME;AVERAGE;1;2;H");
         g.LookupLastRun->DefaultStart(DateTime::fromParts(2024, 3, 5));
         g.LookupLastRun->DefaultEnd(DateTime::fromParts(2024, 3, 6));
-        CommonImportCSVFromCSV run(pw, hooks);
+        CommonImportCSVFromCSV run(pw, source, hooks);
         run.StoreLastRun(true);
         EXPECT_EQ(run.StartImport(g, false), c.succeeds);
 

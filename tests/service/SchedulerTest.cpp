@@ -27,9 +27,10 @@ struct Scheduler : ::testing::Test {
         ASSERT_TRUE(pw.gConfiguration.SaveConfig());
     }
     std::unique_ptr<CommonNTSERVICE> Start(std::function<void()> during = {}) {
-        auto s = std::make_unique<CommonNTSERVICE>(pw, [this, during] {
+        auto s = std::make_unique<CommonNTSERVICE>(pw, [this, during](ProcessWide&, const ImportRequest&) {
             runs.push_back(clock.Now());
             if (during) during();
+            return ImportOutcome::Succeeded;
         });
         s->Load();
         s->RunNTService();
@@ -162,12 +163,10 @@ TEST_F(Scheduler, TheTestOperationModeRunsTheImportAsATest) {
         pw.gConfiguration.setItem("OPTIONS\\AUTOMATED_IMPORT\\REAL_OPERATION_MODE", mode);
         Schedule({{"MINUTELY", "YES"}, {"MINUTELY_MINUTE", "0"}});
         std::optional<bool> asTest;
-        pw.gCsvInput = false;
-        pw.databaseImport = [&asTest](ProcessWide&, const ImportRequest& r) {
+        CommonNTSERVICE service(pw, [&asTest](ProcessWide&, const ImportRequest& r) {
             asTest = r.testMode;
             return ImportOutcome::Succeeded;
-        };
-        CommonNTSERVICE service(pw);
+        });
         service.Load();
         service.RunNTService();
         ASSERT_TRUE(asTest.has_value()) << mode;

@@ -149,9 +149,7 @@ struct Walks : SourceFixture {
         const DateTime day = At(2024, 3, 15);
         for (const char* stat : {"TOTAL", "FIRST", "LAST", "COUNT"}) {
             s.PrepareForNextVariable();
-            s.SourceStatistic(stat);
-            s.SourceTag(tag);
-            s.FilterTag(filter);
+            s.VariableSettings(TagRead(tag, stat, filter));
             EXPECT_TRUE(s.Validate());
             // Slot by slot without a cache fill, then one fill for the day.
             for (int h = 7; h < 17; ++h) {

@@ -108,7 +108,7 @@ TEST_F(LineParsers, BrokenLinesAreRejectedWithWhatIsWrong) {
     };
     for (const auto& c : cases) {
         auto s = Make(c.wide);
-        s->SourceTag("LT202");
+        s->VariableSettings(TagRead("LT202", ""));
         activity.lines.clear();
         bool stop = true, ok = true;
         if (c.wide) {
@@ -165,8 +165,7 @@ TEST_F(LineParsers, DateAndTimeInOneColumn) {
 
 TEST_F(LineParsers, NarrowLinesOfTheSourceAndFilterTags) {
     auto s = Make(false);
-    s->SourceTag("FT101");
-    s->FilterTag("PUMP1");
+    s->VariableSettings(TagRead("FT101", "", "PUMP1"));
     EXPECT_TRUE(Narrow(*s, "03/15/2024,14:05,PUMP1,1"));  // filter first: empty source value
     EXPECT_TRUE(Narrow(*s, "03/15/2024,14:05:30,FT101,12.5"));
     EXPECT_TRUE(Narrow(*s, "03/15/2024,14:06, ft101 ,3"));  // letter case differs: not stored
@@ -188,8 +187,7 @@ TEST_F(LineParsers, NarrowLinesOfTheSourceAndFilterTags) {
 
 TEST_F(LineParsers, NarrowFilterOnlyMinuteHasAnEmptySourceValue) {
     auto s = Make(false);
-    s->SourceTag("FT101");
-    s->FilterTag("PUMP1");
+    s->VariableSettings(TagRead("FT101", "", "PUMP1"));
     EXPECT_TRUE(Narrow(*s, "03/15/2024,14:05,PUMP1,1"));
     ASSERT_EQ(s->DataArray().size(), 1u);
     EXPECT_TRUE(s->DataArray()[0].SourceValue.isEmpty());

@@ -19,13 +19,15 @@ struct Reader : SourceFixture {
         Set("X27350\\DATA\\DATE_COL", "1");
         Set("X27350\\DATA\\TIME_COL", "2");
     }
-    std::unique_ptr<CustomSource> Source(const std::string& tag, const std::string& stat = "AVERAGE") {
+    std::unique_ptr<CustomSource> Source(const VariableReadSettings& read) {
         auto s = std::make_unique<CustomSource>(pw, cache);
         s->ReadPath(path);
-        s->SourceStatistic(stat);
-        s->SourceTag(tag);
+        s->VariableSettings(read);
         EXPECT_TRUE(s->Validate());
         return s;
+    }
+    std::unique_ptr<CustomSource> Source(const std::string& tag, const std::string& stat = "AVERAGE") {
+        return Source(TagRead(tag, stat));
     }
     static LooseValue Value(CustomSource& s, DateTime from, DateTime to, bool text = false) {
         s.StartDate(from);
@@ -96,10 +98,8 @@ TEST_P(ReadsFiles, FilterTagKeepsOnlyMatchingMinutes) {
           "03/15/2024,14:00,10,1\n"
           "03/15/2024,14:01,20,0\n"
           "03/15/2024,14:02,30,1\n");
-    auto s = Source("FT101");
-    s->FilterTag("AREA9@@pump");  // the prefix is dropped, the files stay the source tag's
-    s->FilterOp("=");
-    s->FilterValue("1");
+    // The prefix is dropped, the files stay the source tag's.
+    auto s = Source(TagRead("FT101", "AVERAGE", "AREA9@@pump", "=", "1"));
     EXPECT_EQ(s->FilterTag(), "pump");
     EXPECT_EQ(Value(*s, Day(15), Day(16)), LooseValue(20.0));
 }
@@ -211,8 +211,7 @@ TEST_P(ReadsFiles, BrokenLineIsReportedOncePerImport) {
         for (const char* tag : {"FT101", "LT202"}) {
             for (const bool fill : {true, false}) {
                 s.PrepareForNextVariable();
-                s.SourceStatistic("TOTAL");
-                s.SourceTag(tag);
+                s.VariableSettings(TagRead(tag, "TOTAL"));
                 ASSERT_TRUE(s.Validate());
                 if (fill) {
                     ASSERT_TRUE(Fill(s, Day(15), Day(16)));
@@ -515,10 +514,7 @@ TEST_P(ReadsFiles, AnythingThrownByTheReadIsAnExecutionError) {
 // no number) reads the data well: no value, no execution error, a log line.
 TEST_P(ReadsFiles, StatisticWithoutValueIsNoExecutionError) {
     Write("a.csv", "Date,Time,FT101,PUMP\n03/15/2024,10:00,1,1\n");
-    auto s = Source("FT101", "TOTAL");
-    s->FilterTag("PUMP");
-    s->FilterOp("=");
-    s->FilterValue("on");
+    auto s = Source(TagRead("FT101", "TOTAL", "PUMP", "=", "on"));
     EXPECT_TRUE(Value(*s, Day(15), Day(16)).isNull());
     EXPECT_TRUE(
         LogHas("No value of TOTAL for FT101 from 03/15/2024 00:00:00 to 03/16/2024 00:00:00: 13 - Type "
@@ -582,8 +578,7 @@ TEST_F(Reader, Validation) {
     };
     for (const auto& c : cases) {
         CustomSource s(pw, cache);
-        s.SourceStatistic(c.stat);
-        s.SourceTag(c.tag);
+        s.VariableSettings(TagRead(c.tag, c.stat));
         EXPECT_EQ(s.Validate(), c.ok) << c.stat << " " << c.tag;
         EXPECT_EQ(s.ValidationMessage(), c.message);
         EXPECT_EQ(s.Engine() != nullptr, c.ok);
@@ -594,14 +589,12 @@ TEST_F(Reader, Validation) {
 }
 
 TEST_F(Reader, QueryLine) {
-    auto s = Source("FT101");
+    VariableReadSettings read = TagRead("FT101", "AVERAGE", "P1", ">", "3");
+    read.lowRange = LooseValue(-1.5);
+    read.deadBand = LooseValue("2");
+    auto s = Source(read);
     s->StartDate(At(2024, 3, 5, 14, 0, 0));
     s->enddate(At(2024, 3, 5, 15, 0, 0));
-    s->LowRangeFilter(LooseValue(-1.5));
-    s->DeadBand(LooseValue("2"));
-    s->FilterTag("P1");
-    s->FilterOp(">");
-    s->FilterValue("3");
     EXPECT_EQ(s->LogCustomSourceQuery(),
               "[SourceTag:] FT101\t[SourceStat:] AVERAGE\t[Date >= :] 03/05/2024 14:00:00 [ AND Date < :] "
               "03/05/2024 15:00:00\t[LowRange:] -1.5\t[HighRange:] \t[DeadBand:] 2\t[FilterTag:] P1\t[FilterOp:] >\t");
@@ -614,8 +607,7 @@ TEST_P(ReadsFiles, HoldFlagAndLastDataDate) {
     s.ReadPath(path);
     auto variable = [&](const char* tag, const char* stat) {
         s.PrepareForNextVariable();
-        s.SourceStatistic(stat);
-        s.SourceTag(tag);
+        s.VariableSettings(TagRead(tag, stat));
         ASSERT_TRUE(s.Validate());
     };
     s.PrepareForNextFacility(0, 0, 0);
@@ -655,10 +647,7 @@ TEST_P(ReadsFiles, NarrowFileWithMixedTags) {
           "03/15/2024 10:02,VALVE,OFF\n"
           "03/15/2024 10:02,PUMP,1\n"
           "03/15/2024 10:02,FT101,30\n");
-    auto s = Source("FT101", "TOTAL");
-    s->FilterTag("PUMP");
-    s->FilterOp("=");
-    s->FilterValue("1");
+    auto s = Source(TagRead("FT101", "TOTAL", "PUMP", "=", "1"));
     ASSERT_TRUE(Fill(*s, Day(15), Day(16)));
     EXPECT_EQ(Value(*s, Day(15), Day(16)), LooseValue(40.0));
     EXPECT_EQ(activity.lines, std::vector<std::string>{"Error in data from a.csv line 6 (value in column 3 is not a "

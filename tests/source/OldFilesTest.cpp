@@ -130,7 +130,7 @@ TEST_F(OldFiles, SourceRemovesBeforeItArchivesAtFacilityEndAndOnRelease) {
     Aged("b.csv", 15);
     {
         CustomSource s(pw);
-        s.SourceTag("FT101");
+        s.VariableSettings(TagRead("FT101", ""));
         EXPECT_TRUE(s.HoldLastRunDate());
         // Old enough for both: removal came first, nothing was archived.
         EXPECT_FALSE(Exists(data.file("a.csv")));

@@ -135,14 +135,7 @@ struct PlannedReads : SourceFixture {
         if (between) between();
         for (const Variable& v : vars) {
             s.PrepareForNextVariable();
-            s.DeadBand(v.deadBand);
-            s.FilterOp(v.filterOp);
-            s.FilterTag(v.filterTag);
-            s.FilterValue(v.filterValue);
-            s.HighRangeFilter(v.high);
-            s.LowRangeFilter(v.low);
-            s.SourceStatistic(v.statistic);
-            s.SourceTag(v.tag);
+            s.VariableSettings(ReadOf(v, from, to));
             if (!s.Validate()) continue;
             bool err = false;
             if (cacheFill) {

@@ -8,6 +8,7 @@
 #include "base/TextForms.h"
 #include "foundation/ConfigurationKeys.h"
 #include "foundation/ProcessWide.h"
+#include "import/ImportSource.h"
 #include "support/TestSupport.h"
 
 // Activity messages as the main window would list them.
@@ -29,6 +30,19 @@ struct CapturedActivity : IActivitySink {
     std::vector<std::string> lines;
     std::vector<int> levels;
 };
+
+// A variable's read settings: its tag and statistic, and a filter when given.
+inline VariableReadSettings TagRead(const std::string& tag, const std::string& statistic = "AVERAGE",
+                                    const std::string& filterTag = "", const std::string& filterOp = "",
+                                    const std::string& filterValue = "") {
+    VariableReadSettings r;
+    r.sourceTag = tag;
+    r.sourceStatistic = statistic;
+    r.filterTag = filterTag;
+    r.filterOp = filterOp;
+    r.filterValue = filterValue;
+    return r;
+}
 
 // A process with every key defined, a session log in its own folder, an
 // activity capture, and an empty data folder (old-file steps off).

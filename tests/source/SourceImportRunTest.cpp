@@ -9,6 +9,7 @@
 #include "csvfiles/CommonVarGathererCSV.h"
 #include "import/CommonLastRun.h"
 #include "orchestration/CommonImportCSVFromCSV.h"
+#include "orchestration/ImportRunSetup.h"
 #include "source/CustomSource.h"
 #include "source/SourceFixture.h"
 
@@ -52,7 +53,7 @@ struct ImportsFromFiles : SourceFixture {
         if (!g.ReadKorvanVelm()) return false;
         g.LookupLastRun->DefaultStart(At(2024, 3, 4));
         g.LookupLastRun->DefaultEnd(At(2024, 3, 6));
-        CommonImportCSVFromCSV run(pw, hooks);
+        CommonImportCSVFromCSV run(pw, SourceForRun(pw), hooks);
         const bool ok = run.StartImport(g, false);
         counters = run.counters();
         return ok;

@@ -23,14 +23,7 @@ public:
 
     void PrepareForNextFacility(double, double, double) override { hold = true; }
     void PrepareForNextVariable() override {}
-    void DeadBand(const LooseValue&) override {}
-    void FilterOp(const std::string&) override {}
-    void FilterTag(const std::string&) override {}
-    void FilterValue(const std::string&) override {}
-    void HighRangeFilter(const LooseValue&) override {}
-    void LowRangeFilter(const LooseValue&) override {}
-    void SourceStatistic(const std::string&) override {}
-    void SourceTag(const std::string&) override {}
+    void VariableSettings(const VariableReadSettings&) override {}
     void StartDate(DateTime d) override { start_ = d; }
     void enddate(DateTime d) override { end_ = d; }
     bool Validate() override { return validates; }
