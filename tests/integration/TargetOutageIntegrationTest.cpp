@@ -25,9 +25,8 @@ std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 class PrivateServer {
 public:
     explicit PrivateServer(const std::string& folder) : state_(folder + "/velm.env") {
-        const std::string script =
-            (std::filesystem::path(__FILE__).parent_path() / "../../scripts/velm-testdb.sh").lexically_normal();
-        script_ = script;
+        // Named from the source tree, not from __FILE__: a compiler cache may make that relative.
+        script_ = std::string(X27350_SCRIPTS_DIR) + "/velm-testdb.sh";
         const std::string cmd = "bash " + Quoted(script_) + " start --state " + Quoted(state_) +
                                 " --sample --hours 1 --watch-pid " + std::to_string(::getpid()) + " >/dev/null 2>&1";
         if (std::system(cmd.c_str()) != 0) return;
