@@ -9,10 +9,8 @@
 #include <vector>
 
 #include "base/ZepError.h"
-#include "foundation/ConfigurationKeys.h"
-#include "foundation/ProcessWide.h"
 #include "platform/HttpClient.h"
-#include "support/TestSupport.h"
+#include "support/ProcessFixture.h"
 
 // An HTTP client that keeps every request and plays queued answers back.
 class FakeHttpClient : public IHttpClient {
@@ -55,39 +53,20 @@ struct BoxRecorder : IMessageBoxPresenter {
     std::vector<ShownBox> boxes;
 };
 
-struct ActivityLines : IActivitySink {
-    void AddActivity(const std::string& text, int level) override {
-        lines.push_back(text);
-        levels.push_back(level);
-    }
-    std::vector<std::string> lines;
-    std::vector<int> levels;
-};
-
-// An interactive process with the cloud settings of a test user; cloud
-// requests go to `http` unless a test points them elsewhere.
-struct CloudFixture : ::testing::Test {
-    CloudFixture() : pw(clock) {
-        DefineAllKeys(pw.gConfiguration, clock.Now());
-        pw.gLog.LogPath(logDir.path());
-        pw.gLog.Enabled(true);
-        pw.gLog.Verbosity(9);
-        pw.gMsgBoxHandler.LogHandler(&pw.gLog);
+// An interactive process (as ProcessFixture sets it up) with the cloud
+// settings of a test user; message boxes are recorded, cloud requests go to
+// `http` unless a test points them elsewhere.
+struct CloudFixture : ProcessFixture, ::testing::Test {
+    CloudFixture() : ProcessFixture(DateTime::fromParts(2024, 3, 20, 10, 15, 0)) {
         pw.gMsgBoxHandler.Presenter(&boxes);
-        pw.activitySink = &activity;
         pw.httpClient = &http;
         pw.gCsvExpUrl = "https://portal-test.localhost";
         pw.gCsvExpUser = "op.one@plant.example";
         pw.gCsvExpPwd = "s3cret pass_1";
         pw.gCsvExpPlantId = "7f1c";
     }
-    std::string Log() const { return pw.gLog.CurrentFile().empty() ? std::string() : ReadText(pw.gLog.CurrentFile()); }
 
-    FakeClock clock{DateTime::fromParts(2024, 3, 20, 10, 15, 0)};
-    TempDir logDir;
     TempDir files;
     BoxRecorder boxes;
-    ActivityLines activity;
     FakeHttpClient http;
-    ProcessWide pw;
 };

@@ -159,7 +159,7 @@ TEST_F(Upload, OutputFileAfterLoginAndTheImportVerdict) {
     ASSERT_EQ(http.requests.size(), 2u);
     EXPECT_EQ(http.requests[1].headers[1].second, "Bearer ");
     EXPECT_EQ(activity.lines.back(), "File upload failed.");
-    EXPECT_NE(Log().find("Start of file upload"), std::string::npos);
+    EXPECT_NE(LogText().find("Start of file upload"), std::string::npos);
 
     http.requests.clear();
     activity.lines.clear();

@@ -231,8 +231,8 @@ TEST_F(Loopback, NobodyListening) {
     pw.gCsvExport = true;
     UploadAfterCsvImport(pw, files.file("out.csv"));
     EXPECT_TRUE(boxes.boxes.empty());
-    EXPECT_NE(Log().find("PROMPT= Error 7 occured!\r\n"), std::string::npos);
-    EXPECT_NE(Log().find("PROMPT= File upload failed!  Response = ''"), std::string::npos);
+    EXPECT_NE(LogText().find("PROMPT= Error 7 occured!\r\n"), std::string::npos);
+    EXPECT_NE(LogText().find("PROMPT= File upload failed!  Response = ''"), std::string::npos);
     EXPECT_EQ(activity.lines.back(), "File upload failed.");
 }
 
@@ -349,7 +349,7 @@ TEST_F(Loopback, ImportUploadsItsOutputFile) {
     EXPECT_NE(requests[1].body.find("filename=\"out.csv\"\r\nContent-Type: text/csv\r\n\r\n" +
                                     ReadText(files.file("out.csv")) + "\r\n--"),
               std::string::npos);
-    EXPECT_NE(Log().find("Rows in file 2"), std::string::npos);
+    EXPECT_NE(LogText().find("Rows in file 2"), std::string::npos);
 
     // A failed import uploads nothing.
     pw.gCsvOutPath = files.path() + "/no-such-folder/";

@@ -160,8 +160,8 @@ TEST_F(RequestLayer, TransportFailureShowsTheErrorBoxAndReturnsNothing) {
     http.Fail(28, "Operation timed out after 30001 milliseconds with 0 bytes received");
     EXPECT_FALSE(request.GetResponse());
     EXPECT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_NE(Log().find("PROMPT= Error 28 occured!\r\nOperation timed out"), std::string::npos);
-    EXPECT_NE(Log().find("TITLE= WinHTTP Request"), std::string::npos);
+    EXPECT_NE(LogText().find("PROMPT= Error 28 occured!\r\nOperation timed out"), std::string::npos);
+    EXPECT_NE(LogText().find("TITLE= WinHTTP Request"), std::string::npos);
 }
 
 TEST(CloudPassword, StoredFormSurvivesTheConfigurationFile) {

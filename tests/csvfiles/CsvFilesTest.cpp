@@ -8,22 +8,17 @@
 #include "csvfiles/CommonTypeVarCSV.h"
 #include "csvfiles/CommonVarGathererCSV.h"
 #include "csvfiles/ExpandFileNameTokens.h"
-#include "foundation/ProcessWide.h"
 #include "platform/FileSystem.h"
-#include "support/TestSupport.h"
+#include "support/ProcessFixture.h"
 
 namespace {
-struct CsvFiles : ::testing::Test {
-    CsvFiles() : pw(clock) {
-        pw.gLog.LogPath(dir.file("log"));
-        pw.gLog.Enabled(true);
-        pw.gLog.Verbosity(9);
+struct CsvFiles : ProcessFixture, ::testing::Test {
+    CsvFiles() : ProcessFixture(DateTime::fromParts(2024, 3, 5, 7, 4, 0)) {
         pw.gCsvInPath = dir.path() + "/";
         pw.gCsvInFilename = "vars.csv";
         pw.gCsvOutPath = dir.path() + "/";
         pw.gCsvOutFilename = "out.csv";
     }
-    std::string LogText() const { return ReadText(pw.gLog.CurrentFile()); }
     std::vector<std::string> Variables(CommonVarGathererCSV& g) {
         std::vector<std::string> out;
         g.MoveFirst();
@@ -36,9 +31,6 @@ struct CsvFiles : ::testing::Test {
         }
         return out;
     }
-    TempDir dir;
-    FakeClock clock{DateTime::fromParts(2024, 3, 5, 7, 4, 0)};
-    ProcessWide pw;
 };
 }  // namespace
 

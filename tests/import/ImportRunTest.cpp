@@ -6,25 +6,16 @@
 #include "cloud/CloudTestSupport.h"
 #include "cloud/CloudUpload.h"
 #include "csvfiles/CommonVarGathererCSV.h"
-#include "foundation/ConfigurationKeys.h"
-#include "foundation/ProcessWide.h"
 #include "import/CommonLastRun.h"
 #include "orchestration/CommonImportCSVFromCSV.h"
 #include "orchestration/ImportOrchestration.h"
 #include "support/FakeImportSource.h"
-#include "support/TestSupport.h"
+#include "support/ProcessFixture.h"
 
 namespace {
-struct ImportRunFixture : ::testing::Test {
-    ImportRunFixture() : pw(clock) {
-        pw.gLog.LogPath(dir.file("log"));
-        pw.gLog.Enabled(true);
-        pw.gLog.Verbosity(9);
-        pw.gConfiguration.path(dir.file("x27350.xml"));
-        pw.gConfiguration.LogHandler(&pw.gLog);
-        pw.gMsgBoxHandler.LogHandler(&pw.gLog);
+struct ImportRunFixture : ProcessFixture, ::testing::Test {
+    ImportRunFixture() : ProcessFixture(DateTime::fromParts(2024, 3, 6, 9, 30, 0)) {
         pw.gMsgBoxHandler.SilentOperation(true);
-        DefineAllKeys(pw.gConfiguration, clock.Now());
         pw.gCsvInPath = dir.path() + "/";
         pw.gCsvInFilename = "vars.csv";
         pw.gCsvOutPath = dir.path() + "/";
@@ -35,7 +26,6 @@ struct ImportRunFixture : ::testing::Test {
         Set("TARGET\\RECOVERY\\SECONDS", "2");
         hooks.sleep = [this](long ms) { slept.push_back(ms); };
     }
-    void Set(const char* key, const std::string& value) { pw.gConfiguration.setItem(key, value); }
     void Variables(const std::string& lines) {
         WriteText(dir.file("vars.csv"), "Tag,Start,Stop,Type,Stat,Scale,Dec,Code\r\n" + lines);
     }
@@ -51,12 +41,7 @@ struct ImportRunFixture : ::testing::Test {
         return ok;
     }
     std::string Out() const { return ReadText(dir.file("out.csv")); }
-    std::string LogText() const { return ReadText(pw.gLog.CurrentFile()); }
-    bool Logged(const std::string& line) const { return LogText().find(" : " + line + "\r\n") != std::string::npos; }
 
-    TempDir dir;
-    FakeClock clock{DateTime::fromParts(2024, 3, 6, 9, 30, 0)};
-    ProcessWide pw;
     std::shared_ptr<FakeSource> source;
     ImportRunHooks hooks;
     std::vector<long> slept;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +9,7 @@
 #include <set>
 
 #include "base/TextForms.h"
-#include "integration/VelmTestServer.h"
+#include "integration/VelmSeed.h"
 #include "orchestration/DatabaseImportOrchestration.h"
 #include "platform/FileSystem.h"
 #include "source/CustomSource.h"
@@ -36,19 +35,11 @@ struct DatabaseImportIntegrationTest : TargetDbFixture, ::testing::Test {
     void SetUp() override {
         VELM_SERVER_OR_SKIP(server);
         server->Configure(pw);
+        seed = std::make_unique<VelmSeed>(*server);
+        zeproot = &seed->Root();
+        collector = seed->AddCollector("Test collector");
         facility = UniqueFacilityName("dbimport");
-        server->CreateFacility(facility);
-        collector = 100000 + static_cast<int>(::getpid() % 800000) * 10 + ++counter % 10;
-        zeproot = server->Connect("ZEPROOT");
-        zeproot->Execute("delete from y5_server where interface_id=?", {DbValue(collector)});
-        zeproot->Execute(
-            "insert into y5_server (interface_id, name, description, enabled, override_audituser, audituser, "
-            "audittimestamp, collector_dateadjust, collector_zeptimezoneid, lu_version) values "
-            "(?, 'Test collector', 'integration test', -1, 'IMPORT_TEST', 'ADMIN', '2024-01-15 09:30:00', 0, 1, "
-            "'8.0.3')",
-            {DbValue(collector)});
-        zeproot->Execute("insert into facility (filename, name, directory) values (?, ?, '127.0.0.1')",
-                         {DbValue(facility), DbValue("Plant " + facility)});
+        seed->AddFacility(facility, "Plant " + facility);
         db = server->Connect(facility);
         const std::string id = std::to_string(collector);
         db->Execute(
@@ -78,14 +69,14 @@ struct DatabaseImportIntegrationTest : TargetDbFixture, ::testing::Test {
                           m % 100, 3 + m / 60, m % 1000);
             data += line;
         }
-        FileSystem::CreateFolder(root.file("scada"));
-        WriteText(root.file("scada/plant_20240305.csv"), data);
+        FileSystem::CreateFolder(dir.file("scada"));
+        WriteText(dir.file("scada/plant_20240305.csv"), data);
         // The reader picks files by their time: this one was closed after its last row.
-        SetFileTime(root.file("scada/plant_20240305.csv"), day.addMinutes(6 * 60 + 1));
+        SetFileTime(dir.file("scada/plant_20240305.csv"), day.addMinutes(6 * 60 + 1));
 
         Set("KORVANVELM\\Y5_SERVER_INTERFACE_ID", id);
         Set("OPTIONS\\NOIU\\LIMITFACILITY", Lower(facility));
-        Set("X27350\\SOURCE_DATA_PATH", root.file("scada"));
+        Set("X27350\\SOURCE_DATA_PATH", dir.file("scada"));
         Set("X27350\\DATA\\TIME_COL", "2");
         Set("X27350\\ARCHIVE", "FALSE");
         Set("X27350\\REMOVE_SOURCEFILE", "FALSE");
@@ -96,20 +87,14 @@ struct DatabaseImportIntegrationTest : TargetDbFixture, ::testing::Test {
     void TearDown() override {
         if (HasFailure()) {
             for (const auto& l : activity.lines) std::cerr << l << "\n";
-            for (const auto& f : std::filesystem::recursive_directory_iterator(root.path())) {
+            for (const auto& f : std::filesystem::recursive_directory_iterator(dir.path())) {
                 if (f.path().string().find("log") != std::string::npos && f.is_regular_file())
                     std::cerr << ReadText(f.path().string());
             }
         }
-        if (zeproot) {
-            zeproot->Execute("delete from y5_server where interface_id=?", {DbValue(collector)});
-            zeproot->Execute("delete from y5_server_run where interface_id=?", {DbValue(collector)});
-            zeproot->Execute("delete from calcqueue where facility=?", {DbValue(facility)});
-            zeproot->Execute("delete from facility where filename=?", {DbValue(facility)});
-        }
         db.reset();
-        zeproot.reset();
-        if (server && !facility.empty()) server->DropFacility(facility);
+        zeproot = nullptr;
+        seed.reset();
     }
 
     ImportRequest Fixed(bool test = false, int hours = 6) const {
@@ -129,9 +114,6 @@ struct DatabaseImportIntegrationTest : TargetDbFixture, ::testing::Test {
         }
         return out;
     }
-    bool Activity(const std::string& line) const {
-        return std::find(activity.lines.begin(), activity.lines.end(), line) != activity.lines.end();
-    }
     std::string StatisticsLine(const std::string& label) const {
         for (auto it = activity.lines.rbegin(); it != activity.lines.rend(); ++it) {
             if (it->rfind(" " + label, 0) == 0) return *it;
@@ -142,10 +124,10 @@ struct DatabaseImportIntegrationTest : TargetDbFixture, ::testing::Test {
     const VelmTestServer* server = nullptr;
     std::string facility;
     std::int32_t collector = 0;
-    std::unique_ptr<OdbcConnection> zeproot;
+    std::unique_ptr<VelmSeed> seed;
+    OdbcConnection* zeproot = nullptr;
     std::unique_ptr<OdbcConnection> db;
     const DateTime day = DateTime::fromParts(2024, 3, 5);
-    static inline int counter = 0;
 };
 
 TEST_F(DatabaseImportIntegrationTest, WritesExactlyTheValuesACsvOutputRunOfTheSameVariablesGives) {
@@ -154,20 +136,20 @@ TEST_F(DatabaseImportIntegrationTest, WritesExactlyTheValuesACsvOutputRunOfTheSa
     // Six hourly values of each hourly variable; the day is not over by the
     // end of the range, so it has no daily value; the disabled variable stays out.
     EXPECT_EQ(stored.size(), 12u);
-    EXPECT_TRUE(Activity("Found 3 variable(s) in 1 facility(s) that are linked to Collector 'Test collector'"));
+    EXPECT_TRUE(activity.Has("Found 3 variable(s) in 1 facility(s) that are linked to Collector 'Test collector'"));
     const DbRows audit = db->Query("select distinct audituser from dataddh");
     ASSERT_EQ(audit.rows.size(), 1u);
     EXPECT_EQ(audit.rows[0][0].toText(), "IMPORT_TEST");
 
     pw.gCsvOutput = true;
     pw.gCsvOutScadaStat = true;
-    pw.gCsvOutPath = root.file("out") + "/";
+    pw.gCsvOutPath = dir.file("out") + "/";
     pw.gCsvOutFilename = "values.csv";
-    FileSystem::CreateFolder(root.file("out"));
+    FileSystem::CreateFolder(dir.file("out"));
     ASSERT_EQ(ImportAll(pw, Fixed()), ImportOutcome::Succeeded);
     const std::map<std::string, std::string> ids{{"FLOW:AVERAGE", "1"}, {"FLOW:MAXIMUM", "2"}, {"LEVEL:LAST", "3"}};
     std::set<std::string> csv;
-    for (const std::string& line : TextForms::Split(ReadText(root.file("out/values.csv")), "\r\n")) {
+    for (const std::string& line : TextForms::Split(ReadText(dir.file("out/values.csv")), "\r\n")) {
         if (line.empty() || line.rfind("\"StartTime\"", 0) == 0) continue;
         const auto f = TextForms::Split(line, "\",\"");
         ASSERT_EQ(f.size(), 4u) << line;
@@ -259,7 +241,7 @@ TEST_F(DatabaseImportIntegrationTest, DoNotOverwriteLeavesSlotsThatAlreadyHoldAV
         ASSERT_TRUE(w.WriteToKorvanVelm("H", 1, day.addMinutes(4 * 60), 77, "77", 1));
     }
     ASSERT_EQ(ImportAll(pw, Fixed()), ImportOutcome::Succeeded);
-    EXPECT_TRUE(Activity("Configuration set to 'Not' overwrite Velm data"));
+    EXPECT_TRUE(activity.Has("Configuration set to 'Not' overwrite Velm data"));
     EXPECT_TRUE(Logged("Variable '1' for 03/05/2024 04:00:00 was not written as it was previously written"));
     EXPECT_EQ(StatisticsLine("# of Logical Write Transactions"), " # of Logical Write Transactions   : \t11");
     EXPECT_EQ(Stored().count("1 2024/3/5 4:00 77"), 1u);
@@ -269,18 +251,18 @@ TEST_F(DatabaseImportIntegrationTest, DoNotOverwriteLeavesSlotsThatAlreadyHoldAV
 TEST_F(DatabaseImportIntegrationTest, AMissingOrDisabledCollectorStopsTheImportWithItsMessage) {
     Set("KORVANVELM\\Y5_SERVER_INTERFACE_ID", std::to_string(collector + 5));
     EXPECT_EQ(ImportAll(pw, Fixed()), ImportOutcome::NotStarted);
-    EXPECT_TRUE(Activity("Collector (id=" + std::to_string(collector + 5) +
-                         ") does not exist or has been deleted. Use 'Configuration \\ Collector Configuration' to "
-                         "select a collector."));
-    EXPECT_TRUE(Activity("Unable to import at this time"));
+    EXPECT_TRUE(activity.Has("Collector (id=" + std::to_string(collector + 5) +
+                             ") does not exist or has been deleted. Use 'Configuration \\ Collector Configuration' to "
+                             "select a collector."));
+    EXPECT_TRUE(activity.Has("Unable to import at this time"));
 
     activity.lines.clear();
     Set("KORVANVELM\\Y5_SERVER_INTERFACE_ID", std::to_string(collector));
     zeproot->Execute("update y5_server set enabled=0 where interface_id=?", {DbValue(collector)});
     EXPECT_EQ(ImportAll(pw, Fixed()), ImportOutcome::NotStarted);
-    EXPECT_TRUE(Activity("Collector 'Test collector' was marked as DISABLED by Korvan Velm user 'ADMIN' on '" +
-                         TextForms::SystemDateTime(DateTime::fromParts(2024, 1, 15, 9, 30, 0)) + "'"));
-    EXPECT_TRUE(Activity("Unable to import at this time"));
+    EXPECT_TRUE(activity.Has("Collector 'Test collector' was marked as DISABLED by Korvan Velm user 'ADMIN' on '" +
+                             TextForms::SystemDateTime(DateTime::fromParts(2024, 1, 15, 9, 30, 0)) + "'"));
+    EXPECT_TRUE(activity.Has("Unable to import at this time"));
     EXPECT_TRUE(Stored().empty());
 }
 
@@ -315,26 +297,14 @@ TEST_F(DatabaseImportIntegrationTest, ALimitingFacilityIsBoundAsAValueNotSpliced
 // are all written, and the run's summary counts the skip.
 TEST_F(DatabaseImportIntegrationTest, AFacilityWhoseLockDateCannotBeReadIsSkippedAndTheOthersImported) {
     const std::string broken = facility + "_NOLOCK";
-    server->CreateFacility(broken);
-    zeproot->Execute("insert into facility (filename, name, directory) values (?, 'No lock', '127.0.0.1')",
-                     {DbValue(broken)});
-    {
-        auto other = server->Connect(broken);
-        other->Execute(
-            "insert into vardesc (varid, varnum, name, vartype, units, decplaces, scadatag, statistic, "
-            "scalefactor, source_cnn_approval, interfacetype, starttime, stoptime, y5_interface_id, "
-            "y5_enabled) values (1, 1, 'Flow', 'H', 'L/s', 2, 'FLOW', 'AVERAGE', 1, 1, 'SAME', "
-            "'1899-12-30 00:00', '1899-12-30 01:00', " +
-            std::to_string(collector) + ", -1)");
-        other->Execute("drop table settings");
-    }
+    seed->AddFacility(broken, "No lock");
+    seed->AddFlowVariable(broken, collector);
+    server->Connect(broken)->Execute("drop table settings");
     Set("OPTIONS\\NOIU\\LIMITFACILITY", "");
     ImportRunSummary summary;
     ImportRequest request = Fixed();
     request.summary = &summary;
     const ImportOutcome outcome = ImportAll(pw, request);
-    zeproot->Execute("delete from facility where filename=?", {DbValue(broken)});
-    server->DropFacility(broken);
 
     ASSERT_EQ(outcome, ImportOutcome::Succeeded);
     EXPECT_EQ(Stored().size(), 12u);
@@ -343,7 +313,7 @@ TEST_F(DatabaseImportIntegrationTest, AFacilityWhoseLockDateCannotBeReadIsSkippe
     EXPECT_TRUE(std::any_of(activity.lines.begin(), activity.lines.end(), [&](const std::string& l) {
         return l.rfind(prefix, 0) == 0 && l.find("settings") != std::string::npos;
     }));
-    EXPECT_TRUE(Activity("Import finished with problems: 1 facility(s) skipped."));
+    EXPECT_TRUE(activity.Has("Import finished with problems: 1 facility(s) skipped."));
 }
 
 // With the interactive-import protection on, a batch import needs a Velm
@@ -370,7 +340,7 @@ TEST_F(DatabaseImportIntegrationTest, ProtectedImportsNeedASuperUser) {
 
     Set("OPTIONS\\PASSWORD_PROTECT_INTERACTIVE_IMPORT", "YES");
     EXPECT_EQ(ImportAll(pw, Fixed()), ImportOutcome::NotStarted);
-    EXPECT_TRUE(Activity("Import cancelled by user."));
+    EXPECT_TRUE(activity.Has("Import cancelled by user."));
     ImportRequest request = Fixed();
     request.superUserLogin = [&](DbConnection& rootArea) -> std::optional<std::string> {
         if (!CommonUISuperUserLogin::Check(rootArea, Lower(super), "PASS9").empty()) return std::nullopt;
@@ -379,6 +349,6 @@ TEST_F(DatabaseImportIntegrationTest, ProtectedImportsNeedASuperUser) {
     const ImportOutcome outcome = ImportAll(pw, request);
     zeproot->Execute("delete from \"USER\" where username in (?, ?)", {DbValue(super), DbValue(oper)});
     EXPECT_EQ(outcome, ImportOutcome::Succeeded);
-    EXPECT_TRUE(Activity("Korvan Velm user '" + super + "' credentials were provided."));
+    EXPECT_TRUE(activity.Has("Korvan Velm user '" + super + "' credentials were provided."));
     EXPECT_EQ(Stored().size(), 12u);
 }

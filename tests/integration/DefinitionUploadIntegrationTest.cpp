@@ -154,7 +154,7 @@ struct DefinitionUploadIntegrationTest : TargetDbFixture, ::testing::Test {
             }
             if (!replaced) entries.push_back({name, bytes});
         }
-        const std::string path = root.file("package" + std::to_string(++packages) + ".zip");
+        const std::string path = dir.file("package" + std::to_string(++packages) + ".zip");
         ZipWriter w(path);
         for (const auto& [name, bytes] : entries) {
             if (std::find(without.begin(), without.end(), name) == without.end()) w.Add(name, bytes);
@@ -363,7 +363,7 @@ TEST_F(DefinitionUploadIntegrationTest, EntriesAndIdsThatPointOutsideTheTemporar
     EXPECT_EQ(boxes.shown[0].rfind(std::to_string(ZipErrors::UnsafeEntryName) + " - ", 0), 0u) << boxes.shown[0];
     EXPECT_NE(boxes.shown[0].find(" Could not extract files to " + temp), std::string::npos) << boxes.shown[0];
     EXPECT_FALSE(FileSystem::IsFile(pw.programFolder + "/evil"));
-    EXPECT_FALSE(FileSystem::IsFile(root.file("evil")));
+    EXPECT_FALSE(FileSystem::IsFile(dir.file("evil")));
     ExpectNothingStored();
 
     // The product number names a folder: one that climbs out is refused.
@@ -372,7 +372,7 @@ TEST_F(DefinitionUploadIntegrationTest, EntriesAndIdsThatPointOutsideTheTemporar
     EXPECT_EQ(boxes.shown, std::vector<std::string>{
                                "There was an error Reading the collector, locale, or version definition files. "});
     EXPECT_FALSE(std::filesystem::exists(pw.programFolder + "/outside"));
-    EXPECT_FALSE(std::filesystem::exists(root.file("outside")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("outside")));
     ExpectNothingStored();
 }
 
@@ -392,17 +392,17 @@ TEST_F(DefinitionUploadIntegrationTest, MissingEntriesStopTheUploadBeforeAnythin
 }
 
 TEST_F(DefinitionUploadIntegrationTest, StoringAFileAgainReplacesItsRowAndKeepsItsId) {
-    WriteText(root.file("first.bin"), Bytes(100, 3));
+    WriteText(dir.file("first.bin"), Bytes(100, 3));
     std::string first;
-    ASSERT_TRUE(BlobPutFile(pw, root.file("first.bin"), C + "-dir", "Notes.Bin", first));
+    ASSERT_TRUE(BlobPutFile(pw, dir.file("first.bin"), C + "-dir", "Notes.Bin", first));
     EXPECT_NE(first, "-1");
 
     clock.Advance(60);
     pw.gLastAuditUser = "OPERATOR";
     const std::string replacement = Bytes(12000, 4);
-    WriteText(root.file("second.bin"), replacement);
+    WriteText(dir.file("second.bin"), replacement);
     std::string second;
-    ASSERT_TRUE(BlobPutFile(pw, root.file("second.bin"), TextForms::Upper(C) + "-DIR", "notes.bin", second));
+    ASSERT_TRUE(BlobPutFile(pw, dir.file("second.bin"), TextForms::Upper(C) + "-DIR", "notes.bin", second));
     EXPECT_EQ(second, first);
 
     const Rows f = Files();
@@ -415,7 +415,7 @@ TEST_F(DefinitionUploadIntegrationTest, StoringAFileAgainReplacesItsRowAndKeepsI
     EXPECT_EQ(f.at(0, "audittimestamp").toText(), "2024-03-06 09:31:00");
 
     std::string none;
-    EXPECT_FALSE(BlobPutFile(pw, root.file("missing.bin"), C + "-dir", "missing.bin", none));
+    EXPECT_FALSE(BlobPutFile(pw, dir.file("missing.bin"), C + "-dir", "missing.bin", none));
     EXPECT_EQ(none, "-1");
     EXPECT_TRUE(boxes.shown.empty());
 }

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "base/TextForms.h"
-#include "integration/VelmTestServer.h"
+#include "integration/VelmSeed.h"
 #include "targetdb/CollectorLookups.h"
 #include "targetdb/DataDDInt.h"
 #include "targetdb/DataTableLookup.h"
@@ -11,30 +10,23 @@
 
 // The single look-ups of the root area and of a facility's data tables
 // against the test server: the sample's collectors and facilities, plus a
-// collector of the test's own whose version is null.
+// collector and a facility of the test's own.
 namespace {
 
 struct LookupsIntegrationTest : TargetDbFixture, ::testing::Test {
     void SetUp() override {
         VELM_SERVER_OR_SKIP(server);
-        root = server->Connect("ZEPROOT");
+        seed = std::make_unique<VelmSeed>(*server);
     }
-    void TearDown() override {
-        if (root && ownCollector != 0)
-            root->Execute("delete from y5_server where interface_id=?", {DbValue(ownCollector)});
-        root.reset();
-        if (server && !facility.empty()) server->DropFacility(facility);
-    }
+    void TearDown() override { seed.reset(); }
 
     const VelmTestServer* server = nullptr;
-    std::unique_ptr<OdbcConnection> root;
-    std::int32_t ownCollector = 0;
-    std::string facility;
+    std::unique_ptr<VelmSeed> seed;
 };
 
 TEST_F(LookupsIntegrationTest, TheCollectorsOfThisProductComeByNameWithoutRegardToCase) {
     std::vector<std::string> listed;
-    for (const CollectorRow& c : ReadProductCollectors(*root)) {
+    for (const CollectorRow& c : ReadProductCollectors(seed->Root())) {
         listed.push_back(std::to_string(c.interfaceId) + " " + c.name + " " + c.luVersion);
     }
     EXPECT_EQ(listed, (std::vector<std::string>{"103 legacy collector 7.2.0", "101 SCADA CSV collector 8.0.3",
@@ -42,9 +34,8 @@ TEST_F(LookupsIntegrationTest, TheCollectorsOfThisProductComeByNameWithoutRegard
 }
 
 TEST_F(LookupsIntegrationTest, ACollectorsExistenceAndVersionAndAFacilitysExistence) {
-    ownCollector = 900000000 + static_cast<std::int32_t>(::getpid() % 1000000);
-    root->Execute("insert into y5_server (interface_id, name, enabled, lu_version) values (?, 'No version', -1, NULL)",
-                  {DbValue(ownCollector)});
+    const std::int32_t ownCollector = seed->AddCollector("No version", std::nullopt);
+    OdbcConnection& root = seed->Root();
     const struct {
         std::int32_t id;
         bool exists;
@@ -52,19 +43,19 @@ TEST_F(LookupsIntegrationTest, ACollectorsExistenceAndVersionAndAFacilitysExiste
     } collectors[] = {{101, true, "8.0.3"}, {103, true, "7.2.0"}, {ownCollector, true, ""}, {0, false, std::nullopt}};
     for (const auto& c : collectors) {
         SCOPED_TRACE(c.id);
-        EXPECT_EQ(CollectorExists(*root, c.id), c.exists);
-        EXPECT_EQ(ReadCollectorLuVersion(*root, c.id), c.version);
+        EXPECT_EQ(CollectorExists(root, c.id), c.exists);
+        EXPECT_EQ(ReadCollectorLuVersion(root, c.id), c.version);
     }
     const struct {
         const char* name;
         bool exists;
     } facilities[] = {{"WTP1", true}, {"WTP2", true}, {"WTP", false}, {"WTP1' or '1'='1", false}};
-    for (const auto& f : facilities) EXPECT_EQ(FacilityExists(*root, f.name), f.exists) << f.name;
+    for (const auto& f : facilities) EXPECT_EQ(FacilityExists(root, f.name), f.exists) << f.name;
 }
 
 TEST_F(LookupsIntegrationTest, ADataTableHoldsARowOnlyForItsVariableAndStamp) {
-    facility = UniqueFacilityName("lookup");
-    server->CreateFacility(facility);
+    const std::string facility = UniqueFacilityName("lookup");
+    seed->AddFacility(facility, "Lookups");
     auto cnn = server->Connect(facility);
     const DateTime day = DateTime::fromParts(2024, 3, 5);
     const DateTime hour = day.addMinutes(4 * 60);

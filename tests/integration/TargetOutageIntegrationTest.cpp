@@ -25,9 +25,8 @@ std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 class PrivateServer {
 public:
     explicit PrivateServer(const std::string& folder) : state_(folder + "/velm.env") {
-        const std::string script =
-            (std::filesystem::path(__FILE__).parent_path() / "../../scripts/velm-testdb.sh").lexically_normal();
-        script_ = script;
+        // Named from the source tree, not from __FILE__: a compiler cache may make that relative.
+        script_ = std::string(X27350_SCRIPTS_DIR) + "/velm-testdb.sh";
         const std::string cmd = "bash " + Quoted(script_) + " start --state " + Quoted(state_) +
                                 " --sample --hours 1 --watch-pid " + std::to_string(::getpid()) + " >/dev/null 2>&1";
         if (std::system(cmd.c_str()) != 0) return;
@@ -83,13 +82,13 @@ struct TargetOutageIntegrationTest : TargetDbFixture, ::testing::Test {
     void SetUp() override {
         const VelmTestServer* shared = nullptr;
         VELM_SERVER_OR_SKIP(shared);  // only where the integration tests run
-        velm = std::make_unique<PrivateServer>(root.path());
+        velm = std::make_unique<PrivateServer>(dir.path());
         ASSERT_TRUE(velm->started()) << "the private test server did not start";
         velm->server.Configure(pw);
         // Three hourly variables of the sample plant; the others stay out.
         velm->server.Connect("WTP1")->Execute("update vardesc set y5_enabled=0 where varid not in (1001,1003,1004)");
 
-        FileSystem::CreateFolder(root.file("scada"));
+        FileSystem::CreateFolder(dir.file("scada"));
         std::string data = "Date,Time,FIT101_INF_FLOW,FIT201_EFF_FLOW,LIT301_TANK_LEVEL\r\n";
         for (int m = 0; m < 6 * 60; ++m) {
             char line[96];
@@ -97,14 +96,14 @@ struct TargetOutageIntegrationTest : TargetDbFixture, ::testing::Test {
                           100 + m % 9, 90 + m % 5, m);
             data += line;
         }
-        WriteText(root.file("scada/plant_20240305.csv"), data);
-        SetFileTime(root.file("scada/plant_20240305.csv"), DateTime::fromParts(2024, 3, 5, 6, 1, 0));
+        WriteText(dir.file("scada/plant_20240305.csv"), data);
+        SetFileTime(dir.file("scada/plant_20240305.csv"), DateTime::fromParts(2024, 3, 5, 6, 1, 0));
 
         pw.gNTServiceMode = true;
         Set("KORVANVELM\\Y5_SERVER_INTERFACE_ID", "101");
         Set("OPTIONS\\NOIU\\LIMITFACILITY", "WTP1");
         Set("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", "03-05-2024 00:00:00");
-        Set("X27350\\SOURCE_DATA_PATH", root.file("scada"));
+        Set("X27350\\SOURCE_DATA_PATH", dir.file("scada"));
         Set("X27350\\DATA\\TIME_COL", "2");
         Set("X27350\\ARCHIVE", "FALSE");
         Set("X27350\\REMOVE_SOURCEFILE", "FALSE");

@@ -13,15 +13,13 @@
 
 #include "base/TextForms.h"
 #include "csvfiles/CommonVarGathererCSV.h"
-#include "foundation/ConfigurationKeys.h"
-#include "foundation/ProcessWide.h"
 #include "import/CommonLastRun.h"
 #include "orchestration/CommonImportCSVFromCSV.h"
 #include "orchestration/ImportOrchestration.h"
 #include "platform/FileSystem.h"
 #include "platform/Signals.h"
 #include "support/FakeImportSource.h"
-#include "support/TestSupport.h"
+#include "support/ProcessFixture.h"
 
 namespace {
 const char* const kLastRunKey = "OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN";
@@ -30,16 +28,10 @@ const std::string kOld = std::string(kHeader) + "\"2024/3/4 0:00\",\"2024/3/4 0:
 
 // Unattended CSV imports of two hourly variables (48 values a day) from the
 // stored last run to the clock's now, into output/values.csv.
-struct CsvOutputRuns : ::testing::Test {
-    CsvOutputRuns() : pw(clock) {
-        pw.gLog.LogPath(dir.file("log"));
-        pw.gLog.Enabled(true);
+struct CsvOutputRuns : ProcessFixture, ::testing::Test {
+    CsvOutputRuns() : ProcessFixture(DateTime::fromParts(2024, 3, 6, 0, 0, 0)) {
         pw.gLog.Verbosity(1);
-        pw.gConfiguration.path(dir.file("x27350.xml"));
-        pw.gConfiguration.LogHandler(&pw.gLog);
-        pw.gMsgBoxHandler.LogHandler(&pw.gLog);
         pw.gMsgBoxHandler.SilentOperation(true);
-        DefineAllKeys(pw.gConfiguration, clock.Now());
         pw.gConfiguration.setItem("SOURCE\\RECOVERY\\ATTEMPTS", "1");
         pw.gConfiguration.setItem("TARGET\\RECOVERY\\ATTEMPTS", "1");
         pw.gConfiguration.setItem(kLastRunKey, "03-05-2024 00:00:00");
@@ -99,9 +91,6 @@ struct CsvOutputRuns : ::testing::Test {
         return lines;
     }
 
-    TempDir dir;
-    FakeClock clock{DateTime::fromParts(2024, 3, 6, 0, 0, 0)};
-    ProcessWide pw;
     std::shared_ptr<FakeSource> source = std::make_shared<FakeSource>();
     ImportRunHooks hooks;
 };
@@ -288,11 +277,7 @@ TEST_F(CsvOutputRuns, AFailedWriteFailsTheRunAndNamesTheFileAndTheReason) {
         std::fflush(stderr);
         const pid_t pid = ::fork();
         if (pid == 0) {
-            struct Collect : IActivitySink {
-                void AddActivity(const std::string& text, int) override { lines += text + "\n"; }
-                std::string lines;
-            } activity;
-            pw.activitySink = &activity;
+            activity.lines.clear();
             pw.gLog.Enabled(false);
             Signals::IgnoreFileSizeSignal();
             rlimit was{};
@@ -302,7 +287,9 @@ TEST_F(CsvOutputRuns, AFailedWriteFailsTheRunAndNamesTheFileAndTheReason) {
             ::setrlimit(RLIMIT_FSIZE, &limit);
             const bool ok = Import() == ImportOutcome::Succeeded;
             ::setrlimit(RLIMIT_FSIZE, &was);
-            WriteText(report, activity.lines + "LAST RUN " + LastRun() + "\n");
+            std::string said;
+            for (const std::string& line : activity.lines) said += line + "\n";
+            WriteText(report, said + "LAST RUN " + LastRun() + "\n");
             ::_exit(ok ? 0 : 1);
         }
         int status = 0;

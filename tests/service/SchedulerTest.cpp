@@ -2,24 +2,16 @@
 
 #include <unistd.h>
 
-#include "foundation/ConfigurationKeys.h"
-#include "foundation/ProcessWide.h"
 #include "foundation/RunLock.h"
 #include "orchestration/ImportOrchestration.h"
 #include "service/CommonNTSERVICE.h"
-#include "support/TestSupport.h"
+#include "support/ProcessFixture.h"
 
 namespace {
 DateTime At(int day, int h, int m, int s = 0) { return DateTime::fromParts(2024, 3, day, h, m, s); }
 
-struct Scheduler : ::testing::Test {
-    Scheduler() : pw(clock) {
-        pw.gLog.LogPath(dir.file("log"));
-        pw.gLog.Enabled(true);
-        pw.gConfiguration.path(dir.file("x27350.xml"));
-        pw.gConfiguration.LogHandler(&pw.gLog);
-        DefineAllKeys(pw.gConfiguration, clock.Now());
-    }
+struct Scheduler : ProcessFixture, ::testing::Test {
+    Scheduler() : ProcessFixture(At(5, 10, 37, 20)) { pw.gLog.Verbosity(0); }
     // The scheduler re-reads the file before each run, so settings go to the file.
     void Schedule(std::initializer_list<std::pair<const char*, const char*>> keys) {
         for (const auto& [k, v] : keys)
@@ -40,11 +32,7 @@ struct Scheduler : ::testing::Test {
         clock.Set(t);
         s.MyMinuteTimer().RaiseTimer();
     }
-    std::string LogText() const { return ReadText(pw.gLog.CurrentFile()); }
 
-    TempDir dir;
-    FakeClock clock{At(5, 10, 37, 20)};
-    ProcessWide pw;
     std::vector<DateTime> runs;
 };
 }  // namespace

@@ -3,10 +3,8 @@
 #include <sstream>
 
 #include "app/StatusCommand.h"
-#include "foundation/ConfigurationKeys.h"
-#include "foundation/ProcessWide.h"
 #include "service/ZEPntSvcWatcher.h"
-#include "support/TestSupport.h"
+#include "support/ProcessFixture.h"
 
 namespace {
 class FakeManager : public IServiceManager {
@@ -22,6 +20,15 @@ public:
         return refusal;
     }
     std::string refusal;
+};
+// The process of an instance whose service is x27350, the program folder
+// being the test's folder.
+struct StatusCommand : ProcessFixture, ::testing::Test {
+    StatusCommand() {
+        Set("OPTIONS\\INSTANCE_SERVICE_NAME", "x27350");
+        pw.programFolder = dir.path();
+        pw.exeName = "x27350";
+    }
 };
 }  // namespace
 
@@ -117,14 +124,7 @@ TEST(ServiceWatcher, RefreshPeriods) {
     EXPECT_EQ(ZEPntSvcWatcher::WholeNumber("x", 7), 7);
 }
 
-TEST(StatusCommand, StateAndTail) {
-    TempDir dir;
-    FakeClock clock;
-    ProcessWide pw(clock);
-    DefineAllKeys(pw.gConfiguration, clock.Now());
-    pw.gConfiguration.setItem("OPTIONS\\INSTANCE_SERVICE_NAME", "x27350");
-    pw.programFolder = dir.path();
-    pw.exeName = "x27350";
+TEST_F(StatusCommand, StateAndTail) {
     auto fake = std::make_shared<FakeManager>();
     fake->state = {true, true, false, "active", "running"};
     std::ostringstream out, err;
@@ -143,7 +143,7 @@ TEST(StatusCommand, StateAndTail) {
 }
 
 // The statuses of `systemctl is-active`: 0 active, 3 not active, 4 unknown.
-TEST(StatusCommand, ExitStatusFollowsTheUnitState) {
+TEST_F(StatusCommand, ExitStatusFollowsTheUnitState) {
     struct Case {
         IServiceManager::UnitState state;
         int status;
@@ -160,13 +160,6 @@ TEST(StatusCommand, ExitStatusFollowsTheUnitState) {
         {{true, true, true, "", ""}, 4},
         {{true, true, false, "maintenance", "running"}, 4},
     };
-    TempDir dir;
-    FakeClock clock;
-    ProcessWide pw(clock);
-    DefineAllKeys(pw.gConfiguration, clock.Now());
-    pw.gConfiguration.setItem("OPTIONS\\INSTANCE_SERVICE_NAME", "x27350");
-    pw.programFolder = dir.path();
-    pw.exeName = "x27350";
     for (const auto& c : cases) {
         auto fake = std::make_shared<FakeManager>();
         fake->state = c.state;

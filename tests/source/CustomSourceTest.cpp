@@ -269,7 +269,7 @@ TEST_P(ReadsFiles, LongLinesAreCutInEveryMessage) {
             << verbosity;
     }
     std::size_t longest = 0;
-    const std::string log = Log();
+    const std::string log = LogText();
     for (std::size_t at = 0, end; at < log.size(); at = end + 1) {
         end = log.find('\n', at);
         if (end == std::string::npos) end = log.size();

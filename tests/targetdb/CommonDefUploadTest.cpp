@@ -81,8 +81,8 @@ TEST_F(DefUploadWithoutServer, NoConnectionShowsWhyAndAsksForNoPackage) {
 
     // The file store says the same when it cannot connect, and gives no id.
     std::string id = "x";
-    WriteText(root.file("file.bin"), "data");
-    EXPECT_FALSE(BlobPutFile(pw, root.file("file.bin"), "dir", "file.bin", id, Failing()));
+    WriteText(dir.file("file.bin"), "data");
+    EXPECT_FALSE(BlobPutFile(pw, dir.file("file.bin"), "dir", "file.bin", id, Failing()));
     EXPECT_EQ(id, "-1");
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[1].title, "Failed to connect to Korvan Velm");

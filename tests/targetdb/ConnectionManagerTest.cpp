@@ -147,7 +147,7 @@ TEST_F(ConnectionManagerTest, DefaultPasswordWithoutAPasswordFile) {
 TEST_F(ConnectionManagerTest, PasswordFileIsReadWhereItIsFoundParentFirst) {
     WriteText(pw.programFolder + "/tzpo.pzt", EncodePasswordLine("in-folder") + "\r\nsecond line\r\n");
     EXPECT_EQ(ConnectionManager(pw).password(), "in-folder");
-    WriteText(root.file("tzpo.pzt"), EncodePasswordLine("Parent~9"));
+    WriteText(dir.file("tzpo.pzt"), EncodePasswordLine("Parent~9"));
     EXPECT_EQ(ConnectionManager(pw).password(), "Parent~9");
     FileSystem::RemoveFile(pw.programFolder + "/tzpo.pzt");
     EXPECT_EQ(ConnectionManager(pw).password(), "Parent~9");

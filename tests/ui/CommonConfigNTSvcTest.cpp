@@ -10,9 +10,7 @@
 #include <functional>
 #include <map>
 
-#include "foundation/ConfigurationKeys.h"
-#include "foundation/ProcessWide.h"
-#include "support/TestSupport.h"
+#include "support/ProcessFixture.h"
 #include "ui/CommonConfigNTSvc.h"
 #include "ui/GuiTestSupport.h"
 #include "ui/QtDateTime.h"
@@ -27,9 +25,8 @@ void Type(QLineEdit* box, const QString& text) {
     QTest::keyClicks(box, text);
 }
 
-struct ScheduleDialog : ::testing::Test {
-    ScheduleDialog() {
-        DefineAllKeys(pw.gConfiguration, clock.Now(), dir.path());
+struct ScheduleDialog : ProcessFixture, ::testing::Test {
+    ScheduleDialog() : ProcessFixture(DateTime::fromParts(2024, 3, 5, 10, 15, 0)) {
         pw.gMsgBoxHandler.Presenter(&boxes);
         pw.gConfiguration.forEachItem([this](const std::string& k, const std::string& v) { start[k] = v; });
     }
@@ -42,9 +39,6 @@ struct ScheduleDialog : ::testing::Test {
     }
     std::string Item(const std::string& key) const { return pw.gConfiguration.item(kKey + key); }
 
-    TempDir dir;
-    FakeClock clock{DateTime::fromParts(2024, 3, 5, 10, 15, 0)};
-    ProcessWide pw{clock};
     RecordingPresenter boxes;
     std::map<std::string, std::string> start;
 };

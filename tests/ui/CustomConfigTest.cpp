@@ -23,7 +23,7 @@
 #include "foundation/ConfigurationKeys.h"
 #include "foundation/ProcessWide.h"
 #include "source/CustomSource.h"
-#include "support/TestSupport.h"
+#include "support/ProcessFixture.h"
 #include "ui/CustomConfig.h"
 #include "ui/GuiTestSupport.h"
 #include "ui/frmSelectColumn.h"
@@ -59,14 +59,13 @@ void Leave(QWidget* box) {
 
 // The configuration with every key at its default, and the demo's layout of
 // the source: wide files of the sample, date and time in columns 1 and 2.
-struct SourceDialog : ::testing::Test {
+struct SourceDialog : ProcessFixture, ::testing::Test {
     SourceDialog() {
         // A copy of the sample, so that nothing run here can touch the bundled files.
         fs::create_directory(dir.file("scada"));
         for (const auto& e : fs::directory_iterator(kSampleData)) {
             fs::copy_file(e.path(), fs::path(dir.file("scada")) / e.path().filename());
         }
-        DefineAllKeys(pw.gConfiguration, clock.Now(), dir.path());
         pw.gMsgBoxHandler.Presenter(&boxes);
         Set({{"X27350\\SOURCE_DATA_PATH", data},
              {"X27350\\ARCHIVE_DATA_PATH", dir.file("archive")},
@@ -82,7 +81,6 @@ struct SourceDialog : ::testing::Test {
     void Set(const std::map<std::string, std::string>& values) {
         for (const auto& [k, v] : values) pw.gConfiguration.setItem(k, v);
     }
-    std::string Item(const std::string& key) const { return pw.gConfiguration.item(key); }
     std::unique_ptr<CustomConfig> Open() {
         auto d = std::make_unique<CustomConfig>(pw);
         d->show();
@@ -94,10 +92,7 @@ struct SourceDialog : ::testing::Test {
         return p;
     }
 
-    TempDir dir;
     const std::string data = dir.file("scada") + "/";
-    FakeClock clock;
-    ProcessWide pw{clock};
     RecordingPresenter boxes;
     std::map<std::string, std::string> start;
 };

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QAction>
 #include <QLineEdit>
@@ -8,7 +7,7 @@
 #include <QTest>
 #include <algorithm>
 
-#include "integration/VelmTestServer.h"
+#include "integration/VelmSeed.h"
 #include "targetdb/TargetDbFixture.h"
 #include "ui/CommonLastRunViewer.h"
 #include "ui/GuiTestSupport.h"
@@ -26,48 +25,23 @@ struct LastRunViewerVelm : TargetDbFixture, ::testing::Test {
         server->Configure(pw);
         pw.gMsgBoxHandler.SilentOperation(false);
         pw.gMsgBoxHandler.Presenter(&boxes);
-        collector = 400000 + static_cast<int>(::getpid() % 800000) * 10 + ++counter % 10;
+        seed = std::make_unique<VelmSeed>(*server);
+        zeproot = &seed->Root();
+        collector = seed->AddCollector("Viewer collector");
         first = UniqueFacilityName("vra");
         second = UniqueFacilityName("vrb");
-        zeproot = server->Connect("ZEPROOT");
-        zeproot->Execute("delete from y5_server where interface_id=?", {DbValue(collector)});
-        zeproot->Execute(
-            "insert into y5_server (interface_id, name, description, enabled, override_audituser, audituser, "
-            "audittimestamp, collector_dateadjust, collector_zeptimezoneid, lu_version) values "
-            "(?, 'Viewer collector', 'window test', -1, 'IMPORT_TEST', 'ADMIN', '2024-01-15 09:30:00', 0, 1, "
-            "'8.0.3')",
-            {DbValue(collector)});
         for (const auto& [facility, name] :
              {std::pair{first, std::string("Plant A")}, std::pair{second, std::string("Plant B")}}) {
-            server->CreateFacility(facility);
-            zeproot->Execute("insert into facility (filename, name, directory) values (?, ?, '127.0.0.1')",
-                             {DbValue(facility), DbValue(name)});
-            server->Connect(facility)->Execute(
-                "insert into vardesc (varid, varnum, name, vartype, units, decplaces, scadatag, statistic, "
-                "scalefactor, source_cnn_approval, interfacetype, starttime, stoptime, y5_interface_id, "
-                "y5_enabled) values (1, 1, 'Flow', 'H', 'L/s', 2, 'FLOW', 'AVERAGE', 1, 1, 'SAME', "
-                "'1899-12-30 00:00', '1899-12-30 01:00', ?, -1)",
-                {DbValue(collector)});
+            seed->AddFacility(facility, name);
+            seed->AddFlowVariable(facility, collector);
         }
-        zeproot->Execute(
-            "insert into y5_server_run (interface_id, filename, lastrun, audituser, audittimestamp, workstation, "
-            "netuser, ip, localpath) values (?, ?, '2024-03-05 06:00:00', 'VIA_X27350', '2024-03-05 06:00:07', "
-            "'SCADA-SRV01', 'x27350', '10.20.1.15', '/opt/x27350/bin')",
-            {DbValue(collector), DbValue(first)});
+        seed->AddRunRecord(collector, first);
         Set("KORVANVELM\\Y5_SERVER_INTERFACE_ID", std::to_string(collector));
     }
     void TearDown() override {
         pw.gMsgBoxHandler.Presenter(nullptr);
-        if (zeproot) {
-            zeproot->Execute("delete from y5_server where interface_id=?", {DbValue(collector)});
-            zeproot->Execute("delete from y5_server_run where interface_id=?", {DbValue(collector)});
-            zeproot->Execute("delete from facility where filename in (?, ?)", {DbValue(first), DbValue(second)});
-        }
-        zeproot.reset();
-        if (server) {
-            for (const std::string& f : {first, second})
-                if (!f.empty()) server->DropFacility(f);
-        }
+        zeproot = nullptr;
+        seed.reset();
     }
 
     // A viewer whose read has answered.
@@ -115,8 +89,8 @@ struct LastRunViewerVelm : TargetDbFixture, ::testing::Test {
     RecordingPresenter boxes;
     std::int32_t collector = 0;
     std::string first, second;
-    std::unique_ptr<OdbcConnection> zeproot;
-    static inline int counter = 0;
+    std::unique_ptr<VelmSeed> seed;
+    OdbcConnection* zeproot = nullptr;
 };
 
 TEST_F(LastRunViewerVelm, ShowsOneRowPerFacilityOfTheCollectorWithItsRecord) {

@@ -7,9 +7,7 @@
 #include <QStatusBar>
 #include <QTimer>
 
-#include "foundation/ConfigurationKeys.h"
-#include "foundation/ProcessWide.h"
-#include "support/TestSupport.h"
+#include "support/ProcessFixture.h"
 #include "ui/GuiTestSupport.h"
 #include "ui/ServiceViews.h"
 
@@ -26,10 +24,9 @@ public:
     }
 };
 
-struct ServiceViews : ::testing::Test {
-    ServiceViews() : pw(clock) {
-        DefineAllKeys(pw.gConfiguration, clock.Now());
-        pw.gConfiguration.setItem("OPTIONS\\INSTANCE_SERVICE_NAME", "x27350");
+struct ServiceViews : ProcessFixture, ::testing::Test {
+    ServiceViews() {
+        Set("OPTIONS\\INSTANCE_SERVICE_NAME", "x27350");
         pw.programFolder = dir.path();
         pw.exeName = "x27350";
         pw.gMsgBoxHandler.Presenter(&boxes);
@@ -38,9 +35,6 @@ struct ServiceViews : ::testing::Test {
     }
     std::shared_ptr<ZEPntSvcCM> Manager() { return std::make_shared<ZEPntSvcCM>(fake); }
 
-    FakeClock clock;
-    TempDir dir;
-    ProcessWide pw;
     RecordingPresenter boxes;
     std::shared_ptr<FakeManager> fake = std::make_shared<FakeManager>();
 };

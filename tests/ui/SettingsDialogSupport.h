@@ -12,10 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/ConfigurationKeys.h"
-#include "foundation/ProcessWide.h"
 #include "orchestration/ProgramEntryPoint.h"
-#include "support/TestSupport.h"
+#include "support/ProcessFixture.h"
 #include "ui/GuiTestSupport.h"
 
 // Does what a person at the screen does with the modal windows that a step
@@ -78,20 +76,16 @@ inline ModalActor::Step TypeAndOk(std::vector<std::pair<const char*, std::string
     };
 }
 
-// An interactive process with every key defined and a configuration file of
-// its own; message boxes are recorded and answered with their default button.
-struct SettingsDialogFixture : ::testing::Test {
-    SettingsDialogFixture() : pw(clock) {
-        DefineAllKeys(pw.gConfiguration, clock.Now(), dir.path());
+// An interactive process (as ProcessFixture sets it up) whose configuration
+// file has been read; message boxes are recorded and answered with their
+// default button.
+struct SettingsDialogFixture : ProcessFixture, ::testing::Test {
+    SettingsDialogFixture() {
         pw.gMsgBoxHandler.Presenter(&boxes);
-        pw.gConfiguration.path(dir.file("x27350.xml"));
         EXPECT_TRUE(pw.gConfiguration.ReadConfig());
         ApplyCsvSettings(pw);
     }
-    ~SettingsDialogFixture() override { pw.gMsgBoxHandler.Presenter(nullptr); }
 
-    std::string Item(const std::string& key) const { return pw.gConfiguration.item(key); }
-    void Set(const std::string& key, const std::string& value) { pw.gConfiguration.setItem(key, value); }
     std::vector<std::string> Prompts() const {
         std::vector<std::string> p;
         for (const auto& b : boxes.Boxes()) p.push_back(b.prompt);
@@ -99,8 +93,5 @@ struct SettingsDialogFixture : ::testing::Test {
     }
     std::string ConfigFile() const { return ReadText(pw.gConfiguration.path()); }
 
-    FakeClock clock;
-    TempDir dir;
     RecordingPresenter boxes;
-    ProcessWide pw;
 };
