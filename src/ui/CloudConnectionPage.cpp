@@ -73,20 +73,14 @@ CloudConnectionPage::CloudConnectionPage(ProcessWide& pw, QWidget* parent)
 
 CloudConnectionPage::~CloudConnectionPage() { WaitForCloudWork(); }
 
-bool CloudConnectionPage::Load() {
-    const ZEPConfiguration& c = Process().gConfiguration;
-    try {
-        chkAutoUpload_->setChecked(c.item(kCsvExport) == "YES");
-        txtVESKURL_->setText(Q(c.item(kCsvExpUrl)));
-        txtVESKUser_->setText(Q(c.item(kCsvExpUser)));
-        txtVESKPwd_->setText(Q(UnscramblePassword(c.item(kCsvExpPwd))));
-        txtVESKProxy_->setText(Q(c.item(kCsvExpProxy)));
-        cboVESKPlant_->setEditText(Q(c.item(kCsvExpPlant)));
-        plantId_ = c.item(kCsvExpPlantId);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+void CloudConnectionPage::Fill(const ZEPConfiguration& c) {
+    chkAutoUpload_->setChecked(c.item(kCsvExport) == "YES");
+    txtVESKURL_->setText(Q(c.item(kCsvExpUrl)));
+    txtVESKUser_->setText(Q(c.item(kCsvExpUser)));
+    txtVESKPwd_->setText(Q(UnscramblePassword(c.item(kCsvExpPwd))));
+    txtVESKProxy_->setText(Q(c.item(kCsvExpProxy)));
+    cboVESKPlant_->setEditText(Q(c.item(kCsvExpPlant)));
+    plantId_ = c.item(kCsvExpPlantId);
 }
 
 std::optional<std::string> CloudConnectionPage::Pending(std::string_view key) const {

@@ -27,7 +27,6 @@ public:
     // process-wide objects.
     ~CloudConnectionPage() override;
 
-    bool Load() override;
     std::optional<std::string> Pending(std::string_view key) const override;
     // A password the stored form cannot hold would read back wrong: refused
     // before anything is stored.
@@ -60,6 +59,9 @@ signals:
     void cloudFinished();
     // Test Connection was pressed.
     void testRequested();
+
+protected:
+    void Fill(const ZEPConfiguration& c) override;
 
 private:
     void SetCloudBusy(bool busy);

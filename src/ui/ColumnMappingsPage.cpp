@@ -9,8 +9,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <exception>
-#include <tuple>
 
 #include "base/TextForms.h"
 #include "foundation/ProcessWide.h"
@@ -94,12 +92,13 @@ ColumnMappingsPage::ColumnMappingsPage(ProcessWide& pw, ColumnPicker picker, QWi
     narrowGrid->addWidget(btnTag_, 1, 2);
     narrowGrid->setColumnStretch(3, 1);
 
-    for (auto [button, title, box] : {std::tuple{btnDate_, tr("Get Column number for DATE"), txtDate_Col_},
-                                      std::tuple{btnTime_, tr("Get Column number for TIME"), txtTime_Col_},
-                                      std::tuple{btnResult_, tr("Get Column number for RESULT"), txtResult_Col_},
-                                      std::tuple{btnTag_, tr("Get Column number for Signal Tag"), txtTag_Col_}}) {
+    const auto picks = [this](QPushButton* button, const QString& title, QLineEdit* box) {
         connect(button, &QPushButton::clicked, this, [this, title, box] { PickColumn(title, box); });
-    }
+    };
+    picks(btnDate_, tr("Get Column number for DATE"), txtDate_Col_);
+    picks(btnTime_, tr("Get Column number for TIME"), txtTime_Col_);
+    picks(btnResult_, tr("Get Column number for RESULT"), txtResult_Col_);
+    picks(btnTag_, tr("Get Column number for Signal Tag"), txtTag_Col_);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(formatFrame);
@@ -108,24 +107,20 @@ ColumnMappingsPage::ColumnMappingsPage(ProcessWide& pw, ColumnPicker picker, QWi
     layout->addStretch(1);
 }
 
-bool ColumnMappingsPage::Load() {
-    bool ok = true;
-    try {
-        const ZEPConfiguration& c = Process().gConfiguration;
-        const bool oneColumn = SettingsText::Boolean(c.item(kOneColumn)).value_or(false);
-        (oneColumn ? optDateOneColumn_ : optDateTwoColumns_)->setChecked(true);
-        txtDate_Col_->setText(Q(c.item(kDateCol)));
-        txtTime_Col_->setText(Q(c.item(kTimeCol)));
+void ColumnMappingsPage::Fill(const ZEPConfiguration& c) {
+    const bool oneColumn = SettingsText::Boolean(c.item(kOneColumn)).value_or(false);
+    (oneColumn ? optDateOneColumn_ : optDateTwoColumns_)->setChecked(true);
+    txtDate_Col_->setText(Q(c.item(kDateCol)));
+    txtTime_Col_->setText(Q(c.item(kTimeCol)));
 
-        (TextForms::Upper(TextForms::Trim(c.item(kFormat))) == "NARROW" ? optNarrow_ : optWide_)->setChecked(true);
-        txtResult_Col_->setText(Q(c.item(kResultCol)));
-        txtTag_Col_->setText(Q(c.item(kTagCol)));
-    } catch (const std::exception&) {
-        ok = false;
-    }
+    (TextForms::Upper(TextForms::Trim(c.item(kFormat))) == "NARROW" ? optNarrow_ : optWide_)->setChecked(true);
+    txtResult_Col_->setText(Q(c.item(kResultCol)));
+    txtTag_Col_->setText(Q(c.item(kTagCol)));
+}
+
+void ColumnMappingsPage::Filled() {
     DateColumnsChosen();
     FormatChosen();
-    return ok;
 }
 
 void ColumnMappingsPage::DateColumnsChosen() { frmTime_->setEnabled(!optDateOneColumn_->isChecked()); }

@@ -22,9 +22,12 @@ public:
 
     ColumnMappingsPage(ProcessWide& pw, ColumnPicker picker, QWidget* parent);
 
-    bool Load() override;
     // The format, then the columns it needs.
     bool Apply() override;
+
+protected:
+    void Fill(const ZEPConfiguration& c) override;
+    void Filled() override;
 
 private:
     // The option handlers: which boxes the choices enable.

@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <exception>
 
 #include "foundation/ProcessWide.h"
 #include "ui/PageWidgets.h"
@@ -31,16 +30,10 @@ CsvInputPage::CsvInputPage(ProcessWide& pw, QWidget* parent)
     connect(btnInCSVBrowse_, &QPushButton::clicked, this, &CsvInputPage::BrowseInputFile);
 }
 
-bool CsvInputPage::Load() {
-    const ZEPConfiguration& c = Process().gConfiguration;
-    try {
-        chkInputCSV_->setChecked(c.item(kCsvInput) == "YES");
-        txtInputCSVPath_->setText(Q(c.item(kCsvInPath)));
-        txtInputCSVFilename_->setText(Q(c.item(kCsvInFilename)));
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+void CsvInputPage::Fill(const ZEPConfiguration& c) {
+    chkInputCSV_->setChecked(c.item(kCsvInput) == "YES");
+    txtInputCSVPath_->setText(Q(c.item(kCsvInPath)));
+    txtInputCSVFilename_->setText(Q(c.item(kCsvInFilename)));
 }
 
 std::optional<std::string> CsvInputPage::Pending(std::string_view key) const {

@@ -13,11 +13,13 @@ class CsvInputPage : public SettingsPage {
 public:
     CsvInputPage(ProcessWide& pw, QWidget* parent);
 
-    bool Load() override;
     std::optional<std::string> Pending(std::string_view key) const override;
     bool Apply() override;
     // The "..." of the path: the file chosen gives the folder and the name.
     void BrowseInputFile();
+
+protected:
+    void Fill(const ZEPConfiguration& c) override;
 
 private:
     QCheckBox* chkInputCSV_;

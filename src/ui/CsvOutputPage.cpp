@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <exception>
 
 #include "foundation/ProcessWide.h"
 #include "ui/PageWidgets.h"
@@ -50,18 +49,12 @@ CsvOutputPage::CsvOutputPage(ProcessWide& pw, QWidget* parent)
     connect(btnOutCSVBrowse_, &QPushButton::clicked, this, &CsvOutputPage::BrowseOutputFolder);
 }
 
-bool CsvOutputPage::Load() {
-    const ZEPConfiguration& c = Process().gConfiguration;
-    try {
-        chkOutputCSV_->setChecked(c.item(kCsvOutput) == "YES");
-        txtOutputCSVPath_->setText(Q(c.item(kCsvOutPath)));
-        txtOutputCSVFilename_->setText(Q(c.item(kCsvOutFilename)));
-        (c.item(kCsvOutOverwrite) == "YES" ? optOverwrite_ : optAppend_)->setChecked(true);
-        chkOutScadaStat_->setChecked(c.item(kCsvOutScadaStat) == "YES");
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+void CsvOutputPage::Fill(const ZEPConfiguration& c) {
+    chkOutputCSV_->setChecked(c.item(kCsvOutput) == "YES");
+    txtOutputCSVPath_->setText(Q(c.item(kCsvOutPath)));
+    txtOutputCSVFilename_->setText(Q(c.item(kCsvOutFilename)));
+    (c.item(kCsvOutOverwrite) == "YES" ? optOverwrite_ : optAppend_)->setChecked(true);
+    chkOutScadaStat_->setChecked(c.item(kCsvOutScadaStat) == "YES");
 }
 
 std::optional<std::string> CsvOutputPage::Pending(std::string_view key) const {

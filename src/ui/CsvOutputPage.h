@@ -14,11 +14,13 @@ class CsvOutputPage : public SettingsPage {
 public:
     CsvOutputPage(ProcessWide& pw, QWidget* parent);
 
-    bool Load() override;
     std::optional<std::string> Pending(std::string_view key) const override;
     bool Apply() override;
     // The "..." of the path: a folder chosen becomes the path, with its separator.
     void BrowseOutputFolder();
+
+protected:
+    void Fill(const ZEPConfiguration& c) override;
 
 private:
     QCheckBox* chkOutputCSV_;

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <exception>
 
 #include "base/TextForms.h"
 #include "foundation/ProcessWide.h"
@@ -52,24 +51,17 @@ MonitoringPage::MonitoringPage(ProcessWide& pw, QWidget* parent)
     grid->setRowStretch(4, 1);
 }
 
-bool MonitoringPage::Load() {
-    const ProcessWide& pw = Process();
-    const ZEPConfiguration& c = pw.gConfiguration;
-    try {
-        const int level = o_log_level_->findText(Q(c.item(kVerbosity)));
-        // A verbosity the list does not hold shows what the log uses.
-        o_log_level_->setCurrentIndex(level >= 0 ? level : std::clamp(pw.gLog.Verbosity(), 0, 9));
-        o_log_keepdays_->setText(Q(c.item(kKeepLogs)));
-        o_ntservice_name_->setText(Q(c.item(kServiceName)));
-        o_display_status_->setText(ShownNumber(c.item(kStatusSeconds), 5));
-        o_display_log_->setText(ShownNumber(c.item(kLogSeconds), 30));
-        // No more than the setting allows.
-        o_display_bytes_->setText(
-            ShownNumber(c.item(kLogSize), 4096, static_cast<double>(SettingRules::Find(kLogSize)->hi)));
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+void MonitoringPage::Fill(const ZEPConfiguration& c) {
+    const int level = o_log_level_->findText(Q(c.item(kVerbosity)));
+    // A verbosity the list does not hold shows what the log uses.
+    o_log_level_->setCurrentIndex(level >= 0 ? level : std::clamp(Process().gLog.Verbosity(), 0, 9));
+    o_log_keepdays_->setText(Q(c.item(kKeepLogs)));
+    o_ntservice_name_->setText(Q(c.item(kServiceName)));
+    o_display_status_->setText(ShownNumber(c.item(kStatusSeconds), 5));
+    o_display_log_->setText(ShownNumber(c.item(kLogSeconds), 30));
+    // No more than the setting allows.
+    o_display_bytes_->setText(
+        ShownNumber(c.item(kLogSize), 4096, static_cast<double>(SettingRules::Find(kLogSize)->hi)));
 }
 
 bool MonitoringPage::Apply() {

@@ -12,8 +12,10 @@ class MonitoringPage : public SettingsPage {
 public:
     MonitoringPage(ProcessWide& pw, QWidget* parent);
 
-    bool Load() override;
     bool Apply() override;
+
+protected:
+    void Fill(const ZEPConfiguration& c) override;
 
 private:
     QComboBox* o_log_level_;

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <exception>
 
 #include "base/TextForms.h"
 #include "foundation/ProcessWide.h"
@@ -56,20 +55,14 @@ PerformancePage::PerformancePage(ProcessWide& pw, QWidget* parent)
     connect(optThrottleEnabled_, &QRadioButton::toggled, this, [this] { ThrottleChosen(); });
 }
 
-bool PerformancePage::Load() {
-    const ZEPConfiguration& c = Process().gConfiguration;
-    bool ok = true;
-    try {
-        (IsLenientTrue(c.item(kThrottle)) ? optThrottleEnabled_ : optThrottleDisabled_)->setChecked(true);
-        txtPollWait_->setText(ShownNumber(c.item(kPollWait), 500));
-        (IsLenientTrue(c.item(kMsgBefore)) ? optMsgBeforeEnabled_ : optMsgBeforeDisabled_)->setChecked(true);
-        (IsLenientTrue(c.item(kMsgAfter)) ? optMsgAfterEnabled_ : optMsgAfterDisabled_)->setChecked(true);
-    } catch (const std::exception&) {
-        ok = false;
-    }
-    ThrottleChosen();
-    return ok;
+void PerformancePage::Fill(const ZEPConfiguration& c) {
+    (IsLenientTrue(c.item(kThrottle)) ? optThrottleEnabled_ : optThrottleDisabled_)->setChecked(true);
+    txtPollWait_->setText(ShownNumber(c.item(kPollWait), 500));
+    (IsLenientTrue(c.item(kMsgBefore)) ? optMsgBeforeEnabled_ : optMsgBeforeDisabled_)->setChecked(true);
+    (IsLenientTrue(c.item(kMsgAfter)) ? optMsgAfterEnabled_ : optMsgAfterDisabled_)->setChecked(true);
 }
+
+void PerformancePage::Filled() { ThrottleChosen(); }
 
 bool PerformancePage::Apply() {
     ZEPConfiguration& config = Process().gConfiguration;

@@ -13,8 +13,11 @@ class PerformancePage : public SettingsPage {
 public:
     PerformancePage(ProcessWide& pw, QWidget* parent);
 
-    bool Load() override;
     bool Apply() override;
+
+protected:
+    void Fill(const ZEPConfiguration& c) override;
+    void Filled() override;
 
 private:
     // The wait and the message options can be set only with the throttle on.

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QVBoxLayout>
-#include <exception>
 
 #include "base/TextForms.h"
 #include "foundation/ConfigProtection.h"
@@ -41,17 +40,11 @@ ProtectionPage::ProtectionPage(ProcessWide& pw, QWidget* parent) : SettingsPage(
     layout->addStretch(1);
 }
 
-bool ProtectionPage::Load() {
-    const ZEPConfiguration& c = Process().gConfiguration;
-    try {
-        o_require_interactive_->setChecked(IsLenientYes(c.item(kInteractiveLogin)));
-        o_protect_encrypt_->setChecked(IsLenientYes(c.item(kEncrypt)));
-        o_protect_change_->setChecked(IsLenientYes(c.item(ConfigProtection::kFlagKey)));
-        chkOverwriteVELM_->setChecked(c.item(kDontOverwrite) == "YES");
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+void ProtectionPage::Fill(const ZEPConfiguration& c) {
+    o_require_interactive_->setChecked(IsLenientYes(c.item(kInteractiveLogin)));
+    o_protect_encrypt_->setChecked(IsLenientYes(c.item(kEncrypt)));
+    o_protect_change_->setChecked(IsLenientYes(c.item(ConfigProtection::kFlagKey)));
+    chkOverwriteVELM_->setChecked(c.item(kDontOverwrite) == "YES");
 }
 
 bool ProtectionPage::Apply() {

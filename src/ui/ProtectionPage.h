@@ -13,11 +13,13 @@ class ProtectionPage : public SettingsPage {
 public:
     ProtectionPage(ProcessWide& pw, QWidget* parent);
 
-    bool Load() override;
     // The misuse options; the overwrite guard waits for ApplyOverwriteGuard.
     bool Apply() override;
     // Stored last, once everything else of the apply has gone through.
     void ApplyOverwriteGuard();
+
+protected:
+    void Fill(const ZEPConfiguration& c) override;
 
 private:
     void ApplyProtectionFlag();

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
-#include <exception>
 
 #include "foundation/ProcessWide.h"
 #include "ui/PageWidgets.h"
@@ -44,17 +43,11 @@ RecoveryPage::RecoveryPage(ProcessWide& pw, QWidget* parent)
     layout->addStretch(1);
 }
 
-bool RecoveryPage::Load() {
-    const ZEPConfiguration& c = Process().gConfiguration;
-    try {
-        o_source_reconnect_total_->setText(ShownNumber(c.item(kSourceAttempts), 99));
-        o_source_reconnect_second_->setText(ShownNumber(c.item(kSourceSeconds), 5));
-        o_velm_reconnect_total_->setText(ShownNumber(c.item(kTargetAttempts), 99));
-        o_velm_reconnect_second_->setText(ShownNumber(c.item(kTargetSeconds), 5));
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+void RecoveryPage::Fill(const ZEPConfiguration& c) {
+    o_source_reconnect_total_->setText(ShownNumber(c.item(kSourceAttempts), 99));
+    o_source_reconnect_second_->setText(ShownNumber(c.item(kSourceSeconds), 5));
+    o_velm_reconnect_total_->setText(ShownNumber(c.item(kTargetAttempts), 99));
+    o_velm_reconnect_second_->setText(ShownNumber(c.item(kTargetSeconds), 5));
 }
 
 bool RecoveryPage::Apply() {

@@ -11,8 +11,10 @@ class RecoveryPage : public SettingsPage {
 public:
     RecoveryPage(ProcessWide& pw, QWidget* parent);
 
-    bool Load() override;
     bool Apply() override;
+
+protected:
+    void Fill(const ZEPConfiguration& c) override;
 
 private:
     QLineEdit* o_source_reconnect_total_;

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <algorithm>
+#include <exception>
 #include <optional>
 
 #include "base/TextForms.h"
@@ -12,6 +13,17 @@
 
 SettingsPage::SettingsPage(ProcessWide& pw, const char* name, QWidget* parent) : QWidget(parent), pw_(pw) {
     setObjectName(QString::fromLatin1(name));
+}
+
+bool SettingsPage::Load() {
+    bool ok = true;
+    try {
+        Fill(pw_.gConfiguration);
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    Filled();
+    return ok;
 }
 
 void SettingsPage::Show(const std::string& text, int style, const std::string& title) const {

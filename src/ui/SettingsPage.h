@@ -9,6 +9,7 @@
 
 struct ProcessWide;
 class QLineEdit;
+class ZEPConfiguration;
 
 // One tab of a settings dialog: its controls over some of the settings. The
 // dialog gathers its pages, fills them when it opens and applies them in its
@@ -20,7 +21,7 @@ public:
 
     // Fills the controls from the settings; false when a value could not be
     // read (the caller says so once for all pages).
-    virtual bool Load() = 0;
+    bool Load();
     // What the page would store under `key`, for the rules between settings
     // of several pages that are checked before anything is stored; nothing
     // for a key the page does not hold.
@@ -32,6 +33,12 @@ public:
     virtual bool Apply() = 0;
 
 protected:
+    // The controls from the settings; throws for a key the configuration
+    // does not define.
+    virtual void Fill(const ZEPConfiguration& config) = 0;
+    // The enabling rules of the choices shown, also after a failed Fill.
+    virtual void Filled() {}
+
     ProcessWide& Process() const { return pw_; }
     // A message box; an empty title gives the program's.
     void Show(const std::string& text, int style, const std::string& title = std::string()) const;

@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <exception>
 
 #include "base/TextForms.h"
 #include "foundation/ProcessWide.h"
@@ -173,38 +172,32 @@ SourceFilesPage::SourceFilesPage(ProcessWide& pw, QWidget* parent)
     layout->addStretch(1);
 }
 
-bool SourceFilesPage::Load() {
-    bool ok = true;
-    try {
-        const ZEPConfiguration& c = Process().gConfiguration;
-        auto numeric = [](const std::string& s) { return TextForms::IsNumeric(s); };
-        auto upperTrimmed = [](const std::string& s) { return TextForms::Upper(TextForms::Trim(s)); };
+void SourceFilesPage::Fill(const ZEPConfiguration& c) {
+    auto numeric = [](const std::string& s) { return TextForms::IsNumeric(s); };
+    auto upperTrimmed = [](const std::string& s) { return TextForms::Upper(TextForms::Trim(s)); };
 
-        txtSourceFolder_->setText(WithSeparator(Q(c.item(kSourcePath))));
-        txtArchiveFolder_->setText(WithSeparator(Q(c.item(kArchivePath))));
-        cmbFileExtension_->setCurrentText(Q(std::string(TextForms::Trim(c.item(kMask)))));
+    txtSourceFolder_->setText(WithSeparator(Q(c.item(kSourcePath))));
+    txtArchiveFolder_->setText(WithSeparator(Q(c.item(kArchivePath))));
+    cmbFileExtension_->setCurrentText(Q(std::string(TextForms::Trim(c.item(kMask)))));
 
-        chkHeaderRowExists_->setChecked(SettingsText::Boolean(c.item(kHeaderExists)).value_or(false));
-        const std::string rows = c.item(kHeaderRows);
-        if (numeric(rows)) txtNumberHeaderRows_->setText(Q(rows));
+    chkHeaderRowExists_->setChecked(SettingsText::Boolean(c.item(kHeaderExists)).value_or(false));
+    const std::string rows = c.item(kHeaderRows);
+    if (numeric(rows)) txtNumberHeaderRows_->setText(Q(rows));
 
-        cmbDataDelimiter_->setCurrentIndex(TextForms::Trim(c.item(kDelimiter)) == "," ? 0 : 1);
+    cmbDataDelimiter_->setCurrentIndex(TextForms::Trim(c.item(kDelimiter)) == "," ? 0 : 1);
 
-        const std::string removeDays = c.item(kRemoveDays), archiveDays = c.item(kArchiveDays);
-        txtDaysToRemoveFiles_->setText(numeric(removeDays) ? Q(removeDays) : QStringLiteral("30"));
-        txtDaysToArchiveFiles_->setText(numeric(archiveDays) ? Q(archiveDays) : QStringLiteral("30"));
-        // Both on (the defaults) shows archiving: it keeps the files.
-        Choose(optRemoveSource_, upperTrimmed(c.item(kRemove)) == "TRUE", optArchiveSource_,
-               upperTrimmed(c.item(kArchive)) == "TRUE");
+    const std::string removeDays = c.item(kRemoveDays), archiveDays = c.item(kArchiveDays);
+    txtDaysToRemoveFiles_->setText(numeric(removeDays) ? Q(removeDays) : QStringLiteral("30"));
+    txtDaysToArchiveFiles_->setText(numeric(archiveDays) ? Q(archiveDays) : QStringLiteral("30"));
+    // Both on (the defaults) shows archiving: it keeps the files.
+    Choose(optRemoveSource_, upperTrimmed(c.item(kRemove)) == "TRUE", optArchiveSource_,
+           upperTrimmed(c.item(kArchive)) == "TRUE");
 
-        chkSortArray_->setChecked(c.item(kSorted) == "TRUE");
-        (c.item(kSearchAll) == "TRUE" ? optSearchAllFiles_ : optDisableAllFiles_)->setChecked(true);
-    } catch (const std::exception&) {
-        ok = false;
-    }
-    OldFileOptionChosen();
-    return ok;
+    chkSortArray_->setChecked(c.item(kSorted) == "TRUE");
+    (c.item(kSearchAll) == "TRUE" ? optSearchAllFiles_ : optDisableAllFiles_)->setChecked(true);
 }
+
+void SourceFilesPage::Filled() { OldFileOptionChosen(); }
 
 void SourceFilesPage::OldFileOptionChosen() {
     const bool archive = optArchiveSource_->isChecked();

@@ -35,7 +35,6 @@ public:
 
     SourceFilesPage(ProcessWide& pw, QWidget* parent);
 
-    bool Load() override;
     // The import folder, the archive folder (checked against archiving),
     // the file choices, the header rows and the old files' handling.
     bool Apply() override;
@@ -59,6 +58,8 @@ signals:
     void folderChanged();
 
 protected:
+    void Fill(const ZEPConfiguration& c) override;
+    void Filled() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
