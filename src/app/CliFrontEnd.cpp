@@ -29,6 +29,7 @@
 #include "foundation/SettingRules.h"
 #include "foundation/SettingsReader.h"
 #include "orchestration/ProgramEntryPoint.h"
+#include "orchestration/SettingsChange.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -311,8 +312,10 @@ int RunConfig(CliProcess& proc, const std::vector<std::string>& assignments, con
         err << "Nothing was saved.\n";
         return 2;
     }
+    const SettingsInUse before = SettingsInUse::Of(config);
     for (const auto& [key, value] : pairs) config.setItem(key, value);
     config.ChangeWasMade(true);
+    RenewAfterSettingsChange(proc.pw, before);
     CliPasswordAsker asker(passwordFile, err);
     proc.pw.passwordAsker = &asker;
     const bool protectedSave = ConfigProtection::IsOn(config);

@@ -2,8 +2,8 @@
 
 #include "base/TextForms.h"
 #include "foundation/ZEPConfiguration.h"
+#include "platform/FileSystem.h"
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,11 +48,7 @@ std::string FolderWriteProblem(const std::string& folder) {
         if (::mkdir(f.c_str(), 0755) != 0 && errno != EEXIST) {
             return "cannot create the folder " + f + ": " + std::strerror(errno);
         }
-        std::string probe = f + "/.x27350-write-test-XXXXXX";
-        const int fd = ::mkstemp(probe.data());
-        if (fd < 0) return "cannot write into the folder " + f + ": " + std::strerror(errno);
-        ::close(fd);
-        ::unlink(probe.c_str());
+        if (auto why = FileSystem::WriteProbeFailure(f)) return "cannot write into the folder " + f + ": " + *why;
     }
     return {};
 }

@@ -56,6 +56,32 @@ bool IsFolder(const std::string& path) {
     return fs::is_directory(path, ec);
 }
 
+bool IsFolder(const std::string& path, std::string& error) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (ec) {
+        error = ec.message();
+        return false;
+    }
+    return fs::is_directory(status);
+}
+
+std::optional<std::string> WriteProbeFailure(const std::string& folder) {
+    for (int n = 1; n <= 10000; ++n) {
+        const std::string path = Join(folder, std::to_string(n) + ".tmp");
+        errno = 0;
+        std::FILE* f = std::fopen(path.c_str(), "wx");
+        if (!f) {
+            if (errno == EEXIST) continue;
+            return std::string(std::strerror(errno ? errno : EACCES));
+        }
+        std::fclose(f);
+        if (std::remove(path.c_str()) != 0) return std::string(std::strerror(errno));
+        return std::nullopt;
+    }
+    return std::string("no free name for a test file");
+}
+
 namespace {
 // Run as root on a folder that belongs to another user (a service's program
 // folder), new files and folders take that folder's owner, so that the

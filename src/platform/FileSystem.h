@@ -20,6 +20,13 @@ std::string ParentFolder(const std::string& path);
 
 bool IsFile(const std::string& path);
 bool IsFolder(const std::string& path);
+// As above, with the system's reason in `error` when the path could not be
+// looked at (a missing path included); `error` stays empty otherwise.
+bool IsFolder(const std::string& path, std::string& error);
+// Why no file can be made and removed again in `folder`: the system's
+// reason; nothing when one can. The test file takes the first name of 1.tmp,
+// 2.tmp, ... not yet taken, so that no file there is touched.
+std::optional<std::string> WriteProbeFailure(const std::string& folder);
 // Creates the folder and its parents; false on failure (an existing folder is success).
 bool CreateFolder(const std::string& path);
 // Names (not paths) of the regular files in a folder, unsorted; empty when

@@ -8,7 +8,6 @@
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 // Asks for the current configuration password, before a protected save or
 // before protection is switched off. OK accepts only the stored password
@@ -23,12 +22,8 @@ public:
 
     // False until Cancel (or Escape, or the frame's close button) ends the dialog.
     bool CancelPressed() const { return cancelPressed_; }
-
-    QLabel* Label1() const { return label1_; }
-    QLineEdit* pOld() const { return pOld_; }
-    QPushButton* btnOK() const { return btnOK_; }
-    QPushButton* btnCancel() const { return btnCancel_; }
-    QPushButton* btnHelpMe() const { return btnHelpMe_; }
+    // The password as typed.
+    std::string TypedPassword() const;
 
     // What OK does.
     void OkPressed();
@@ -40,9 +35,6 @@ private:
     ProcessWide& pw_;
     QLabel* label1_;
     QLineEdit* pOld_;
-    QPushButton* btnOK_;
-    QPushButton* btnCancel_;
-    QPushButton* btnHelpMe_;
     bool cancelPressed_ = false;
 };
 

@@ -4,14 +4,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "foundation/ConfigProtection.h"
 #include "foundation/ProcessWide.h"
 #include "ui/CommonAskForConfigPassword.h"
-#include "ui/HelpViewer.h"
 #include "ui/IconManager.h"
+#include "ui/PasswordButtonRow.h"
+#include "ui/QtText.h"
 
 namespace {
 QGroupBox* Frame(const QString& caption, QWidget* inside, QWidget* parent) {
@@ -27,33 +27,17 @@ CommonChangeConfigPassword::CommonChangeConfigPassword(ProcessWide& pw, QWidget*
       label1_(new QLabel(tr("NOTE: Default current password is '60482'"), this)),
       pOld_(NewConfigPasswordField("pOld", this)),
       pNew1_(NewConfigPasswordField("pNew1", this)),
-      pnew2_(NewConfigPasswordField("pnew2", this)),
-      btnOK_(new QPushButton(tr("OK"), this)),
-      btnCancel_(new QPushButton(tr("Cancel"), this)),
-      btnHelpMe_(new QPushButton(tr("Help"), this)) {
+      pnew2_(NewConfigPasswordField("pnew2", this)) {
+    QHBoxLayout* buttons = NewPasswordButtonRow(this, QStringLiteral("12055"), [this] { OkPressed(); });
     setObjectName(QStringLiteral("CommonChangeConfigPassword"));
     setWindowTitle(tr("Change Configuration Protection Password"));
     IconManager::InitForm(this, QStringLiteral("LOCK"));
     label1_->setObjectName(QStringLiteral("Label1"));
-    btnOK_->setObjectName(QStringLiteral("btnOK"));
-    btnCancel_->setObjectName(QStringLiteral("btnCancel"));
-    btnHelpMe_->setObjectName(QStringLiteral("btnHelpMe"));
-    btnOK_->setDefault(true);
-    btnCancel_->setAutoDefault(false);
-    btnHelpMe_->setAutoDefault(false);
-    connect(btnOK_, &QPushButton::clicked, this, &CommonChangeConfigPassword::OkPressed);
-    connect(btnCancel_, &QPushButton::clicked, this, &CommonChangeConfigPassword::reject);
-    connect(btnHelpMe_, &QPushButton::clicked, this, [this] { ShowHelpTopic(this, QStringLiteral("12055")); });
 
     auto* newFrame = new QGroupBox(tr("New Password"), this);
     auto* newLayout = new QVBoxLayout(newFrame);
     newLayout->addWidget(Frame(tr("Password"), pNew1_, newFrame));
     newLayout->addWidget(Frame(tr("Confirm Password"), pnew2_, newFrame));
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btnHelpMe_);
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK_);
-    buttons->addWidget(btnCancel_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label1_);
     layout->addWidget(Frame(tr("Current Password"), pOld_, this));
@@ -62,16 +46,16 @@ CommonChangeConfigPassword::CommonChangeConfigPassword(ProcessWide& pw, QWidget*
     setMinimumWidth(380);
 }
 
-std::string CommonChangeConfigPassword::NewPassword() const { return pNew1_->text().toStdString(); }
+std::string CommonChangeConfigPassword::NewPassword() const { return S(pNew1_->text()); }
 
 void CommonChangeConfigPassword::OkPressed() {
     const std::string title = "Unable to change password";
-    if (!ConfigProtection::IsCurrentPassword(pw_.gConfiguration, pOld_->text().toStdString())) {
+    if (!ConfigProtection::IsCurrentPassword(pw_.gConfiguration, S(pOld_->text()))) {
         pw_.gMsgBoxHandler.ZepMsgBox(ConfigProtection::kInvalidPassword, MsgBox::Exclamation, title);
         pOld_->setFocus();
         return;
     }
-    if (const auto refused = ConfigProtection::NewPasswordRefusal(NewPassword(), pnew2_->text().toStdString())) {
+    if (const auto refused = ConfigProtection::NewPasswordRefusal(NewPassword(), S(pnew2_->text()))) {
         pw_.gMsgBoxHandler.ZepMsgBox(*refused, MsgBox::Exclamation, title);
         pNew1_->setFocus();
         return;

@@ -5,7 +5,6 @@
 struct ProcessWide;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 // Asks for the current configuration password and a new one typed twice,
 // when protection is switched on. OK checks the current password, then that
@@ -23,14 +22,6 @@ public:
     // The accepted new password (the text of pNew1).
     std::string NewPassword() const;
 
-    QLabel* Label1() const { return label1_; }
-    QLineEdit* pOld() const { return pOld_; }
-    QLineEdit* pNew1() const { return pNew1_; }
-    QLineEdit* pnew2() const { return pnew2_; }
-    QPushButton* btnOK() const { return btnOK_; }
-    QPushButton* btnCancel() const { return btnCancel_; }
-    QPushButton* btnHelpMe() const { return btnHelpMe_; }
-
     void OkPressed();
 
 public slots:
@@ -42,8 +33,5 @@ private:
     QLineEdit* pOld_;
     QLineEdit* pNew1_;
     QLineEdit* pnew2_;
-    QPushButton* btnOK_;
-    QPushButton* btnCancel_;
-    QPushButton* btnHelpMe_;
     bool cancelPressed_ = false;
 };

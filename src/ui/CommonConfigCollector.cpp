@@ -24,10 +24,10 @@
 #include "ui/DialogToolBar.h"
 #include "ui/HelpViewer.h"
 #include "ui/IconManager.h"
+#include "ui/QtText.h"
 
 namespace {
 constexpr const char* kInterfaceId = "KORVANVELM\\Y5_SERVER_INTERFACE_ID";
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 // What the worker thread found.
@@ -52,20 +52,10 @@ CommonConfigCollector::CommonConfigCollector(ProcessWide& pw, QWidget* parent)
     setWindowTitle(tr("Collector Configuration"));
     IconManager::InitForm(this, QStringLiteral("SETTINGS"));
 
-    myToolBar_->setObjectName(QStringLiteral("myToolBar"));
-    myToolBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    auto button = [this](const char* key, const QString& caption, const QString& tip, auto run) {
-        QAction* a = myToolBar_->addAction(caption);
-        a->setObjectName(QString::fromLatin1(key));
-        a->setToolTip(tip);
-        connect(a, &QAction::triggered, this, run);
-    };
-    button("check", tr("Apply Settings"), tr("Applies settings (but does not save into configuration XML)"),
-           [this] { CheckPressed(); });
-    button("save", tr("Save Settings"), tr("Applies Settings and Saves them into Configuration XML"),
-           [this] { SavePressed(); });
-    button("help", tr("Help"), tr("Displays Help Article"), [this] { HelpPressed(); });
-    button("Close", tr("Close"), tr("Closes this form"), [this] { reject(); });
+    PrepareDialogToolBar(myToolBar_);
+    AddSettingsButtons(myToolBar_, "Close",
+                       SettingsCommands{[this] { CheckPressed(); }, [this] { SavePressed(); },
+                                        [this] { HelpPressed(); }, [this] { reject(); }});
     IconManager::initToolbar(myToolBar_);
 
     dbCollector_->setObjectName(QStringLiteral("dbCollector"));

@@ -26,6 +26,8 @@
 #include "ui/DialogToolBar.h"
 #include "ui/HelpViewer.h"
 #include "ui/IconManager.h"
+#include "ui/PageWidgets.h"
+#include "ui/QtText.h"
 
 namespace {
 
@@ -40,21 +42,14 @@ constexpr const char* kCommandTimeout = "KORVANVELM\\KORVANVELM_CONNECTION_COMMA
 constexpr std::int32_t kConnectionTimeoutDefault = 15;
 constexpr std::int32_t kCommandTimeoutDefault = 30;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string Trimmed(const QLineEdit* box) { return std::string(TextForms::Trim(box->text().toStdString())); }
+std::string Trimmed(const QLineEdit* box) { return std::string(TextForms::Trim(S(box->text()))); }
 
 // What applying does with the text of a box, by the key's rule.
 SettingRules::DialogValue Decide(const char* key, const QLineEdit* box) {
     const SettingRules::Rule* rule = SettingRules::Find(key);
-    const std::string typed = box->text().toStdString();
+    const std::string typed = S(box->text());
     if (!rule) return {SettingRules::DialogValue::Action::Store, typed, {}};
     return SettingRules::ApplyTyped(*rule, typed);
-}
-
-QLineEdit* NewBox(const char* name, QWidget* parent) {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    return box;
 }
 
 }  // namespace
@@ -75,25 +70,15 @@ CommonConfigKorvanVelm::CommonConfigKorvanVelm(ProcessWide& pw, QWidget* parent)
     setWindowTitle(tr("Connection To Korvan Velm"));
     IconManager::InitForm(this, QStringLiteral("CONNECT"));
 
-    auto button = [this](QToolBar* bar, const char* key, const QString& caption, const QString& tip, auto run) {
-        QAction* a = bar->addAction(caption);
-        a->setObjectName(QString::fromLatin1(key));
-        a->setToolTip(tip);
-        connect(a, &QAction::triggered, this, run);
-    };
-    myToolBar_->setObjectName(QStringLiteral("myToolBar"));
-    myToolBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button(myToolBar_, "check", tr("Apply Settings"), tr("Applies settings (but does not save into configuration XML)"),
-           [this] { CheckPressed(); });
-    button(myToolBar_, "save", tr("Save Settings"), tr("Applies Settings and Saves them into Configuration XML"),
-           [this] { SavePressed(); });
-    button(myToolBar_, "help", tr("Help"), tr("Displays Help Article"), [this] { HelpPressed(); });
-    button(myToolBar_, "close", tr("Close"), tr("Closes this form"), [this] { reject(); });
+    PrepareDialogToolBar(myToolBar_);
+    AddSettingsButtons(myToolBar_, "close",
+                       SettingsCommands{[this] { CheckPressed(); }, [this] { SavePressed(); },
+                                        [this] { HelpPressed(); }, [this] { reject(); }});
     IconManager::initToolbar(myToolBar_);
     cnnToolBar_->setObjectName(QStringLiteral("cnnToolBar"));
     cnnToolBar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button(cnnToolBar_, "connect", tr("Test Connection"), tr("Attempts to connect to Korvan Velm"),
-           [this] { TestConnection(); });
+    AddToolButton(cnnToolBar_, "connect", tr("Test Connection"), tr("Attempts to connect to Korvan Velm"),
+                  [this] { TestConnection(); });
     IconManager::initToolbar(cnnToolBar_);
 
     dbType_->setObjectName(QStringLiteral("dbType"));

@@ -22,6 +22,7 @@
 #include "ui/HelpViewer.h"
 #include "ui/IconManager.h"
 #include "ui/QtDateTime.h"
+#include "ui/QtText.h"
 
 namespace {
 
@@ -36,9 +37,6 @@ constexpr const char* kCalcRequest = "OPTIONS\\AUTOMATED_IMPORT\\SUBMIT_CALC_REQ
 constexpr const char* kRealMode = "OPTIONS\\AUTOMATED_IMPORT\\REAL_OPERATION_MODE";
 constexpr const char* kLastRun = "OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN";
 constexpr const char* kShift = "OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE";
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-const char* YesNo(bool yes) { return yes ? "YES" : "NO"; }
 
 // A stored number as the dialog shows it: rounded halves to even; nothing
 // for text that is not a number. A number beyond 32 bits cannot be shown.

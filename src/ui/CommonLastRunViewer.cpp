@@ -23,13 +23,12 @@
 #include "ui/DialogToolBar.h"
 #include "ui/HelpViewer.h"
 #include "ui/IconManager.h"
+#include "ui/QtText.h"
 
 namespace {
 
 constexpr const char* kUnableToRead = "Unable to read last run dates from Korvan Velm";
 constexpr const char* kUnableToSave = "Unable to save last run dates";
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The root area opened as every interactive connection is, with the
 // progress window shown meanwhile. Null with the reason ("number -
@@ -173,14 +172,9 @@ CommonLastRunViewer::~CommonLastRunViewer() {
 }
 
 void CommonLastRunViewer::BuildToolBar() {
-    myToolBar_->setObjectName(QStringLiteral("myToolBar"));
-    myToolBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    PrepareDialogToolBar(myToolBar_);
     auto button = [this](const char* key, const QString& caption, const QString& tip) {
-        QAction* a = myToolBar_->addAction(caption);
-        a->setObjectName(QString::fromLatin1(key));
-        a->setToolTip(tip);
-        const QString name = a->objectName();
-        connect(a, &QAction::triggered, this, [this, name] { ToolbarAction(name); });
+        AddToolButton(myToolBar_, key, caption, tip, [this, key] { ToolbarAction(QString::fromLatin1(key)); });
     };
     button("save", tr("Save Changes"), tr("Save last run dates to database"));
     button("help", tr("Help"), tr("Displays Help Article"));

@@ -102,19 +102,13 @@ CommonPickVariable::CommonPickVariable(VariablePickerList& list, QWidget* parent
 }
 
 void CommonPickVariable::BuildToolBar() {
-    myToolBar_->setObjectName(QStringLiteral("myToolBar"));
-    myToolBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    auto button = [this](const char* key, const QString& caption, const QString& tip, auto run) {
-        QAction* a = myToolBar_->addAction(caption);
-        a->setObjectName(QString::fromLatin1(key));
-        a->setToolTip(tip.isEmpty() ? caption : tip);
-        connect(a, &QAction::triggered, this, run);
-    };
-    button("wizard", tr("Import"), tr("Start Import for selected variables"), [this] { ImportPressed(); });
-    button("addall", tr("Select All"), tr("Selects All Variables"), [this] { SelectAll(); });
-    button("removeall", tr("Select None"), tr("Selects No Variables"), [this] { SelectNone(); });
-    button("help", tr("Help"), QString(), [this] { ShowHelpTopic(this, QStringLiteral("12059")); });
-    button("cancel", tr("Cancel"), tr("Cancels Import"), [this] { reject(); });
+    PrepareDialogToolBar(myToolBar_);
+    AddToolButton(myToolBar_, "wizard", tr("Import"), tr("Start Import for selected variables"),
+                  [this] { ImportPressed(); });
+    AddToolButton(myToolBar_, "addall", tr("Select All"), tr("Selects All Variables"), [this] { SelectAll(); });
+    AddToolButton(myToolBar_, "removeall", tr("Select None"), tr("Selects No Variables"), [this] { SelectNone(); });
+    AddToolButton(myToolBar_, "help", tr("Help"), QString(), [this] { ShowHelpTopic(this, QStringLiteral("12059")); });
+    AddToolButton(myToolBar_, "cancel", tr("Cancel"), tr("Cancels Import"), [this] { reject(); });
     IconManager::initToolbar(myToolBar_);
 }
 

@@ -31,10 +31,9 @@
 #include "ui/BackgroundTask.h"
 #include "ui/IconManager.h"
 #include "ui/QtDateTime.h"
+#include "ui/QtText.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The statistics whose value is one of the tag's levels, so that it belongs
 // on the samples' axis; the others (sums, counts, differences, times) are

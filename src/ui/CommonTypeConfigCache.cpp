@@ -16,6 +16,7 @@
 #include "ui/DialogToolBar.h"
 #include "ui/HelpViewer.h"
 #include "ui/IconManager.h"
+#include "ui/QtText.h"
 
 namespace {
 constexpr const char* kEnabled = "SOURCE\\CACHE\\ENABLED";
@@ -25,8 +26,6 @@ constexpr const char* kByBytes = "SOURCE\\CACHE\\LIMIT_BY_BYTES";
 constexpr const char* kDatapoints = "SOURCE\\CACHE\\LIMIT_BY_DATAPOINTS_SETPOINT";
 constexpr const char* kDays = "SOURCE\\CACHE\\LIMIT_BY_DAYS_SETPOINT";
 constexpr const char* kBytes = "SOURCE\\CACHE\\LIMIT_BY_BYTES_SETPOINT";
-
-const char* TrueFalse(bool on) { return on ? "TRUE" : "FALSE"; }
 }  // namespace
 
 CommonTypeConfigCache::CommonTypeConfigCache(ProcessWide& pw, QWidget* parent)

@@ -47,17 +47,11 @@ CommonUIDatePicker::CommonUIDatePicker(const IClock& clock, const ITimeZone& zon
     setWindowTitle(tr("Select Date Range to Import"));
     IconManager::InitForm(this, QStringLiteral("DATE"));
 
-    myToolBar_->setObjectName(QStringLiteral("myToolBar"));
-    myToolBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    auto button = [this](const char* key, const QString& caption, const QString& tip, auto run) {
-        QAction* a = myToolBar_->addAction(caption);
-        a->setObjectName(QString::fromLatin1(key));
-        a->setToolTip(tip.isEmpty() ? caption : tip);
-        connect(a, &QAction::triggered, this, run);
-    };
-    button("wizard", tr("Import"), tr("Start Import for selected variables"), [this] { ImportPressed(); });
-    button("help", tr("Help"), QString(), [this] { ShowHelpTopic(this, QStringLiteral("12058")); });
-    button("cancel", tr("Cancel"), tr("Cancels Import"), [this] { reject(); });
+    PrepareDialogToolBar(myToolBar_);
+    AddToolButton(myToolBar_, "wizard", tr("Import"), tr("Start Import for selected variables"),
+                  [this] { ImportPressed(); });
+    AddToolButton(myToolBar_, "help", tr("Help"), QString(), [this] { ShowHelpTopic(this, QStringLiteral("12058")); });
+    AddToolButton(myToolBar_, "cancel", tr("Cancel"), tr("Cancels Import"), [this] { reject(); });
     IconManager::initToolbar(myToolBar_);
 
     cboRelDateSetting_->setObjectName(QStringLiteral("cboRelDateSetting"));

@@ -6,7 +6,6 @@
 struct ProcessWide;
 class DbConnection;
 class QLineEdit;
-class QPushButton;
 
 // The credentials of a Velm super user, asked before an interactive import
 // when the configuration protects imports. OK checks them on the open root
@@ -23,12 +22,6 @@ public:
     // The user name as typed, once accepted.
     std::string UserName() const;
 
-    QLineEdit* username() const { return username_; }
-    QLineEdit* password() const { return password_; }
-    QPushButton* btnOK() const { return btnOK_; }
-    QPushButton* btnCancel() const { return btnCancel_; }
-    QPushButton* btnHelpMe() const { return btnHelpMe_; }
-
     // What OK does.
     void OkPressed();
 
@@ -37,8 +30,5 @@ private:
     DbConnection& con_;
     QLineEdit* username_;
     QLineEdit* password_;
-    QPushButton* btnOK_;
-    QPushButton* btnCancel_;
-    QPushButton* btnHelpMe_;
     bool cancelPressed_ = true;
 };

@@ -38,3 +38,21 @@ void AddSettingsButtons(QToolBar* bar, const char* closeKey, const std::function
     button("help", QObject::tr("Help"), QObject::tr("Displays Help Article"));
     button(closeKey, QObject::tr("Close"), QObject::tr("Closes this form"));
 }
+
+void AddSettingsButtons(QToolBar* bar, const char* closeKey, SettingsCommands commands) {
+    const bool withSave = static_cast<bool>(commands.save);
+    AddSettingsButtons(
+        bar, closeKey,
+        [commands = std::move(commands)](const QString& key) {
+            if (key == QLatin1String("check")) {
+                commands.apply();
+            } else if (key == QLatin1String("save")) {
+                commands.save();
+            } else if (key == QLatin1String("help")) {
+                commands.help();
+            } else {
+                commands.close();
+            }
+        },
+        withSave);
+}

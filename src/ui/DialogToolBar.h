@@ -19,3 +19,11 @@ QAction* FindToolAction(const QToolBar* bar, const QString& key);
 // ("close" or "Close"); each calls `click` with its key.
 void AddSettingsButtons(QToolBar* bar, const char* closeKey, const std::function<void(const QString& key)>& click,
                         bool withSave = true);
+// The same buttons, each with its own command; `save` empty leaves "save" out.
+struct SettingsCommands {
+    std::function<void()> apply;
+    std::function<void()> save;
+    std::function<void()> help;
+    std::function<void()> close;
+};
+void AddSettingsButtons(QToolBar* bar, const char* closeKey, SettingsCommands commands);

@@ -17,6 +17,7 @@
 #include "cloud/LoopbackHttpsServer.h"
 #include "foundation/ConfigProtection.h"
 #include "platform/HttpClient.h"
+#include "ui/CloudConnectionPage.h"
 #include "ui/CommonAskForConfigPassword.h"
 #include "ui/CommonConfigAdvanced.h"
 #include "ui/CommonTypeConfigCache.h"
@@ -24,8 +25,12 @@
 
 namespace {
 
-using Box = QLineEdit* (CommonConfigAdvanced::*)() const;
 using Advanced = SettingsDialogFixture;
+
+// The page of the cloud connection, which keeps what the service answered.
+const CloudConnectionPage& Cloud(const CommonConfigAdvanced& dialog) {
+    return *Find<CloudConnectionPage>(dialog, "CloudConnectionPage");
+}
 
 QStringList Texts(const QTabWidget* tabs) {
     QStringList t;
@@ -36,27 +41,30 @@ QStringList Texts(const QTabWidget* tabs) {
 TEST_F(Advanced, CaptionsTabsAndToolbar) {
     CommonConfigAdvanced dialog(pw);
     EXPECT_EQ(dialog.windowTitle(), "Advanced Configuration");
-    EXPECT_EQ(Texts(dialog.Tabs()),
+    EXPECT_EQ(Texts(Find<QTabWidget>(dialog, "SSTab1")),
               (QStringList{"Monitoring", "Protection", "Recovery", "Source Caching", "Unit Conversion",
                            "Additional Info", "Performance", "Output to CSV"}));
-    EXPECT_EQ(Texts(dialog.CsvTabs()), (QStringList{"Output CSV File", "Input CSV File", "Connection"}));
+    EXPECT_EQ(Texts(Find<QTabWidget>(dialog, "SSTab2")),
+              (QStringList{"Output CSV File", "Input CSV File", "Connection"}));
     std::vector<std::vector<QString>> bar;
-    for (QAction* a : dialog.myToolBar()->actions()) bar.push_back({a->objectName(), a->text(), a->toolTip()});
+    for (QAction* a : Find<QToolBar>(dialog, "myToolBar")->actions())
+        bar.push_back({a->objectName(), a->text(), a->toolTip()});
     EXPECT_EQ(bar, (std::vector<std::vector<QString>>{
                        {"check", "Apply Settings", "Applies settings (but does not save into configuration XML)"},
                        {"save", "Save Settings", "Applies Settings and Saves them into Configuration XML"},
                        {"help", "Help", "Displays Help Article"},
                        {"Close", "Close", "Closes this form"}}));
     QStringList levels;
-    for (int i = 0; i < dialog.o_log_level()->count(); ++i) levels << dialog.o_log_level()->itemText(i);
+    for (int i = 0; i < Find<QComboBox>(dialog, "o_log_level")->count(); ++i)
+        levels << Find<QComboBox>(dialog, "o_log_level")->itemText(i);
     EXPECT_EQ(levels, (QStringList{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}));
     // Conversion and additional info are not part of this collector.
-    EXPECT_TRUE(dialog.LaunchCacheConfig()->isEnabled());
-    EXPECT_FALSE(dialog.LaunchUnitConfig()->isEnabled());
-    EXPECT_FALSE(dialog.LaunchAInfoConfig()->isEnabled());
-    EXPECT_EQ(dialog.txtVESKPwd()->echoMode(), QLineEdit::Password);
-    dialog.txtVESKPwd()->setText("abc");
-    EXPECT_EQ(dialog.txtVESKPwd()->displayText(), "***");
+    EXPECT_TRUE(Find<QPushButton>(dialog, "LaunchCacheConfig")->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>(dialog, "LaunchUnitConfig")->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>(dialog, "LaunchAInfoConfig")->isEnabled());
+    EXPECT_EQ(Find<QLineEdit>(dialog, "txtVESKPwd")->echoMode(), QLineEdit::Password);
+    Find<QLineEdit>(dialog, "txtVESKPwd")->setText("abc");
+    EXPECT_EQ(Find<QLineEdit>(dialog, "txtVESKPwd")->displayText(), "***");
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
@@ -67,45 +75,43 @@ TEST_F(Advanced, LoadShowsStoredValuesOrTheirFallbacks) {
         std::function<QString(const CommonConfigAdvanced&)> shown;
         const char* expected;
     };
-    auto text = [](Box box) { return [box](const CommonConfigAdvanced& d) { return (d.*box)()->text(); }; };
-    auto checked = [](QAbstractButton* (*pick)(const CommonConfigAdvanced&)) {
-        return [pick](const CommonConfigAdvanced& d) { return QString(pick(d)->isChecked() ? "on" : "off"); };
+    auto text = [](const char* box) {
+        return [box](const CommonConfigAdvanced& d) { return Find<QLineEdit>(d, box)->text(); };
+    };
+    auto checked = [](const char* button) {
+        return [button](const CommonConfigAdvanced& d) {
+            return QString(Find<QAbstractButton>(d, button)->isChecked() ? "on" : "off");
+        };
     };
     using D = CommonConfigAdvanced;
     const std::vector<Case> cases = {
-        {"OPTIONS\\LOG_VERBOSITY", "7", [](const D& d) { return d.o_log_level()->currentText(); }, "7"},
-        {"OPTIONS\\KEEP_LOGS_FOR", "abc", text(&D::o_log_keepdays), "abc"},
-        {"OPTIONS\\INSTANCE_SERVICE_NAME", " unit ", text(&D::o_ntservice_name), " unit "},
-        {"OPTIONS\\REFRESH_STATUS_SECONDS", "12.5", text(&D::o_display_status), "12"},
-        {"OPTIONS\\REFRESH_STATUS_SECONDS", "soon", text(&D::o_display_status), "5"},
-        {"OPTIONS\\REFRESH_LOG_SECONDS", "", text(&D::o_display_log), "30"},
-        {"OPTIONS\\REFRESH_LOGSIZE", "150000", text(&D::o_display_bytes), "99999"},
-        {"OPTIONS\\REFRESH_LOGSIZE", "big", text(&D::o_display_bytes), "4096"},
-        {"SOURCE\\RECOVERY\\ATTEMPTS", "x", text(&D::o_source_reconnect_total), "99"},
-        {"SOURCE\\RECOVERY\\SECONDS", "x", text(&D::o_source_reconnect_second), "5"},
-        {"TARGET\\RECOVERY\\ATTEMPTS", "3.5", text(&D::o_velm_reconnect_total), "4"},
-        {"TARGET\\RECOVERY\\SECONDS", "x", text(&D::o_velm_reconnect_second), "5"},
-        {"OPTIONS\\PERFORMANCE\\POLL_WAIT", "x", text(&D::txtPollWait), "500"},
-        {"OPTIONS\\PASSWORD_PROTECT_INTERACTIVE_IMPORT", " yes ",
-         checked([](const D& d) -> QAbstractButton* { return d.o_require_interactive(); }), "on"},
-        {"OPTIONS\\ENCRYPT_PROTECT_CONFIG", "Yes",
-         checked([](const D& d) -> QAbstractButton* { return d.o_protect_encrypt(); }), "on"},
-        {"OPTIONS\\PASSWORD_PROTECT_CONFIG", "yes",
-         checked([](const D& d) -> QAbstractButton* { return d.o_protect_change(); }), "on"},
+        {"OPTIONS\\LOG_VERBOSITY", "7", [](const D& d) { return Find<QComboBox>(d, "o_log_level")->currentText(); },
+         "7"},
+        {"OPTIONS\\KEEP_LOGS_FOR", "abc", text("o_log_keepdays"), "abc"},
+        {"OPTIONS\\INSTANCE_SERVICE_NAME", " unit ", text("o_ntservice_name"), " unit "},
+        {"OPTIONS\\REFRESH_STATUS_SECONDS", "12.5", text("o_display_status"), "12"},
+        {"OPTIONS\\REFRESH_STATUS_SECONDS", "soon", text("o_display_status"), "5"},
+        {"OPTIONS\\REFRESH_LOG_SECONDS", "", text("o_display_log"), "30"},
+        {"OPTIONS\\REFRESH_LOGSIZE", "150000", text("o_display_bytes"), "99999"},
+        {"OPTIONS\\REFRESH_LOGSIZE", "big", text("o_display_bytes"), "4096"},
+        {"SOURCE\\RECOVERY\\ATTEMPTS", "x", text("o_source_reconnect_total"), "99"},
+        {"SOURCE\\RECOVERY\\SECONDS", "x", text("o_source_reconnect_second"), "5"},
+        {"TARGET\\RECOVERY\\ATTEMPTS", "3.5", text("o_velm_reconnect_total"), "4"},
+        {"TARGET\\RECOVERY\\SECONDS", "x", text("o_velm_reconnect_second"), "5"},
+        {"OPTIONS\\PERFORMANCE\\POLL_WAIT", "x", text("txtPollWait"), "500"},
+        {"OPTIONS\\PASSWORD_PROTECT_INTERACTIVE_IMPORT", " yes ", checked("o_require_interactive"), "on"},
+        {"OPTIONS\\ENCRYPT_PROTECT_CONFIG", "Yes", checked("o_protect_encrypt"), "on"},
+        {"OPTIONS\\PASSWORD_PROTECT_CONFIG", "yes", checked("o_protect_change"), "on"},
         // Compared exactly.
-        {"OPTIONS\\DONT_OVERWRITE_VELM", "yes",
-         checked([](const D& d) -> QAbstractButton* { return d.chkOverwriteVELM(); }), "off"},
-        {"CSV\\CSV_OUTPUT", "yes", checked([](const D& d) -> QAbstractButton* { return d.chkOutputCSV(); }), "off"},
-        {"CSV\\CSV_OUTPUT", "YES", checked([](const D& d) -> QAbstractButton* { return d.chkOutputCSV(); }), "on"},
-        {"CSV\\CSV_OUT_OVERWRITE", "YES",
-         checked([](const D& d) -> QAbstractButton* { return d.optOutputFileExist(0); }), "on"},
-        {"CSV\\CSV_OUT_OVERWRITE", "Yes",
-         checked([](const D& d) -> QAbstractButton* { return d.optOutputFileExist(1); }), "on"},
-        {"OPTIONS\\PERFORMANCE\\THROTTLE", " true ",
-         checked([](const D& d) -> QAbstractButton* { return d.optThrottleEnabled(); }), "on"},
-        {"OPTIONS\\PERFORMANCE\\MSG_AFTER", "1",
-         checked([](const D& d) -> QAbstractButton* { return d.optMsgAfterDisabled(); }), "on"},
-        {"CSV\\CSV_EXP_PLANT", "Plant Z", [](const D& d) { return d.cboVESKPlant()->currentText(); }, "Plant Z"},
+        {"OPTIONS\\DONT_OVERWRITE_VELM", "yes", checked("chkOverwriteVELM"), "off"},
+        {"CSV\\CSV_OUTPUT", "yes", checked("chkOutputCSV"), "off"},
+        {"CSV\\CSV_OUTPUT", "YES", checked("chkOutputCSV"), "on"},
+        {"CSV\\CSV_OUT_OVERWRITE", "YES", checked("optOutputFileExist0"), "on"},
+        {"CSV\\CSV_OUT_OVERWRITE", "Yes", checked("optOutputFileExist1"), "on"},
+        {"OPTIONS\\PERFORMANCE\\THROTTLE", " true ", checked("optThrottleEnabled"), "on"},
+        {"OPTIONS\\PERFORMANCE\\MSG_AFTER", "1", checked("optMsgAfterDisabled"), "on"},
+        {"CSV\\CSV_EXP_PLANT", "Plant Z", [](const D& d) { return Find<QComboBox>(d, "cboVESKPlant")->currentText(); },
+         "Plant Z"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = '" + c.stored + "'");
@@ -118,9 +124,9 @@ TEST_F(Advanced, LoadShowsStoredValuesOrTheirFallbacks) {
     Set("CSV\\CSV_EXP_PWD", ScramblePassword("s3cret pass_1"));
     Set("CSV\\CSV_EXP_PLANT_ID", "P9");
     CommonConfigAdvanced dialog(pw);
-    EXPECT_EQ(dialog.txtVESKPwd()->text(), "s3cret pass_1");
-    EXPECT_EQ(dialog.PlantId(), "P9");
-    EXPECT_FALSE(dialog.CloudLists().has_value());
+    EXPECT_EQ(Find<QLineEdit>(dialog, "txtVESKPwd")->text(), "s3cret pass_1");
+    EXPECT_EQ(Cloud(dialog).PlantId(), "P9");
+    EXPECT_FALSE(Cloud(dialog).CloudLists().has_value());
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
@@ -128,61 +134,60 @@ TEST_F(Advanced, LoadShowsStoredValuesOrTheirFallbacks) {
 // box shows afterwards and the boxes shown.
 TEST_F(Advanced, NumbersAreRoundedClampedOrKept) {
     struct Case {
-        Box box;
+        const char* box;
         const char* key;
         const char* typed;
         const char* stored;
         const char* shown;
         std::vector<std::string> prompts;
     };
-    using D = CommonConfigAdvanced;
     const std::string invalidKeep = "Invalid value provided for 'OPTIONS\\KEEP_LOGS_FOR'. Will use previous value.";
     const std::string rounding = " will be rounded to nearest whole number";
     const std::string wait = "Artificial Wait between Source Polling";
     const std::string minimum = "Invalid value provided for " + wait + ". Will use minimum value of 1.";
     const std::vector<Case> cases = {
-        {&D::o_log_keepdays, "OPTIONS\\KEEP_LOGS_FOR", "3", "7", "3", {}},
-        {&D::o_log_keepdays, "OPTIONS\\KEEP_LOGS_FOR", "5000", "1000", "5000", {}},
-        {&D::o_log_keepdays, "OPTIONS\\KEEP_LOGS_FOR", "10.5", "10", "10.5", {}},
-        {&D::o_log_keepdays, "OPTIONS\\KEEP_LOGS_FOR", "abc", "30", "30", {invalidKeep}},
-        {&D::o_display_status, "OPTIONS\\REFRESH_STATUS_SECONDS", "100", "99", "100", {}},
-        {&D::o_display_log, "OPTIONS\\REFRESH_LOG_SECONDS", "-1", "0", "-1", {}},
-        {&D::o_display_bytes, "OPTIONS\\REFRESH_LOGSIZE", "500", "1024", "500", {}},
-        {&D::o_source_reconnect_total, "SOURCE\\RECOVERY\\ATTEMPTS", "1000", "999", "1000", {}},
-        {&D::o_source_reconnect_second, "SOURCE\\RECOVERY\\SECONDS", "0", "1", "0", {}},
-        {&D::o_velm_reconnect_total,
+        {"o_log_keepdays", "OPTIONS\\KEEP_LOGS_FOR", "3", "7", "3", {}},
+        {"o_log_keepdays", "OPTIONS\\KEEP_LOGS_FOR", "5000", "1000", "5000", {}},
+        {"o_log_keepdays", "OPTIONS\\KEEP_LOGS_FOR", "10.5", "10", "10.5", {}},
+        {"o_log_keepdays", "OPTIONS\\KEEP_LOGS_FOR", "abc", "30", "30", {invalidKeep}},
+        {"o_display_status", "OPTIONS\\REFRESH_STATUS_SECONDS", "100", "99", "100", {}},
+        {"o_display_log", "OPTIONS\\REFRESH_LOG_SECONDS", "-1", "0", "-1", {}},
+        {"o_display_bytes", "OPTIONS\\REFRESH_LOGSIZE", "500", "1024", "500", {}},
+        {"o_source_reconnect_total", "SOURCE\\RECOVERY\\ATTEMPTS", "1000", "999", "1000", {}},
+        {"o_source_reconnect_second", "SOURCE\\RECOVERY\\SECONDS", "0", "1", "0", {}},
+        {"o_velm_reconnect_total",
          "TARGET\\RECOVERY\\ATTEMPTS",
          "",
          "6",
          "6",
          {"Invalid value provided for 'TARGET\\RECOVERY\\ATTEMPTS'. Will use previous value."}},
-        {&D::o_velm_reconnect_second, "TARGET\\RECOVERY\\SECONDS", "60", "59", "60", {}},
-        {&D::txtPollWait,
+        {"o_velm_reconnect_second", "TARGET\\RECOVERY\\SECONDS", "60", "59", "60", {}},
+        {"txtPollWait",
          "OPTIONS\\PERFORMANCE\\POLL_WAIT",
          "12.5",
          "12",
          "12",
          {wait + " field can only accept whole numbers. 12.5" + rounding}},
-        {&D::txtPollWait,
+        {"txtPollWait",
          "OPTIONS\\PERFORMANCE\\POLL_WAIT",
          "13.5",
          "14",
          "14",
          {wait + " field can only accept whole numbers. 13.5" + rounding}},
-        {&D::txtPollWait, "OPTIONS\\PERFORMANCE\\POLL_WAIT", "0", "1", "1", {minimum}},
-        {&D::txtPollWait,
+        {"txtPollWait", "OPTIONS\\PERFORMANCE\\POLL_WAIT", "0", "1", "1", {minimum}},
+        {"txtPollWait",
          "OPTIONS\\PERFORMANCE\\POLL_WAIT",
          "-3.7",
          "1",
          "1",
          {wait + " field can only accept whole numbers. -3.7" + rounding, minimum}},
-        {&D::txtPollWait,
+        {"txtPollWait",
          "OPTIONS\\PERFORMANCE\\POLL_WAIT",
          "12000",
          "9999",
          "9999",
          {"Invalid value provided for " + wait + ". Will use maximum value of 9999."}},
-        {&D::txtPollWait,
+        {"txtPollWait",
          "OPTIONS\\PERFORMANCE\\POLL_WAIT",
          "fast",
          "500",
@@ -195,10 +200,10 @@ TEST_F(Advanced, NumbersAreRoundedClampedOrKept) {
         boxes.answer = 0;
         const size_t seen = boxes.Boxes().size();
         CommonConfigAdvanced dialog(pw);
-        (dialog.*c.box)()->setText(QString::fromLatin1(c.typed));
+        Find<QLineEdit>(dialog, c.box)->setText(QString::fromLatin1(c.typed));
         dialog.Action("check")->trigger();
         EXPECT_EQ(Item(c.key), c.stored);
-        EXPECT_EQ((dialog.*c.box)()->text().toStdString(), c.shown);
+        EXPECT_EQ(Find<QLineEdit>(dialog, c.box)->text().toStdString(), c.shown);
         const auto shown = boxes.Boxes();
         std::vector<std::string> prompts;
         for (size_t i = seen; i < shown.size(); ++i) {
@@ -214,9 +219,9 @@ TEST_F(Advanced, NumbersAreRoundedClampedOrKept) {
 // A number the setting cannot hold ends the apply there; what came before stays.
 TEST_F(Advanced, ANumberTooLargeToConvertStopsTheApply) {
     CommonConfigAdvanced dialog(pw);
-    dialog.o_log_level()->setCurrentText("4");
-    dialog.o_log_keepdays()->setText("40000");  // beyond 16 bits
-    dialog.o_display_status()->setText("20");
+    Find<QComboBox>(dialog, "o_log_level")->setCurrentText("4");
+    Find<QLineEdit>(dialog, "o_log_keepdays")->setText("40000");  // beyond 16 bits
+    Find<QLineEdit>(dialog, "o_display_status")->setText("20");
     dialog.Action("check")->trigger();
     EXPECT_EQ(Prompts(), std::vector<std::string>{"Unable to apply settings"});
     EXPECT_EQ(Item("OPTIONS\\LOG_VERBOSITY"), "4");
@@ -238,10 +243,10 @@ TEST_F(Advanced, OutputFileRulesRefuseBeforeAnythingIsStored) {
         SCOPED_TRACE(c.refusal);
         const size_t seen = boxes.Boxes().size();
         CommonConfigAdvanced dialog(pw);
-        dialog.chkAutoUpload()->setChecked(c.upload);
-        dialog.chkInputCSV()->setChecked(c.input);
-        dialog.o_ntservice_name()->setText("other");
-        dialog.txtPollWait()->setText("0.5");
+        Find<QCheckBox>(dialog, "chkAutoUpload")->setChecked(c.upload);
+        Find<QCheckBox>(dialog, "chkInputCSV")->setChecked(c.input);
+        Find<QLineEdit>(dialog, "o_ntservice_name")->setText("other");
+        Find<QLineEdit>(dialog, "txtPollWait")->setText("0.5");
         dialog.Action("save")->trigger();
         const auto shown = boxes.Boxes();
         ASSERT_EQ(shown.size(), seen + 2);
@@ -255,9 +260,9 @@ TEST_F(Advanced, OutputFileRulesRefuseBeforeAnythingIsStored) {
     }
     // With output on, both are allowed.
     CommonConfigAdvanced dialog(pw);
-    dialog.chkOutputCSV()->setChecked(true);
-    dialog.chkAutoUpload()->setChecked(true);
-    dialog.chkInputCSV()->setChecked(true);
+    Find<QCheckBox>(dialog, "chkOutputCSV")->setChecked(true);
+    Find<QCheckBox>(dialog, "chkAutoUpload")->setChecked(true);
+    Find<QCheckBox>(dialog, "chkInputCSV")->setChecked(true);
     EXPECT_TRUE(dialog.ApplySettings());
     EXPECT_EQ(Item("CSV\\CSV_EXPORT"), "YES");
     EXPECT_EQ(Item("CSV\\CSV_INPUT"), "YES");
@@ -267,27 +272,27 @@ TEST_F(Advanced, OutputFileRulesRefuseBeforeAnythingIsStored) {
 TEST_F(Advanced, ApplyStoresEveryValueAndTheRunningProgramUsesThem) {
     CommonConfigAdvanced dialog(pw);
     QSignalSpy applied(&dialog, &CommonConfigAdvanced::settingsApplied);
-    dialog.o_log_level()->setCurrentText("6");
-    dialog.o_ntservice_name()->setText("  x27350-b  ");
-    dialog.o_require_interactive()->setChecked(true);
-    dialog.o_protect_encrypt()->setChecked(true);
-    dialog.chkOverwriteVELM()->setChecked(true);
-    dialog.optThrottleEnabled()->setChecked(true);
-    dialog.optMsgBeforeDisabled()->setChecked(true);
-    dialog.chkOutputCSV()->setChecked(true);
-    dialog.txtOutputCSVPath()->setText("/data/out");
-    dialog.txtOutputCSVFilename()->setText("values_{yyyy}.csv");
-    dialog.optOutputFileExist(0)->setChecked(true);
-    dialog.chkOutScadaStat()->setChecked(true);
-    dialog.chkInputCSV()->setChecked(true);
-    dialog.txtInputCSVPath()->setText("/data/in/");
-    dialog.txtInputCSVFilename()->setText("vars.csv");
-    dialog.chkAutoUpload()->setChecked(true);
-    dialog.btnDefaultURL()->click();
-    dialog.txtVESKUser()->setText("op");
-    dialog.txtVESKPwd()->setText("pa ss");
-    dialog.txtVESKProxy()->setText("proxy:8080");
-    dialog.cboVESKPlant()->setEditText("Plant Q");
+    Find<QComboBox>(dialog, "o_log_level")->setCurrentText("6");
+    Find<QLineEdit>(dialog, "o_ntservice_name")->setText("  x27350-b  ");
+    Find<QCheckBox>(dialog, "o_require_interactive")->setChecked(true);
+    Find<QCheckBox>(dialog, "o_protect_encrypt")->setChecked(true);
+    Find<QCheckBox>(dialog, "chkOverwriteVELM")->setChecked(true);
+    Find<QRadioButton>(dialog, "optThrottleEnabled")->setChecked(true);
+    Find<QRadioButton>(dialog, "optMsgBeforeDisabled")->setChecked(true);
+    Find<QCheckBox>(dialog, "chkOutputCSV")->setChecked(true);
+    Find<QLineEdit>(dialog, "txtOutputCSVPath")->setText("/data/out");
+    Find<QLineEdit>(dialog, "txtOutputCSVFilename")->setText("values_{yyyy}.csv");
+    Find<QRadioButton>(dialog, "optOutputFileExist0")->setChecked(true);
+    Find<QCheckBox>(dialog, "chkOutScadaStat")->setChecked(true);
+    Find<QCheckBox>(dialog, "chkInputCSV")->setChecked(true);
+    Find<QLineEdit>(dialog, "txtInputCSVPath")->setText("/data/in/");
+    Find<QLineEdit>(dialog, "txtInputCSVFilename")->setText("vars.csv");
+    Find<QCheckBox>(dialog, "chkAutoUpload")->setChecked(true);
+    Find<QPushButton>(dialog, "btnDefaultURL")->click();
+    Find<QLineEdit>(dialog, "txtVESKUser")->setText("op");
+    Find<QLineEdit>(dialog, "txtVESKPwd")->setText("pa ss");
+    Find<QLineEdit>(dialog, "txtVESKProxy")->setText("proxy:8080");
+    Find<QComboBox>(dialog, "cboVESKPlant")->setEditText("Plant Q");
     ASSERT_TRUE(dialog.ApplySettings());
     EXPECT_EQ(applied.count(), 1);
     const std::vector<std::pair<const char*, const char*>> stored = {
@@ -309,7 +314,7 @@ TEST_F(Advanced, ApplyStoresEveryValueAndTheRunningProgramUsesThem) {
         {"CSV\\CSV_IN_PATH", "/data/in/"},
         {"CSV\\CSV_IN_FILENAME", "vars.csv"},
         {"CSV\\CSV_EXPORT", "YES"},
-        {"CSV\\CSV_EXP_URL", CommonConfigAdvanced::DefaultCloudUrl},
+        {"CSV\\CSV_EXP_URL", CloudConnectionPage::DefaultCloudUrl},
         {"CSV\\CSV_EXP_USER", "op"},
         {"CSV\\CSV_EXP_PROXY", "proxy:8080"},
         {"CSV\\CSV_EXP_PLANT", "Plant Q"},
@@ -318,7 +323,7 @@ TEST_F(Advanced, ApplyStoresEveryValueAndTheRunningProgramUsesThem) {
     EXPECT_NE(Item("CSV\\CSV_EXP_PWD"), "pa ss");
     EXPECT_EQ(UnscramblePassword(Item("CSV\\CSV_EXP_PWD")), "pa ss");
     // The default address gives an API address.
-    EXPECT_TRUE(ApiBaseUrl(CommonConfigAdvanced::DefaultCloudUrl, "api").has_value());
+    EXPECT_TRUE(ApiBaseUrl(CloudConnectionPage::DefaultCloudUrl, "api").has_value());
 
     EXPECT_TRUE(pw.gCsvOutput && pw.gCsvInput && pw.gCsvOutOverwrite && pw.gCsvOutScadaStat && pw.gCsvExport);
     EXPECT_EQ(pw.gCsvOutPath, "/data/out/");
@@ -341,8 +346,8 @@ TEST_F(Advanced, ApplyStoresEveryValueAndTheRunningProgramUsesThem) {
 
 TEST_F(Advanced, APasswordTheStoredFormCannotHoldIsRefused) {
     CommonConfigAdvanced dialog(pw);
-    dialog.o_ntservice_name()->setText("other");
-    dialog.txtVESKPwd()->setText("\x01");
+    Find<QLineEdit>(dialog, "o_ntservice_name")->setText("other");
+    Find<QLineEdit>(dialog, "txtVESKPwd")->setText("\x01");
     dialog.Action("check")->trigger();
     const auto prompts = Prompts();
     ASSERT_EQ(prompts.size(), 2u);
@@ -355,7 +360,7 @@ TEST_F(Advanced, APlantNameTypedWithoutLoadKeepsTheOldId) {
     Set("CSV\\CSV_EXP_PLANT", "Plant A");
     Set("CSV\\CSV_EXP_PLANT_ID", "P1");
     CommonConfigAdvanced dialog(pw);
-    dialog.cboVESKPlant()->setEditText("Plant B");
+    Find<QComboBox>(dialog, "cboVESKPlant")->setEditText("Plant B");
     ASSERT_TRUE(dialog.ApplySettings());
     EXPECT_EQ(Item("CSV\\CSV_EXP_PLANT"), "Plant B");
     EXPECT_EQ(Item("CSV\\CSV_EXP_PLANT_ID"), "P1");
@@ -365,10 +370,11 @@ TEST_F(Advanced, APlantNameTypedWithoutLoadKeepsTheOldId) {
 TEST_F(Advanced, ThrottleOptionEnablesTheWaitAndMessageOptions) {
     CommonConfigAdvanced dialog(pw);  // the default: disabled
     auto controls = [&dialog] {
-        std::vector<QWidget*> w = {dialog.PollWaitFrame(),       dialog.txtPollWait(),
-                                   dialog.MsgBeforeFrame(),      dialog.MsgAfterFrame(),
-                                   dialog.optMsgBeforeEnabled(), dialog.optMsgBeforeDisabled(),
-                                   dialog.optMsgAfterEnabled(),  dialog.optMsgAfterDisabled()};
+        std::vector<QWidget*> w = {
+            Find<QGroupBox>(dialog, "PollWaitFrame"),          Find<QLineEdit>(dialog, "txtPollWait"),
+            Find<QGroupBox>(dialog, "MsgBeforeFrame"),         Find<QGroupBox>(dialog, "MsgAfterFrame"),
+            Find<QRadioButton>(dialog, "optMsgBeforeEnabled"), Find<QRadioButton>(dialog, "optMsgBeforeDisabled"),
+            Find<QRadioButton>(dialog, "optMsgAfterEnabled"),  Find<QRadioButton>(dialog, "optMsgAfterDisabled")};
         w.push_back(dialog.findChild<QLabel*>("lblEvery"));
         w.push_back(dialog.findChild<QLabel*>("lblMilliseconds"));
         return w;
@@ -376,11 +382,11 @@ TEST_F(Advanced, ThrottleOptionEnablesTheWaitAndMessageOptions) {
     const QColor boxColour = QApplication::palette().color(QPalette::Base);
     const QColor faceColour = QApplication::palette().color(QPalette::Button);
     for (QWidget* w : controls()) EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
-    EXPECT_EQ(dialog.txtPollWait()->palette().color(QPalette::Base), faceColour);
-    dialog.optThrottleEnabled()->click();
+    EXPECT_EQ(Find<QLineEdit>(dialog, "txtPollWait")->palette().color(QPalette::Base), faceColour);
+    Find<QRadioButton>(dialog, "optThrottleEnabled")->click();
     for (QWidget* w : controls()) EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
-    EXPECT_EQ(dialog.txtPollWait()->palette().color(QPalette::Base), boxColour);
-    dialog.optThrottleDisabled()->click();
+    EXPECT_EQ(Find<QLineEdit>(dialog, "txtPollWait")->palette().color(QPalette::Base), boxColour);
+    Find<QRadioButton>(dialog, "optThrottleDisabled")->click();
     for (QWidget* w : controls()) EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
 }
 
@@ -435,7 +441,7 @@ TEST_F(Advanced, ProtectionIsSwitchedOnlyThroughThePasswordDialogs) {
         Set(Path(ConfigProtection::kFlagKey), c.flagBefore);
         Set(Path(ConfigProtection::kPasswordKey), "60482");
         CommonConfigAdvanced dialog(pw);
-        dialog.o_protect_change()->setChecked(c.ticked);
+        Find<QCheckBox>(dialog, "o_protect_change")->setChecked(c.ticked);
         ModalActor actor(c.steps);
         EXPECT_TRUE(dialog.ApplySettings());
         QApplication::processEvents();
@@ -444,7 +450,7 @@ TEST_F(Advanced, ProtectionIsSwitchedOnlyThroughThePasswordDialogs) {
         EXPECT_EQ(Item(Path(ConfigProtection::kFlagKey)), c.flagAfter);
         EXPECT_EQ(Item(Path(ConfigProtection::kPasswordKey)), c.passwordAfter);
         // The box shows what was chosen, whatever the answer.
-        EXPECT_EQ(dialog.o_protect_change()->isChecked(), c.ticked);
+        EXPECT_EQ(Find<QCheckBox>(dialog, "o_protect_change")->isChecked(), c.ticked);
     }
 }
 
@@ -469,7 +475,7 @@ TEST_F(Advanced, SaveSettingsSavesOnlyWithTheRightPassword) {
         SCOPED_TRACE(c.name);
         const size_t seen = boxes.Boxes().size();
         CommonConfigAdvanced dialog(pw);
-        dialog.o_ntservice_name()->setText(QString::fromLatin1(c.name).replace(' ', '-'));
+        Find<QLineEdit>(dialog, "o_ntservice_name")->setText(QString::fromLatin1(c.name).replace(' ', '-'));
         ModalActor actor(c.steps);
         dialog.Action("save")->trigger();
         EXPECT_TRUE(actor.Done());
@@ -493,7 +499,7 @@ TEST_F(Advanced, ConfigureCachingOpensTheCacheDialogModally) {
         cache->setDays()->setText("21");
         cache->Action("check")->trigger();
     }});
-    dialog.LaunchCacheConfig()->click();
+    Find<QPushButton>(dialog, "LaunchCacheConfig")->click();
     EXPECT_EQ(actor.Seen(), std::vector<std::string>{"CommonTypeConfigCache"});
     EXPECT_EQ(Item("SOURCE\\CACHE\\LIMIT_BY_DAYS_SETPOINT"), "21");
     EXPECT_EQ(ConfigFile(), file);
@@ -516,13 +522,13 @@ TEST_F(Advanced, BrowseButtonsFillThePathsWithTheirSeparator) {
             files->setDirectory(QString::fromStdString(dir.file("out folder")));
             static_cast<QDialog*>(files)->accept();
         }});
-        dialog.btnOutCSVBrowse()->click();
+        Find<QPushButton>(dialog, "btnOutCSVBrowse")->click();
         EXPECT_TRUE(outFolder.Done());
-        EXPECT_EQ(dialog.txtOutputCSVPath()->text().toStdString(), dir.file("out folder") + "/");
+        EXPECT_EQ(Find<QLineEdit>(dialog, "txtOutputCSVPath")->text().toStdString(), dir.file("out folder") + "/");
     }
     {
         // The chosen file's name replaces the one there was.
-        dialog.txtInputCSVFilename()->setText("old.csv");
+        Find<QLineEdit>(dialog, "txtInputCSVFilename")->setText("old.csv");
         ModalActor inFile({[&](QWidget* w) {
             auto* files = qobject_cast<QFileDialog*>(w);
             ASSERT_NE(files, nullptr);
@@ -535,17 +541,17 @@ TEST_F(Advanced, BrowseButtonsFillThePathsWithTheirSeparator) {
             name->setText(QString::fromStdString(dir.file("lists/plant vars.csv")));
             static_cast<QDialog*>(files)->accept();
         }});
-        dialog.btnInCSVBrowse()->click();
+        Find<QPushButton>(dialog, "btnInCSVBrowse")->click();
         EXPECT_TRUE(inFile.Done());
-        EXPECT_EQ(dialog.txtInputCSVPath()->text().toStdString(), dir.file("lists") + "/");
-        EXPECT_EQ(dialog.txtInputCSVFilename()->text(), "plant vars.csv");
+        EXPECT_EQ(Find<QLineEdit>(dialog, "txtInputCSVPath")->text().toStdString(), dir.file("lists") + "/");
+        EXPECT_EQ(Find<QLineEdit>(dialog, "txtInputCSVFilename")->text(), "plant vars.csv");
     }
     {
         // Cancelled, nothing changes.
         ModalActor cancelled({[](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); }});
-        dialog.btnOutCSVBrowse()->click();
+        Find<QPushButton>(dialog, "btnOutCSVBrowse")->click();
         EXPECT_TRUE(cancelled.Done());
-        EXPECT_EQ(dialog.txtOutputCSVPath()->text().toStdString(), dir.file("out folder") + "/");
+        EXPECT_EQ(Find<QLineEdit>(dialog, "txtOutputCSVPath")->text().toStdString(), dir.file("out folder") + "/");
     }
     EXPECT_EQ(titles,
               (std::vector<std::string>{"Browse for the destination folder for the exported file", "Select Folder"}));
@@ -554,7 +560,7 @@ TEST_F(Advanced, BrowseButtonsFillThePathsWithTheirSeparator) {
 TEST_F(Advanced, CloseAppliesNothing) {
     CommonConfigAdvanced dialog(pw);
     dialog.show();
-    dialog.o_ntservice_name()->setText("other");
+    Find<QLineEdit>(dialog, "o_ntservice_name")->setText("other");
     dialog.Action("close")->trigger();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_FALSE(pw.gConfiguration.ChangeWasMade());
@@ -609,20 +615,23 @@ struct AdvancedCloud : SettingsDialogFixture {
     // Presses a cloud button: while the service answers, the buttons wait.
     // False when nothing was sent off (the apply before it was refused).
     bool PressAndWait(QPushButton* button) {
-        QSignalSpy finished(dialog.get(), &CommonConfigAdvanced::cloudFinished);
+        QSignalSpy finished(&Cloud(*dialog), &CloudConnectionPage::cloudFinished);
         button->click();
-        if (!dialog->CloudBusy()) return finished.count() > 0;
-        for (QPushButton* b : {dialog->btnLoadTennant(), dialog->btnTest()}) EXPECT_FALSE(b->isEnabled());
+        if (!Cloud(*dialog).CloudBusy()) return finished.count() > 0;
+        for (QPushButton* b : {Find<QPushButton>(*dialog, "btnLoadTennant"), Find<QPushButton>(*dialog, "btnTest")})
+            EXPECT_FALSE(b->isEnabled());
         for (const char* key : {"check", "save"}) EXPECT_FALSE(dialog->Action(key)->isEnabled());
         EXPECT_TRUE(finished.wait(60000));
-        EXPECT_FALSE(dialog->CloudBusy());
-        for (QPushButton* b : {dialog->btnLoadTennant(), dialog->btnTest()}) EXPECT_TRUE(b->isEnabled());
+        EXPECT_FALSE(Cloud(*dialog).CloudBusy());
+        for (QPushButton* b : {Find<QPushButton>(*dialog, "btnLoadTennant"), Find<QPushButton>(*dialog, "btnTest")})
+            EXPECT_TRUE(b->isEnabled());
         for (const char* key : {"check", "save"}) EXPECT_TRUE(dialog->Action(key)->isEnabled());
         return true;
     }
     QStringList Plants() const {
         QStringList names;
-        for (int i = 0; i < dialog->cboVESKPlant()->count(); ++i) names << dialog->cboVESKPlant()->itemText(i);
+        for (int i = 0; i < Find<QComboBox>(*dialog, "cboVESKPlant")->count(); ++i)
+            names << Find<QComboBox>(*dialog, "cboVESKPlant")->itemText(i);
         return names;
     }
 
@@ -633,23 +642,23 @@ struct AdvancedCloud : SettingsDialogFixture {
 };
 
 TEST_F(AdvancedCloud, LoadFillsThePlantsAndApplyStoresTheChosenId) {
-    ASSERT_TRUE(PressAndWait(dialog->btnLoadTennant()));
+    ASSERT_TRUE(PressAndWait(Find<QPushButton>(*dialog, "btnLoadTennant")));
     EXPECT_EQ(Prompts(), std::vector<std::string>{"Load Completed!"});
     EXPECT_EQ(server.Requests().size(), 3u);
     EXPECT_EQ(Plants(), (QStringList{"Plant A", "Plant B"}));
-    ASSERT_TRUE(dialog->CloudLists().has_value());
-    EXPECT_EQ(dialog->CloudLists()->TenantID, "ten-1");
+    ASSERT_TRUE(Cloud(*dialog).CloudLists().has_value());
+    EXPECT_EQ(Cloud(*dialog).CloudLists()->TenantID, "ten-1");
     // Loading changes no choice.
-    EXPECT_EQ(dialog->cboVESKPlant()->currentText(), "Plant A");
+    EXPECT_EQ(Find<QComboBox>(*dialog, "cboVESKPlant")->currentText(), "Plant A");
 
-    dialog->cboVESKPlant()->setCurrentIndex(1);
+    Find<QComboBox>(*dialog, "cboVESKPlant")->setCurrentIndex(1);
     dialog->Action("check")->trigger();
     EXPECT_EQ(Item("CSV\\CSV_EXP_PLANT"), "Plant B");
     EXPECT_EQ(Item("CSV\\CSV_EXP_PLANT_ID"), "P2");
     EXPECT_EQ(pw.gCsvExpPlantId, "P2");
 
     // A name the list does not hold keeps the id.
-    dialog->cboVESKPlant()->setEditText("Plant C");
+    Find<QComboBox>(*dialog, "cboVESKPlant")->setEditText("Plant C");
     dialog->Action("check")->trigger();
     EXPECT_EQ(Item("CSV\\CSV_EXP_PLANT"), "Plant C");
     EXPECT_EQ(Item("CSV\\CSV_EXP_PLANT_ID"), "P2");
@@ -658,12 +667,12 @@ TEST_F(AdvancedCloud, LoadFillsThePlantsAndApplyStoresTheChosenId) {
 TEST_F(AdvancedCloud, ARefusedLoginLoadsNothing) {
     Set("CSV\\CSV_EXP_PWD", ScramblePassword("wrong"));
     ApplyCsvSettings(pw);
-    ASSERT_TRUE(PressAndWait(dialog->btnLoadTennant()));
+    ASSERT_TRUE(PressAndWait(Find<QPushButton>(*dialog, "btnLoadTennant")));
     const auto prompts = Prompts();
     ASSERT_GE(prompts.size(), 2u);
     EXPECT_EQ(prompts.front().rfind("Login Failed\r\nReturn Status: 401: ", 0), 0u) << prompts.front();
     EXPECT_EQ(prompts.back(), "Error occured in GetUsers. Unable to load Operations!");
-    EXPECT_FALSE(dialog->CloudLists().has_value());
+    EXPECT_FALSE(Cloud(*dialog).CloudLists().has_value());
     EXPECT_TRUE(Plants().isEmpty());
     dialog->Action("check")->trigger();
     EXPECT_EQ(Item("CSV\\CSV_EXP_PLANT_ID"), "P1");
@@ -679,12 +688,12 @@ TEST_F(AdvancedCloud, TestConnectionAppliesThenLogsIn) {
     const std::vector<Case> cases = {
         {"right password", [](CommonConfigAdvanced&) {}, {"Successfully connected and logged into Nimbra ZEP DM"}, 1},
         {"typed password is applied first",
-         [](CommonConfigAdvanced& d) { d.txtVESKPwd()->setText("wrong"); },
+         [](CommonConfigAdvanced& d) { Find<QLineEdit>(d, "txtVESKPwd")->setText("wrong"); },
          {"Login Failed\r\nReturn Status: 401: error: invalid_grant\r\nerror_description: "
           "invalid_username_or_password\r\n"},
          1},
         {"apply refused",
-         [](CommonConfigAdvanced& d) { d.chkAutoUpload()->setChecked(true); },
+         [](CommonConfigAdvanced& d) { Find<QCheckBox>(d, "chkAutoUpload")->setChecked(true); },
          {"If Auto Uploading CSV file, Output to CSV must be checked!", "Unable to apply settings"},
          0},
     };
@@ -694,7 +703,7 @@ TEST_F(AdvancedCloud, TestConnectionAppliesThenLogsIn) {
         const size_t seenRequests = server.Requests().size();
         dialog = std::make_unique<CommonConfigAdvanced>(pw);
         c.edit(*dialog);
-        EXPECT_EQ(PressAndWait(dialog->btnTest()), c.requests > 0);
+        EXPECT_EQ(PressAndWait(Find<QPushButton>(*dialog, "btnTest")), c.requests > 0);
         const auto prompts = Prompts();
         EXPECT_EQ(std::vector<std::string>(prompts.begin() + static_cast<long>(seenBoxes), prompts.end()), c.prompts);
         EXPECT_EQ(server.Requests().size() - seenRequests, c.requests);
@@ -703,8 +712,8 @@ TEST_F(AdvancedCloud, TestConnectionAppliesThenLogsIn) {
 
 // The dialog closed and released while a Load is under way waits for its answer.
 TEST_F(AdvancedCloud, ReleasingTheDialogDuringALoadWaitsForIt) {
-    dialog->btnLoadTennant()->click();
-    ASSERT_TRUE(dialog->CloudBusy());
+    Find<QPushButton>(*dialog, "btnLoadTennant")->click();
+    ASSERT_TRUE(Cloud(*dialog).CloudBusy());
     dialog->Action("close")->trigger();
     dialog.reset();
     EXPECT_EQ(Prompts(), std::vector<std::string>{"Load Completed!"});

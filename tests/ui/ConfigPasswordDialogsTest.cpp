@@ -19,15 +19,16 @@ TEST_F(ConfigPasswordDialogs, FieldsShowBarsAndTakeFiftyCharacters) {
     CommonAskForConfigPassword ask(pw);
     CommonChangeConfigPassword change(pw);
     EXPECT_EQ(ask.windowTitle(), "Configuration is password protected");
-    EXPECT_EQ(ask.Label1()->text(),
+    EXPECT_EQ(Find<QLabel>(ask, "Label1")->text(),
               "You must provide current password in order to save any changes to the current configuration.");
     EXPECT_EQ(change.windowTitle(), "Change Configuration Protection Password");
-    EXPECT_EQ(change.Label1()->text(), "NOTE: Default current password is '60482'");
+    EXPECT_EQ(Find<QLabel>(change, "Label1")->text(), "NOTE: Default current password is '60482'");
     QStringList frames;
     for (auto* f : change.findChildren<QGroupBox*>()) frames << f->title();
     frames.sort();
     EXPECT_EQ(frames, (QStringList{"Confirm Password", "Current Password", "New Password", "Password"}));
-    for (QLineEdit* field : {ask.pOld(), change.pOld(), change.pNew1(), change.pnew2()}) {
+    for (QLineEdit* field : {Find<QLineEdit>(ask, "pOld"), Find<QLineEdit>(change, "pOld"),
+                             Find<QLineEdit>(change, "pNew1"), Find<QLineEdit>(change, "pnew2")}) {
         QTest::keyClicks(field, QString(60, QLatin1Char('x')));
         EXPECT_EQ(field->text().size(), 50) << field->objectName().toStdString();
         EXPECT_EQ(field->displayText(), QString(50, QLatin1Char('|'))) << field->objectName().toStdString();
@@ -54,8 +55,8 @@ TEST_F(ConfigPasswordDialogs, AskAcceptsOnlyTheStoredPasswordExactly) {
         const size_t before = boxes.Boxes().size();
         CommonAskForConfigPassword dialog(pw);
         dialog.show();
-        QTest::keyClicks(dialog.pOld(), QString::fromLatin1(c.typed));
-        dialog.btnOK()->click();
+        QTest::keyClicks(Find<QLineEdit>(dialog, "pOld"), QString::fromLatin1(c.typed));
+        Find<QPushButton>(dialog, "btnOK")->click();
         EXPECT_FALSE(dialog.CancelPressed());
         EXPECT_EQ(dialog.isVisible(), !c.accepted);
         const auto shown = boxes.Boxes();
@@ -68,8 +69,8 @@ TEST_F(ConfigPasswordDialogs, AskAcceptsOnlyTheStoredPasswordExactly) {
             EXPECT_EQ(shown.back().title, "Invalid Password");
             EXPECT_EQ(shown.back().style, 48);
             // The typed text stays for another try; Cancel then ends the dialog.
-            EXPECT_EQ(dialog.pOld()->text(), QString::fromLatin1(c.typed));
-            dialog.btnCancel()->click();
+            EXPECT_EQ(Find<QLineEdit>(dialog, "pOld")->text(), QString::fromLatin1(c.typed));
+            Find<QPushButton>(dialog, "btnCancel")->click();
             EXPECT_TRUE(dialog.CancelPressed());
             EXPECT_FALSE(dialog.isVisible());
         }
@@ -99,10 +100,10 @@ TEST_F(ConfigPasswordDialogs, ChangeChecksCurrentThenMatchThenLength) {
         const size_t before = boxes.Boxes().size();
         CommonChangeConfigPassword dialog(pw);
         dialog.show();
-        QTest::keyClicks(dialog.pOld(), QString::fromLatin1(c.old));
-        QTest::keyClicks(dialog.pNew1(), QString::fromLatin1(c.new1));
-        QTest::keyClicks(dialog.pnew2(), QString::fromLatin1(c.new2));
-        dialog.btnOK()->click();
+        QTest::keyClicks(Find<QLineEdit>(dialog, "pOld"), QString::fromLatin1(c.old));
+        QTest::keyClicks(Find<QLineEdit>(dialog, "pNew1"), QString::fromLatin1(c.new1));
+        QTest::keyClicks(Find<QLineEdit>(dialog, "pnew2"), QString::fromLatin1(c.new2));
+        Find<QPushButton>(dialog, "btnOK")->click();
         EXPECT_FALSE(dialog.CancelPressed());
         const auto shown = boxes.Boxes();
         if (!c.refusal) {
@@ -115,8 +116,8 @@ TEST_F(ConfigPasswordDialogs, ChangeChecksCurrentThenMatchThenLength) {
             EXPECT_EQ(shown.back().prompt, c.refusal);
             EXPECT_EQ(shown.back().title, "Unable to change password");
             EXPECT_EQ(shown.back().style, 48);
-            EXPECT_EQ(dialog.pNew1()->text(), QString::fromLatin1(c.new1));
-            EXPECT_EQ(dialog.pnew2()->text(), QString::fromLatin1(c.new2));
+            EXPECT_EQ(Find<QLineEdit>(dialog, "pNew1")->text(), QString::fromLatin1(c.new1));
+            EXPECT_EQ(Find<QLineEdit>(dialog, "pnew2")->text(), QString::fromLatin1(c.new2));
         }
     }
     // The dialogs never write the configuration themselves.

@@ -26,6 +26,7 @@
 #include "support/ProcessFixture.h"
 #include "ui/CustomConfig.h"
 #include "ui/GuiTestSupport.h"
+#include "ui/SourceFilesPage.h"
 #include "ui/frmSelectColumn.h"
 
 namespace {
@@ -50,6 +51,9 @@ frmSelectColumn* PickerOf(QWidget* w) {
     }
     return picker;
 }
+
+// The page of the data files, which runs the folder test and asks for folders.
+SourceFilesPage& Files(const CustomConfig& d) { return *Find<SourceFilesPage>(d, "SourceFilesPage"); }
 
 // Leaving a box for another of the dialog's controls.
 void Leave(QWidget* box) {
@@ -109,49 +113,49 @@ TEST_F(SourceDialog, LoadingShowsTheStoredSettingsAsTheControlsHoldThem) {
           {"X27350\\ARCHIVE_DATA_PATH", "C:\\"},
           {"X27350\\SOURCE_FILE_MASK", "  *.txt "}},
          [](CustomConfig& d) {
-             EXPECT_EQ(d.txtSourceFolder()->text(), "/data/scada/");
-             EXPECT_EQ(d.txtArchiveFolder()->text(), "C:\\");
-             EXPECT_EQ(d.cmbFileExtension()->currentText(), "*.txt");
+             EXPECT_EQ(Find<QLineEdit>(d, "txtSourceFolder")->text(), "/data/scada/");
+             EXPECT_EQ(Find<QLineEdit>(d, "txtArchiveFolder")->text(), "C:\\");
+             EXPECT_EQ(Find<QComboBox>(d, "cmbFileExtension")->currentText(), "*.txt");
          }},
         {"a comma with blanks is the comma; anything else the tab",
          {{"X27350\\DATA_DELIMITER", " , "}},
-         [](CustomConfig& d) { EXPECT_EQ(d.cmbDataDelimiter()->currentIndex(), 0); }},
+         [](CustomConfig& d) { EXPECT_EQ(Find<QComboBox>(d, "cmbDataDelimiter")->currentIndex(), 0); }},
         {"a semicolon reads as the tab",
          {{"X27350\\DATA_DELIMITER", ";"}},
-         [](CustomConfig& d) { EXPECT_EQ(d.cmbDataDelimiter()->currentIndex(), 1); }},
+         [](CustomConfig& d) { EXPECT_EQ(Find<QComboBox>(d, "cmbDataDelimiter")->currentIndex(), 1); }},
         {"delete chosen: its day box only",
          {{"X27350\\REMOVE_SOURCEFILE", " true "}, {"X27350\\ARCHIVE", "FALSE"}, {"X27350\\DAYS_TO_REMOVE_FILES", "x"}},
          [](CustomConfig& d) {
-             EXPECT_TRUE(d.optRemoveSource()->isChecked());
-             EXPECT_TRUE(d.txtDaysToRemoveFiles()->isEnabled());
-             EXPECT_FALSE(d.txtDaysToArchiveFiles()->isEnabled());
-             EXPECT_FALSE(d.txtArchiveFolder()->isEnabled());
-             EXPECT_FALSE(d.btnArchiveBrowse()->isEnabled());
-             EXPECT_EQ(d.txtDaysToRemoveFiles()->text(), "30");
+             EXPECT_TRUE(Find<QRadioButton>(d, "optRemoveSource")->isChecked());
+             EXPECT_TRUE(Find<QLineEdit>(d, "txtDaysToRemoveFiles")->isEnabled());
+             EXPECT_FALSE(Find<QLineEdit>(d, "txtDaysToArchiveFiles")->isEnabled());
+             EXPECT_FALSE(Find<QLineEdit>(d, "txtArchiveFolder")->isEnabled());
+             EXPECT_FALSE(Find<QPushButton>(d, "btnArchiveBrowse")->isEnabled());
+             EXPECT_EQ(Find<QLineEdit>(d, "txtDaysToRemoveFiles")->text(), "30");
          }},
         {"both on (the defaults) shows archiving",
          {{"X27350\\REMOVE_SOURCEFILE", "TRUE"}, {"X27350\\ARCHIVE", "TRUE"}, {"X27350\\DAYS_TO_ARCHIVE", "45"}},
          [](CustomConfig& d) {
-             EXPECT_TRUE(d.optArchiveSource()->isChecked());
-             EXPECT_FALSE(d.optRemoveSource()->isChecked());
-             EXPECT_TRUE(d.txtDaysToArchiveFiles()->isEnabled());
-             EXPECT_TRUE(d.txtArchiveFolder()->isEnabled());
-             EXPECT_FALSE(d.txtDaysToRemoveFiles()->isEnabled());
-             EXPECT_EQ(d.txtDaysToArchiveFiles()->text(), "45");
+             EXPECT_TRUE(Find<QRadioButton>(d, "optArchiveSource")->isChecked());
+             EXPECT_FALSE(Find<QRadioButton>(d, "optRemoveSource")->isChecked());
+             EXPECT_TRUE(Find<QLineEdit>(d, "txtDaysToArchiveFiles")->isEnabled());
+             EXPECT_TRUE(Find<QLineEdit>(d, "txtArchiveFolder")->isEnabled());
+             EXPECT_FALSE(Find<QLineEdit>(d, "txtDaysToRemoveFiles")->isEnabled());
+             EXPECT_EQ(Find<QLineEdit>(d, "txtDaysToArchiveFiles")->text(), "45");
          }},
         {"neither on stays neither",
          {{"X27350\\REMOVE_SOURCEFILE", "FALSE"}, {"X27350\\ARCHIVE", "FALSE"}},
          [](CustomConfig& d) {
-             EXPECT_FALSE(d.optArchiveSource()->isChecked());
-             EXPECT_FALSE(d.optRemoveSource()->isChecked());
-             EXPECT_FALSE(d.txtDaysToArchiveFiles()->isEnabled());
-             EXPECT_FALSE(d.txtDaysToRemoveFiles()->isEnabled());
+             EXPECT_FALSE(Find<QRadioButton>(d, "optArchiveSource")->isChecked());
+             EXPECT_FALSE(Find<QRadioButton>(d, "optRemoveSource")->isChecked());
+             EXPECT_FALSE(Find<QLineEdit>(d, "txtDaysToArchiveFiles")->isEnabled());
+             EXPECT_FALSE(Find<QLineEdit>(d, "txtDaysToRemoveFiles")->isEnabled());
          }},
         {"sort and search-all only for exactly TRUE",
          {{"X27350\\SORTED_ARRAY", "true"}, {"X27350\\SEARCH_ALL_FILES_4_TAGS", "True"}},
          [](CustomConfig& d) {
-             EXPECT_FALSE(d.chkSortArray()->isChecked());
-             EXPECT_TRUE(d.optDisableAllFiles()->isChecked());
+             EXPECT_FALSE(Find<QCheckBox>(d, "chkSortArray")->isChecked());
+             EXPECT_TRUE(Find<QRadioButton>(d, "optDisableAllFiles")->isChecked());
          }},
         {"one date-time column disables the time frame; narrow enables its frame",
          {{"X27350\\DATA\\DATETIMEONECOLUMN", "1"},
@@ -159,27 +163,27 @@ TEST_F(SourceDialog, LoadingShowsTheStoredSettingsAsTheControlsHoldThem) {
           {"X27350\\DATA\\RESULT_COL", "4"},
           {"X27350\\DATA\\TAG_COL", "3"}},
          [](CustomConfig& d) {
-             EXPECT_TRUE(d.optDateOneColumn()->isChecked());
-             EXPECT_FALSE(d.frmTime()->isEnabled());
-             EXPECT_TRUE(d.optNarrow()->isChecked());
-             EXPECT_TRUE(d.frmNarrowMap()->isEnabled());
-             EXPECT_EQ(d.txtResult_Col()->text(), "4");
-             EXPECT_EQ(d.txtTag_Col()->text(), "3");
+             EXPECT_TRUE(Find<QRadioButton>(d, "optDateOneColumn")->isChecked());
+             EXPECT_FALSE(Find<QFrame>(d, "frmTime")->isEnabled());
+             EXPECT_TRUE(Find<QRadioButton>(d, "optNarrow")->isChecked());
+             EXPECT_TRUE(Find<QGroupBox>(d, "frmNarrowMap")->isEnabled());
+             EXPECT_EQ(Find<QLineEdit>(d, "txtResult_Col")->text(), "4");
+             EXPECT_EQ(Find<QLineEdit>(d, "txtTag_Col")->text(), "3");
          }},
         {"wide: the narrow frame is off but holds the columns",
          {{"X27350\\SOURCE_DATA_FORMAT", "WIDE"}, {"X27350\\DATA\\RESULT_COL", "7"}},
          [](CustomConfig& d) {
-             EXPECT_TRUE(d.optWide()->isChecked());
-             EXPECT_FALSE(d.frmNarrowMap()->isEnabled());
-             EXPECT_EQ(d.txtResult_Col()->text(), "7");
-             EXPECT_TRUE(d.frmTime()->isEnabled());
-             EXPECT_EQ(d.txtTime_Col()->text(), "2");
+             EXPECT_TRUE(Find<QRadioButton>(d, "optWide")->isChecked());
+             EXPECT_FALSE(Find<QGroupBox>(d, "frmNarrowMap")->isEnabled());
+             EXPECT_EQ(Find<QLineEdit>(d, "txtResult_Col")->text(), "7");
+             EXPECT_TRUE(Find<QFrame>(d, "frmTime")->isEnabled());
+             EXPECT_EQ(Find<QLineEdit>(d, "txtTime_Col")->text(), "2");
          }},
         {"header rows: the flag converted, the number only when numeric",
          {{"X27350\\HEADER_ROW_EXISTS", "0"}, {"X27350\\NUMBER_HEADER_ROWS", "many"}},
          [](CustomConfig& d) {
-             EXPECT_FALSE(d.chkHeaderRowExists()->isChecked());
-             EXPECT_EQ(d.txtNumberHeaderRows()->text(), "1");
+             EXPECT_FALSE(Find<QCheckBox>(d, "chkHeaderRowExists")->isChecked());
+             EXPECT_EQ(Find<QLineEdit>(d, "txtNumberHeaderRows")->text(), "1");
          }},
     };
     for (const Case& c : cases) {
@@ -201,7 +205,7 @@ TEST(SourceDialogWithoutSourceKeys, SaysTheLoadFailedAndRefusesToApply) {
     CustomConfig d(pw);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].prompt, "Failed to refresh UI from CONFIG");
-    Type(d.txtSourceFolder(), "/data/scada");
+    Type(Find<QLineEdit>(d, "txtSourceFolder"), "/data/scada");
     d.Action("check")->trigger();
     ASSERT_EQ(boxes.Boxes().size(), 2u);
     EXPECT_EQ(boxes.Boxes()[1].prompt, "Unable to apply settings");
@@ -209,24 +213,24 @@ TEST(SourceDialogWithoutSourceKeys, SaysTheLoadFailedAndRefusesToApply) {
 
 TEST_F(SourceDialog, OptionsEnableTheirBoxes) {
     auto d = Open();
-    d->optArchiveSource()->click();
-    EXPECT_TRUE(d->txtDaysToArchiveFiles()->isEnabled());
-    EXPECT_TRUE(d->txtArchiveFolder()->isEnabled());
-    EXPECT_TRUE(d->btnArchiveBrowse()->isEnabled());
-    EXPECT_FALSE(d->txtDaysToRemoveFiles()->isEnabled());
-    d->optRemoveSource()->click();
-    EXPECT_FALSE(d->optArchiveSource()->isChecked());
-    EXPECT_FALSE(d->txtDaysToArchiveFiles()->isEnabled());
-    EXPECT_FALSE(d->txtArchiveFolder()->isEnabled());
-    EXPECT_TRUE(d->txtDaysToRemoveFiles()->isEnabled());
-    d->optDateOneColumn()->click();
-    EXPECT_FALSE(d->frmTime()->isEnabled());
-    d->optDateTwoColumns()->click();
-    EXPECT_TRUE(d->frmTime()->isEnabled());
-    d->optNarrow()->click();
-    EXPECT_TRUE(d->frmNarrowMap()->isEnabled());
-    d->optWide()->click();
-    EXPECT_FALSE(d->frmNarrowMap()->isEnabled());
+    Find<QRadioButton>(*d, "optArchiveSource")->click();
+    EXPECT_TRUE(Find<QLineEdit>(*d, "txtDaysToArchiveFiles")->isEnabled());
+    EXPECT_TRUE(Find<QLineEdit>(*d, "txtArchiveFolder")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>(*d, "btnArchiveBrowse")->isEnabled());
+    EXPECT_FALSE(Find<QLineEdit>(*d, "txtDaysToRemoveFiles")->isEnabled());
+    Find<QRadioButton>(*d, "optRemoveSource")->click();
+    EXPECT_FALSE(Find<QRadioButton>(*d, "optArchiveSource")->isChecked());
+    EXPECT_FALSE(Find<QLineEdit>(*d, "txtDaysToArchiveFiles")->isEnabled());
+    EXPECT_FALSE(Find<QLineEdit>(*d, "txtArchiveFolder")->isEnabled());
+    EXPECT_TRUE(Find<QLineEdit>(*d, "txtDaysToRemoveFiles")->isEnabled());
+    Find<QRadioButton>(*d, "optDateOneColumn")->click();
+    EXPECT_FALSE(Find<QFrame>(*d, "frmTime")->isEnabled());
+    Find<QRadioButton>(*d, "optDateTwoColumns")->click();
+    EXPECT_TRUE(Find<QFrame>(*d, "frmTime")->isEnabled());
+    Find<QRadioButton>(*d, "optNarrow")->click();
+    EXPECT_TRUE(Find<QGroupBox>(*d, "frmNarrowMap")->isEnabled());
+    Find<QRadioButton>(*d, "optWide")->click();
+    EXPECT_FALSE(Find<QGroupBox>(*d, "frmNarrowMap")->isEnabled());
 }
 
 TEST_F(SourceDialog, LeavingADayBoxKeepsItsCountWithinItsRange) {
@@ -249,8 +253,9 @@ TEST_F(SourceDialog, LeavingADayBoxKeepsItsCountWithinItsRange) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.archive ? "archive " : "delete ") + c.typed);
         auto d = Open();
-        (c.archive ? d->optArchiveSource() : d->optRemoveSource())->click();
-        QLineEdit* box = c.archive ? d->txtDaysToArchiveFiles() : d->txtDaysToRemoveFiles();
+        (c.archive ? Find<QRadioButton>(*d, "optArchiveSource") : Find<QRadioButton>(*d, "optRemoveSource"))->click();
+        QLineEdit* box =
+            c.archive ? Find<QLineEdit>(*d, "txtDaysToArchiveFiles") : Find<QLineEdit>(*d, "txtDaysToRemoveFiles");
         Type(box, c.typed);
         const std::size_t before = boxes.Boxes().size();
         Leave(box);
@@ -279,29 +284,29 @@ TEST_F(SourceDialog, ApplyChecksAndStoresInOrderStoppingAtTheFirstFailure) {
     const std::vector<Case> cases = {
         {"a mask typed in lower case is stored as typed",
          [](CustomConfig& d) {
-             d.cmbFileExtension()->lineEdit()->clear();
-             QTest::keyClicks(d.cmbFileExtension()->lineEdit(), "*.txt");
+             Find<QComboBox>(d, "cmbFileExtension")->lineEdit()->clear();
+             QTest::keyClicks(Find<QComboBox>(d, "cmbFileExtension")->lineEdit(), "*.txt");
          },
          true,
          {},
          {{"X27350\\SOURCE_FILE_MASK", "*.txt"}},
          {}},
         {"the import folder gains its separator",
-         [](CustomConfig& d) { Type(d.txtSourceFolder(), "/data/scada"); },
+         [](CustomConfig& d) { Type(Find<QLineEdit>(d, "txtSourceFolder"), "/data/scada"); },
          true,
          {},
          {{"X27350\\SOURCE_DATA_PATH", "/data/scada/"}},
          {}},
         {"a blank import folder stops the apply before anything is stored",
-         [](CustomConfig& d) { Type(d.txtSourceFolder(), "   "); },
+         [](CustomConfig& d) { Type(Find<QLineEdit>(d, "txtSourceFolder"), "   "); },
          false,
          {"Error, must specify Import Folder"},
          {},
          {"X27350\\SOURCE_DATA_PATH", "X27350\\ARCHIVE_DATA_PATH", "X27350\\SOURCE_FILE_MASK"}},
         {"archiving without an archive folder stops after the import folder",
          [](CustomConfig& d) {
-             d.optArchiveSource()->click();
-             Type(d.txtArchiveFolder(), " ");
+             Find<QRadioButton>(d, "optArchiveSource")->click();
+             Type(Find<QLineEdit>(d, "txtArchiveFolder"), " ");
          },
          false,
          {"Error, must specify Archive Folder"},
@@ -309,8 +314,8 @@ TEST_F(SourceDialog, ApplyChecksAndStoresInOrderStoppingAtTheFirstFailure) {
          {"X27350\\ARCHIVE_DATA_PATH", "X27350\\SOURCE_FILE_MASK", "X27350\\ARCHIVE"}},
         {"deleting needs no archive folder; the folder is stored all the same",
          [](CustomConfig& d) {
-             d.optRemoveSource()->click();
-             Type(d.txtArchiveFolder(), "");
+             Find<QRadioButton>(d, "optRemoveSource")->click();
+             Type(Find<QLineEdit>(d, "txtArchiveFolder"), "");
          },
          true,
          {},
@@ -318,14 +323,14 @@ TEST_F(SourceDialog, ApplyChecksAndStoresInOrderStoppingAtTheFirstFailure) {
          {}},
         {"tab, search-all, narrow, sort and the day counts",
          [](CustomConfig& d) {
-             d.cmbDataDelimiter()->setCurrentIndex(1);
-             d.optSearchAllFiles()->click();
-             d.optNarrow()->click();
-             d.chkSortArray()->click();
-             d.optArchiveSource()->click();
-             Type(d.txtDaysToArchiveFiles(), "90");
-             Type(d.txtResult_Col(), "4");
-             Type(d.txtTag_Col(), " 3 ");
+             Find<QComboBox>(d, "cmbDataDelimiter")->setCurrentIndex(1);
+             Find<QRadioButton>(d, "optSearchAllFiles")->click();
+             Find<QRadioButton>(d, "optNarrow")->click();
+             Find<QCheckBox>(d, "chkSortArray")->click();
+             Find<QRadioButton>(d, "optArchiveSource")->click();
+             Type(Find<QLineEdit>(d, "txtDaysToArchiveFiles"), "90");
+             Type(Find<QLineEdit>(d, "txtResult_Col"), "4");
+             Type(Find<QLineEdit>(d, "txtTag_Col"), " 3 ");
          },
          true,
          {},
@@ -340,15 +345,16 @@ TEST_F(SourceDialog, ApplyChecksAndStoresInOrderStoppingAtTheFirstFailure) {
           {"X27350\\DATA\\TAG_COL", "3"}},
          {}},
         {"a day count typed but not left is held to its range",
-         [](CustomConfig& d) { Type(d.txtDaysToRemoveFiles(), "3"); },
+         [](CustomConfig& d) { Type(Find<QLineEdit>(d, "txtDaysToRemoveFiles"), "3"); },
          true,
          {"Days cannot be less than 7.\r\rSetting value to 7 days"},
          {{"X27350\\DAYS_TO_REMOVE_FILES", "7"}},
          {}},
         {"header rows checked with text that is no number store 1",
          [](CustomConfig& d) {
-             if (!d.chkHeaderRowExists()->isChecked()) d.chkHeaderRowExists()->click();
-             Type(d.txtNumberHeaderRows(), "abc");
+             if (!Find<QCheckBox>(d, "chkHeaderRowExists")->isChecked())
+                 Find<QCheckBox>(d, "chkHeaderRowExists")->click();
+             Type(Find<QLineEdit>(d, "txtNumberHeaderRows"), "abc");
          },
          true,
          {},
@@ -356,50 +362,50 @@ TEST_F(SourceDialog, ApplyChecksAndStoresInOrderStoppingAtTheFirstFailure) {
          {}},
         {"header rows unchecked: the number is not stored",
          [](CustomConfig& d) {
-             d.chkHeaderRowExists()->click();
-             Type(d.txtNumberHeaderRows(), "4");
+             Find<QCheckBox>(d, "chkHeaderRowExists")->click();
+             Type(Find<QLineEdit>(d, "txtNumberHeaderRows"), "4");
          },
          true,
          {},
          {{"X27350\\HEADER_ROW_EXISTS", "FALSE"}},
          {"X27350\\NUMBER_HEADER_ROWS"}},
         {"date column 0",
-         [](CustomConfig& d) { Type(d.txtDate_Col(), "0"); },
+         [](CustomConfig& d) { Type(Find<QLineEdit>(d, "txtDate_Col"), "0"); },
          false,
          {"Error, DATE column cannot be less than 1"},
          {{"X27350\\SOURCE_FILE_MASK", "*.CSV"}, {"X27350\\SORTED_ARRAY", "FALSE"}},
          {"X27350\\DATA\\DATE_COL", "X27350\\DATA\\DATETIMEONECOLUMN", "X27350\\DATA\\TIME_COL"}},
         {"date column x",
-         [](CustomConfig& d) { Type(d.txtDate_Col(), "x"); },
+         [](CustomConfig& d) { Type(Find<QLineEdit>(d, "txtDate_Col"), "x"); },
          false,
          {"Error, DATE column must be numeric greater than 1"},
          {},
          {"X27350\\DATA\\DATE_COL", "X27350\\DATA\\DATETIMEONECOLUMN"}},
         {"column 1 is accepted",
          [](CustomConfig& d) {
-             Type(d.txtDate_Col(), "1");
-             Type(d.txtTime_Col(), "1");
+             Type(Find<QLineEdit>(d, "txtDate_Col"), "1");
+             Type(Find<QLineEdit>(d, "txtTime_Col"), "1");
          },
          true,
          {},
          {{"X27350\\DATA\\DATE_COL", "1"}, {"X27350\\DATA\\TIME_COL", "1"}},
          {}},
         {"time column 0 with two columns",
-         [](CustomConfig& d) { Type(d.txtTime_Col(), "0"); },
+         [](CustomConfig& d) { Type(Find<QLineEdit>(d, "txtTime_Col"), "0"); },
          false,
          {"Error, TIME column cannot be less than 1"},
          {{"X27350\\DATA\\DATE_COL", "1"}, {"X27350\\DATA\\DATETIMEONECOLUMN", "FALSE"}},
          {"X27350\\DATA\\TIME_COL"}},
         {"time column q with two columns",
-         [](CustomConfig& d) { Type(d.txtTime_Col(), "q"); },
+         [](CustomConfig& d) { Type(Find<QLineEdit>(d, "txtTime_Col"), "q"); },
          false,
          {"Error, TIME column must be numeric greater than 1"},
          {},
          {"X27350\\DATA\\TIME_COL"}},
         {"one column: the time column is neither checked nor stored",
          [](CustomConfig& d) {
-             d.optDateOneColumn()->click();
-             Type(d.txtTime_Col(), "q");
+             Find<QRadioButton>(d, "optDateOneColumn")->click();
+             Type(Find<QLineEdit>(d, "txtTime_Col"), "q");
          },
          true,
          {},
@@ -407,8 +413,8 @@ TEST_F(SourceDialog, ApplyChecksAndStoresInOrderStoppingAtTheFirstFailure) {
          {"X27350\\DATA\\TIME_COL"}},
         {"wide: result and tag columns are neither checked nor stored",
          [](CustomConfig& d) {
-             Type(d.txtResult_Col(), "zz");
-             Type(d.txtTag_Col(), "");
+             Type(Find<QLineEdit>(d, "txtResult_Col"), "zz");
+             Type(Find<QLineEdit>(d, "txtTag_Col"), "");
          },
          true,
          {},
@@ -416,8 +422,8 @@ TEST_F(SourceDialog, ApplyChecksAndStoresInOrderStoppingAtTheFirstFailure) {
          {"X27350\\DATA\\RESULT_COL", "X27350\\DATA\\TAG_COL"}},
         {"narrow: a result column that is no number",
          [](CustomConfig& d) {
-             d.optNarrow()->click();
-             Type(d.txtResult_Col(), "zz");
+             Find<QRadioButton>(d, "optNarrow")->click();
+             Type(Find<QLineEdit>(d, "txtResult_Col"), "zz");
          },
          false,
          {"Error, RESULT column must be numeric"},
@@ -425,9 +431,9 @@ TEST_F(SourceDialog, ApplyChecksAndStoresInOrderStoppingAtTheFirstFailure) {
          {"X27350\\DATA\\RESULT_COL", "X27350\\DATA\\TAG_COL"}},
         {"narrow: a tag column that is no number, after the result column",
          [](CustomConfig& d) {
-             d.optNarrow()->click();
-             Type(d.txtResult_Col(), "5");
-             Type(d.txtTag_Col(), "tag");
+             Find<QRadioButton>(d, "optNarrow")->click();
+             Type(Find<QLineEdit>(d, "txtResult_Col"), "5");
+             Type(Find<QLineEdit>(d, "txtTag_Col"), "tag");
          },
          false,
          {"Error, TAG column must be numeric"},
@@ -438,7 +444,7 @@ TEST_F(SourceDialog, ApplyChecksAndStoresInOrderStoppingAtTheFirstFailure) {
         SCOPED_TRACE(c.name);
         auto d = Open();
         for (const std::string& key : c.untouched) pw.gConfiguration.setItem(key, "unchanged");
-        d->lblstatus2()->setText("before");
+        Find<QLabel>(*d, "lblstatus2")->setText("before");
         c.edit(*d);
         const std::size_t before = boxes.Boxes().size();
         d->Action("check")->trigger();
@@ -446,7 +452,7 @@ TEST_F(SourceDialog, ApplyChecksAndStoresInOrderStoppingAtTheFirstFailure) {
         if (!c.applied) messages.push_back("Unable to apply settings");
         const auto all = Prompts();
         EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()), messages);
-        EXPECT_EQ(d->lblstatus2()->text(), c.applied ? "Settings Applied" : "before");
+        EXPECT_EQ(Find<QLabel>(*d, "lblstatus2")->text(), c.applied ? "Settings Applied" : "before");
         for (const auto& [key, value] : c.stored) EXPECT_EQ(Item(key), value) << key;
         for (const std::string& key : c.untouched) EXPECT_EQ(Item(key), "unchanged") << key;
         Restore();
@@ -456,13 +462,13 @@ TEST_F(SourceDialog, ApplyChecksAndStoresInOrderStoppingAtTheFirstFailure) {
 TEST_F(SourceDialog, AFailedCheckPutsTheFocusOnItsBoxOnItsTab) {
     auto d = Open();
     QApplication::setActiveWindow(d.get());
-    Type(d->txtDate_Col(), "x");
-    EXPECT_EQ(d->tabs()->currentIndex(), 0);
+    Type(Find<QLineEdit>(*d, "txtDate_Col"), "x");
+    EXPECT_EQ(Find<QTabWidget>(*d, "tabs")->currentIndex(), 0);
     d->Action("check")->trigger();
-    EXPECT_EQ(d->tabs()->currentIndex(), 1);
-    EXPECT_TRUE(WaitUntil([&] { return d->txtDate_Col()->hasFocus(); }, 5000));
+    EXPECT_EQ(Find<QTabWidget>(*d, "tabs")->currentIndex(), 1);
+    EXPECT_TRUE(WaitUntil([&] { return Find<QLineEdit>(*d, "txtDate_Col")->hasFocus(); }, 5000));
     // Moving to the tab for the refusal opened no data file.
-    EXPECT_EQ(d->lblstatus2()->text(), "");
+    EXPECT_EQ(Find<QLabel>(*d, "lblstatus2")->text(), "");
 }
 
 TEST_F(SourceDialog, NeitherArchivingNorDeletingStaysSoWhenApplied) {
@@ -471,31 +477,31 @@ TEST_F(SourceDialog, NeitherArchivingNorDeletingStaysSoWhenApplied) {
     d->Action("check")->trigger();
     EXPECT_EQ(Item("X27350\\ARCHIVE"), "FALSE");
     EXPECT_EQ(Item("X27350\\REMOVE_SOURCEFILE"), "FALSE");
-    EXPECT_EQ(d->lblstatus2()->text(), "Settings Applied");
+    EXPECT_EQ(Find<QLabel>(*d, "lblstatus2")->text(), "Settings Applied");
 }
 
 TEST_F(SourceDialog, SaveWritesTheFileAndSaysSoOnlyWhenItDid) {
     pw.gConfiguration.path(dir.file("x27350.xml"));
     auto d = Open();
-    Type(d->txtDate_Col(), "3");
+    Type(Find<QLineEdit>(*d, "txtDate_Col"), "3");
     d->Action("save")->trigger();
     ASSERT_EQ(Prompts(), std::vector<std::string>{"Saved successfully"});
     EXPECT_EQ(boxes.Boxes().back().style, MsgBox::Information);
-    EXPECT_EQ(d->lblstatus2()->text(), "Settings Applied and Saved");
+    EXPECT_EQ(Find<QLabel>(*d, "lblstatus2")->text(), "Settings Applied and Saved");
     EXPECT_NE(ReadText(dir.file("x27350.xml")).find("<DATE_COL>3</DATE_COL>"), std::string::npos);
 
     // A file that cannot be written: the values stay applied, the status line says no more.
     pw.gConfiguration.path(dir.file("missing/x27350.xml"));
-    Type(d->txtDate_Col(), "4");
+    Type(Find<QLineEdit>(*d, "txtDate_Col"), "4");
     d->Action("save")->trigger();
     EXPECT_EQ(Prompts().back(), "Unable to save configuration");
     EXPECT_EQ(boxes.Boxes().back().style, MsgBox::Exclamation);
-    EXPECT_EQ(d->lblstatus2()->text(), "Settings Applied");
+    EXPECT_EQ(Find<QLabel>(*d, "lblstatus2")->text(), "Settings Applied");
     EXPECT_EQ(Item("X27350\\DATA\\DATE_COL"), "4");
 
     // A failed apply saves nothing.
     pw.gConfiguration.path(dir.file("x27350.xml"));
-    Type(d->txtDate_Col(), "0");
+    Type(Find<QLineEdit>(*d, "txtDate_Col"), "0");
     d->Action("save")->trigger();
     EXPECT_EQ(Prompts().back(), "Unable to apply settings");
     EXPECT_NE(ReadText(dir.file("x27350.xml")).find("<DATE_COL>3</DATE_COL>"), std::string::npos);
@@ -520,9 +526,9 @@ TEST_F(SourceDialog, AnAppliedChangeDropsTheKeptSourceSoTheNextImportReadsIt) {
 
     // The format chosen when it was made no longer holds: it goes, and a new
     // one reads the applied format.
-    d->optNarrow()->click();
+    Find<QRadioButton>(*d, "optNarrow")->click();
     d->Action("check")->trigger();
-    EXPECT_EQ(d->lblstatus2()->text(), "Settings Applied");
+    EXPECT_EQ(Find<QLabel>(*d, "lblstatus2")->text(), "Settings Applied");
     EXPECT_EQ(pw.customSource, nullptr);
     EXPECT_TRUE(watch.expired());
     EXPECT_FALSE(CustomSource(pw).WideFormat());
@@ -531,7 +537,7 @@ TEST_F(SourceDialog, AnAppliedChangeDropsTheKeptSourceSoTheNextImportReadsIt) {
     Set({{"SOURCE\\STATICCOMMONIMPORT", "FALSE"}});
     auto renewed = std::make_shared<CustomSource>(pw);
     pw.customSource = renewed;
-    d->chkSortArray()->click();
+    Find<QCheckBox>(*d, "chkSortArray")->click();
     d->Action("check")->trigger();
     EXPECT_EQ(pw.customSource, renewed);
 }
@@ -555,14 +561,14 @@ TEST_F(SourceDialog, TestConnectionLooksAtTheFolderOffTheWindowsThread) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto d = Open();
-        (c.archive ? d->optArchiveSource() : d->optRemoveSource())->click();
-        Type(d->txtSourceFolder(), QString::fromStdString(c.folder));
+        (c.archive ? Find<QRadioButton>(*d, "optArchiveSource") : Find<QRadioButton>(*d, "optRemoveSource"))->click();
+        Type(Find<QLineEdit>(*d, "txtSourceFolder"), QString::fromStdString(c.folder));
         const std::size_t before = boxes.Boxes().size();
-        d->btnTestConnection()->click();
-        EXPECT_FALSE(d->btnTestConnection()->isEnabled());
-        ASSERT_TRUE(WaitUntil([&] { return !d->TestRunning(); }, 10000));
-        EXPECT_TRUE(d->btnTestConnection()->isEnabled());
-        EXPECT_EQ(d->txtSourceFolder()->text().toStdString(), c.folder + "/");
+        Find<QPushButton>(*d, "btnTestConnection")->click();
+        EXPECT_FALSE(Find<QPushButton>(*d, "btnTestConnection")->isEnabled());
+        ASSERT_TRUE(WaitUntil([&] { return !Files(*d).TestRunning(); }, 10000));
+        EXPECT_TRUE(Find<QPushButton>(*d, "btnTestConnection")->isEnabled());
+        EXPECT_EQ(Find<QLineEdit>(*d, "txtSourceFolder")->text().toStdString(), c.folder + "/");
         if (c.box.empty()) {
             EXPECT_EQ(boxes.Boxes().size(), before);
         } else {
@@ -570,15 +576,15 @@ TEST_F(SourceDialog, TestConnectionLooksAtTheFolderOffTheWindowsThread) {
             EXPECT_EQ(boxes.Boxes().back().prompt, c.box);
             EXPECT_EQ(boxes.Boxes().back().title, "Test Connection");
         }
-        EXPECT_EQ(d->lblstatus2()->text().toStdString(), c.status);
+        EXPECT_EQ(Find<QLabel>(*d, "lblstatus2")->text().toStdString(), c.status);
     }
     // The probe's file is gone again, and a name already taken is passed over.
     WriteText(dir.file("1.tmp"), "mine");
     auto d = Open();
-    Type(d->txtSourceFolder(), QString::fromStdString(dir.path()));
-    d->btnTestConnection()->click();
-    ASSERT_TRUE(WaitUntil([&] { return !d->TestRunning(); }, 10000));
-    EXPECT_EQ(d->lblstatus2()->text(), "Test Connection Successful");
+    Type(Find<QLineEdit>(*d, "txtSourceFolder"), QString::fromStdString(dir.path()));
+    Find<QPushButton>(*d, "btnTestConnection")->click();
+    ASSERT_TRUE(WaitUntil([&] { return !Files(*d).TestRunning(); }, 10000));
+    EXPECT_EQ(Find<QLabel>(*d, "lblstatus2")->text(), "Test Connection Successful");
     EXPECT_EQ(ReadText(dir.file("1.tmp")), "mine");
     EXPECT_FALSE(fs::exists(dir.file("2.tmp")));
 }
@@ -588,11 +594,11 @@ TEST_F(SourceDialog, TestConnectionSaysWhenTheFolderCannotBeWritten) {
     const std::string locked = "/proc";
     for (bool archive : {false, true}) {
         auto d = Open();
-        (archive ? d->optArchiveSource() : d->optRemoveSource())->click();
-        Type(d->txtSourceFolder(), QString::fromStdString(locked));
-        d->btnTestConnection()->click();
-        ASSERT_TRUE(WaitUntil([&] { return !d->TestRunning(); }, 10000));
-        EXPECT_EQ(d->lblstatus2()->text(),
+        (archive ? Find<QRadioButton>(*d, "optArchiveSource") : Find<QRadioButton>(*d, "optRemoveSource"))->click();
+        Type(Find<QLineEdit>(*d, "txtSourceFolder"), QString::fromStdString(locked));
+        Find<QPushButton>(*d, "btnTestConnection")->click();
+        ASSERT_TRUE(WaitUntil([&] { return !Files(*d).TestRunning(); }, 10000));
+        EXPECT_EQ(Find<QLabel>(*d, "lblstatus2")->text(),
                   "Unable to write to source folder, must have write permission in order to Remove Source File After "
                   "Archive");
     }
@@ -601,37 +607,38 @@ TEST_F(SourceDialog, TestConnectionSaysWhenTheFolderCannotBeWritten) {
 
 TEST_F(SourceDialog, BrowsingPutsTheChosenFolderIntoItsBox) {
     auto d = Open();
-    d->optArchiveSource()->click();
+    Find<QRadioButton>(*d, "optArchiveSource")->click();
     std::vector<QString> asked;
     QString answer;
-    d->SetFolderChooser([&](QWidget*, const QString& title, const QString& from) {
+    Files(*d).SetFolderChooser([&](QWidget*, const QString& title, const QString& from) {
         asked.push_back(title + "|" + from);
         return answer;
     });
-    const QString oldSource = d->txtSourceFolder()->text();
+    const QString oldSource = Find<QLineEdit>(*d, "txtSourceFolder")->text();
 
     answer = "";  // cancelled
-    d->btnFileBrowse()->click();
-    EXPECT_EQ(d->txtSourceFolder()->text(), oldSource);
+    Find<QPushButton>(*d, "btnFileBrowse")->click();
+    EXPECT_EQ(Find<QLineEdit>(*d, "txtSourceFolder")->text(), oldSource);
 
     answer = "/srv/scada";
-    QPointer<frmSelectColumn> pickerBefore = d->ColumnPicker();
-    d->btnFileBrowse()->click();
-    EXPECT_EQ(d->txtSourceFolder()->text(), "/srv/scada/");
-    EXPECT_EQ(d->lblstatus2()->text(), "Previous Import Folder: " + oldSource);
+    QPointer<frmSelectColumn> pickerBefore = d->findChild<frmSelectColumn*>();
+    ASSERT_FALSE(pickerBefore.isNull());
+    Find<QPushButton>(*d, "btnFileBrowse")->click();
+    EXPECT_EQ(Find<QLineEdit>(*d, "txtSourceFolder")->text(), "/srv/scada/");
+    EXPECT_EQ(Find<QLabel>(*d, "lblstatus2")->text(), "Previous Import Folder: " + oldSource);
     EXPECT_TRUE(pickerBefore.isNull());
-    EXPECT_NE(d->ColumnPicker(), nullptr);
+    EXPECT_NE(d->findChild<frmSelectColumn*>(), nullptr);
 
     answer = "/srv/scada/";  // the same folder again: nothing changes
-    d->lblstatus2()->setText("kept");
-    d->btnFileBrowse()->click();
-    EXPECT_EQ(d->lblstatus2()->text(), "kept");
+    Find<QLabel>(*d, "lblstatus2")->setText("kept");
+    Find<QPushButton>(*d, "btnFileBrowse")->click();
+    EXPECT_EQ(Find<QLabel>(*d, "lblstatus2")->text(), "kept");
 
-    const QString oldArchive = d->txtArchiveFolder()->text();
+    const QString oldArchive = Find<QLineEdit>(*d, "txtArchiveFolder")->text();
     answer = "/srv/archive";
-    d->btnArchiveBrowse()->click();
-    EXPECT_EQ(d->txtArchiveFolder()->text(), "/srv/archive/");
-    EXPECT_EQ(d->txtSourceFolder()->text(), "/srv/scada/");
+    Find<QPushButton>(*d, "btnArchiveBrowse")->click();
+    EXPECT_EQ(Find<QLineEdit>(*d, "txtArchiveFolder")->text(), "/srv/archive/");
+    EXPECT_EQ(Find<QLineEdit>(*d, "txtSourceFolder")->text(), "/srv/scada/");
 
     ASSERT_EQ(asked.size(), 4u);
     const QString title = "Select Folder for Generic SCADA CSV File to Import";
@@ -643,9 +650,9 @@ TEST_F(SourceDialog, BrowsingPutsTheChosenFolderIntoItsBox) {
 
 TEST_F(SourceDialog, TheColumnPickerShowsTheFirstSampleFileAndTakesADoubleClickedColumn) {
     auto d = Open();
-    d->tabs()->setCurrentIndex(1);
+    Find<QTabWidget>(*d, "tabs")->setCurrentIndex(1);
     // Leaving the first tab opens the first data file.
-    EXPECT_EQ(d->lblstatus2()->text().toStdString(), "Data File Opened " + data + "plant_20240304.csv");
+    EXPECT_EQ(Find<QLabel>(*d, "lblstatus2")->text().toStdString(), "Data File Opened " + data + "plant_20240304.csv");
     ASSERT_TRUE(boxes.Boxes().empty());
 
     struct Seen {
@@ -675,14 +682,14 @@ TEST_F(SourceDialog, TheColumnPickerShowsTheFirstSampleFileAndTakesADoubleClicke
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
         if (picker->isVisible()) picker->reject();  // fails below rather than waiting here
     });
-    d->btnTime()->click();
+    Find<QPushButton>(*d, "btnTime")->click();
     EXPECT_EQ(seen.title, "Get Column number for TIME");
     EXPECT_EQ(seen.columns, 14);
     EXPECT_EQ(seen.rows, static_cast<int>(frmSelectColumn::MaxLines));
     EXPECT_EQ(seen.highlighted.size(), static_cast<size_t>(frmSelectColumn::HighlightRows));
     EXPECT_EQ(seen.firstHeader, "FIT101_INF_FLOW");
     EXPECT_TRUE(seen.headerBold);
-    EXPECT_EQ(d->txtTime_Col()->text(), "5");
+    EXPECT_EQ(Find<QLineEdit>(*d, "txtTime_Col")->text(), "5");
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
@@ -709,8 +716,8 @@ TEST_F(SourceDialog, TheColumnPickersButtonsTakeTheClickedColumnOrKeepTheBox) {
             picker->Action(c.key)->trigger();
             if (picker->isVisible()) picker->reject();
         });
-        d->btnDate()->click();
-        EXPECT_EQ(d->txtDate_Col()->text(), c.box);
+        Find<QPushButton>(*d, "btnDate")->click();
+        EXPECT_EQ(Find<QLineEdit>(*d, "txtDate_Col")->text(), c.box);
     }
 }
 
@@ -720,13 +727,13 @@ TEST_F(SourceDialog, TheColumnPickerFollowsTheTypedMaskDelimiterAndHeaderRows) {
     WriteText(folder + "/b.txt", "Date\tTime\tTag\tValue\r\nunits\t\t\t\r\n03/04/2024\t00:00:00\tFIT101\t1.5\r\n");
     WriteText(folder + "/a.csv", "not,this,one\n");
     auto d = Open();
-    Type(d->txtSourceFolder(), QString::fromStdString(folder));
-    d->cmbFileExtension()->lineEdit()->clear();
-    QTest::keyClicks(d->cmbFileExtension()->lineEdit(), "*.TXT");
-    d->cmbDataDelimiter()->setCurrentIndex(1);
-    Type(d->txtNumberHeaderRows(), "2");
-    d->optNarrow()->click();
-    Type(d->txtTag_Col(), "3");
+    Type(Find<QLineEdit>(*d, "txtSourceFolder"), QString::fromStdString(folder));
+    Find<QComboBox>(*d, "cmbFileExtension")->lineEdit()->clear();
+    QTest::keyClicks(Find<QComboBox>(*d, "cmbFileExtension")->lineEdit(), "*.TXT");
+    Find<QComboBox>(*d, "cmbDataDelimiter")->setCurrentIndex(1);
+    Type(Find<QLineEdit>(*d, "txtNumberHeaderRows"), "2");
+    Find<QRadioButton>(*d, "optNarrow")->click();
+    Type(Find<QLineEdit>(*d, "txtTag_Col"), "3");
     std::vector<bool> bold;
     int columns = 0;
     std::string file;
@@ -740,29 +747,29 @@ TEST_F(SourceDialog, TheColumnPickerFollowsTheTypedMaskDelimiterAndHeaderRows) {
         EXPECT_EQ(picker->ActiveColumn(), 3);
         picker->Action("cancel")->trigger();
     });
-    d->btnTag()->click();
+    Find<QPushButton>(*d, "btnTag")->click();
     EXPECT_EQ(file, folder + "/b.txt");
     EXPECT_EQ(columns, 4);
     EXPECT_EQ(bold, (std::vector<bool>{true, true, false}));
-    EXPECT_EQ(d->txtTag_Col()->text(), "3");
+    EXPECT_EQ(Find<QLineEdit>(*d, "txtTag_Col")->text(), "3");
 }
 
 TEST_F(SourceDialog, NoDataFileGivesAMessageAndNoPicker) {
     for (const std::string& folder : {dir.file("missing"), dir.path()}) {
         SCOPED_TRACE(folder);
         auto d = Open();
-        Type(d->txtSourceFolder(), QString::fromStdString(folder));
-        d->lblstatus2()->setText("before");
+        Type(Find<QLineEdit>(*d, "txtSourceFolder"), QString::fromStdString(folder));
+        Find<QLabel>(*d, "lblstatus2")->setText("before");
         const std::size_t before = boxes.Boxes().size();
-        d->btnDate()->click();  // would wait for a modal picker if one were shown
+        Find<QPushButton>(*d, "btnDate")->click();  // would wait for a modal picker if one were shown
         ASSERT_EQ(boxes.Boxes().size(), before + 1);
         EXPECT_EQ(boxes.Boxes().back().prompt, "Unable to retrieve data, no file found.");
         EXPECT_EQ(boxes.Boxes().back().title, "Selecting Column to Map");
-        EXPECT_EQ(d->txtDate_Col()->text(), "1");
+        EXPECT_EQ(Find<QLineEdit>(*d, "txtDate_Col")->text(), "1");
         // Leaving the first tab says the same, without a picker.
-        d->tabs()->setCurrentIndex(1);
+        Find<QTabWidget>(*d, "tabs")->setCurrentIndex(1);
         EXPECT_EQ(boxes.Boxes().back().prompt, "Unable to retrieve data, no file found.");
-        EXPECT_EQ(d->lblstatus2()->text(), "Opening data file ....");
+        EXPECT_EQ(Find<QLabel>(*d, "lblstatus2")->text(), "Opening data file ....");
     }
 }
 

@@ -8,10 +8,20 @@
 #include <QTimer>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "foundation/ZEPmsgBoxHandler.h"
+
+// The window's control of that object name and type, as the tests reach the
+// controls; a missing one ends the test with an error naming it.
+template <class W>
+W* Find(const QObject& window, const char* name) {
+    W* w = window.findChild<W*>(QString::fromLatin1(name));
+    if (!w) throw std::logic_error(std::string("no control named ") + name);
+    return w;
+}
 
 // Records the boxes the program asks for and answers them with their
 // default button, from any thread.

@@ -208,23 +208,21 @@ TEST_F(WindowsOfAnImport, TheSuperUserLoginAnswersTheUserNameOnceAccepted) {
     WhenModalAppears([&](QWidget* modal) {
         auto* d = qobject_cast<CommonUISuperUserLoginDialog*>(modal);
         ASSERT_NE(d, nullptr);
-        EXPECT_EQ(d->password()->echoMode(), QLineEdit::Password);
-        QTest::keyClicks(d->username(), "boss");
-        QTest::keyClicks(d->password(), "wrong");
-        QTest::mouseClick(d->btnOK(), Qt::LeftButton);
+        EXPECT_EQ(Find<QLineEdit>(*d, "password")->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(Find<QLineEdit>(*d, "username"), "boss");
+        QTest::keyClicks(Find<QLineEdit>(*d, "password"), "wrong");
+        QTest::mouseClick(Find<QPushButton>(*d, "btnOK"), Qt::LeftButton);
         refusals = static_cast<int>(boxes.Boxes().size());
         EXPECT_TRUE(d->isVisible());
-        d->password()->clear();
-        QTest::keyClicks(d->password(), "pass9");
-        QTest::keyClick(d->password(), Qt::Key_Return);  // Enter is OK
+        Find<QLineEdit>(*d, "password")->clear();
+        QTest::keyClicks(Find<QLineEdit>(*d, "password"), "pass9");
+        QTest::keyClick(Find<QLineEdit>(*d, "password"), Qt::Key_Return);  // Enter is OK
     });
     const auto user = AskFromWorker([&] { return asker(rootCnn); });
     EXPECT_EQ(refusals, 1);
     EXPECT_EQ(user, std::optional<std::string>("boss"));
 
-    WhenModalAppears([](QWidget* modal) {
-        QTest::mouseClick(qobject_cast<CommonUISuperUserLoginDialog*>(modal)->btnCancel(), Qt::LeftButton);
-    });
+    WhenModalAppears([](QWidget* modal) { QTest::mouseClick(Find<QPushButton>(*modal, "btnCancel"), Qt::LeftButton); });
     const auto cancelled = AskFromWorker([&] { return asker(rootCnn); });
     EXPECT_FALSE(cancelled);
 }

@@ -54,9 +54,9 @@ TEST_F(SuperUserLoginVelm, OnlyASuperUserWithItsPasswordGetsIn) {
         EXPECT_EQ(d.windowTitle(), "Must Provide Korvan Velm Super User Credentials");
         d.show();
         const std::size_t before = boxes.Boxes().size();
-        QTest::keyClicks(d.username(), QString::fromStdString(c.user));
-        QTest::keyClicks(d.password(), QString::fromStdString(c.password));
-        QTest::mouseClick(d.btnOK(), Qt::LeftButton);
+        QTest::keyClicks(Find<QLineEdit>(d, "username"), QString::fromStdString(c.user));
+        QTest::keyClicks(Find<QLineEdit>(d, "password"), QString::fromStdString(c.password));
+        QTest::mouseClick(Find<QPushButton>(d, "btnOK"), Qt::LeftButton);
         const auto shown = boxes.Boxes();
         if (!c.refusal) {
             EXPECT_EQ(shown.size(), before) << c.user;
@@ -70,7 +70,7 @@ TEST_F(SuperUserLoginVelm, OnlyASuperUserWithItsPasswordGetsIn) {
         EXPECT_EQ(shown.back().style, MsgBox::Exclamation);
         EXPECT_TRUE(d.CancelPressed()) << c.user;
         EXPECT_TRUE(d.isVisible()) << "the window stays open: " << c.user;
-        QTest::mouseClick(d.btnCancel(), Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(d, "btnCancel"), Qt::LeftButton);
         EXPECT_TRUE(d.CancelPressed());
         EXPECT_FALSE(d.isVisible());
     }

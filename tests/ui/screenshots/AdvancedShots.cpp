@@ -14,16 +14,18 @@ void TakeAdvancedShots(ProcessWide& pw, QWidget& mainWindow, Shots& shots) {
     {
         CommonConfigAdvanced advanced(pw, &mainWindow);
         advanced.show();
+        auto* tabs = advanced.findChild<QTabWidget*>("SSTab1");
+        auto* csvTabs = advanced.findChild<QTabWidget*>("SSTab2");
         const QStringList names = {"monitoring", "protection", "recovery",    "caching",
                                    "conversion", "additional", "performance", "csv"};
-        for (int i = 0; i < advanced.Tabs()->count(); ++i) {
-            advanced.Tabs()->setCurrentIndex(i);
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
             if (i < names.size() && names[i] != QLatin1String("csv")) shots.Take(&advanced, "advanced-" + names[i]);
         }
         const QStringList csvNames = {"csv-output", "csv-input", "csv-connection"};
-        advanced.Tabs()->setCurrentIndex(advanced.Tabs()->count() - 1);
-        for (int i = 0; i < advanced.CsvTabs()->count() && i < csvNames.size(); ++i) {
-            advanced.CsvTabs()->setCurrentIndex(i);
+        tabs->setCurrentIndex(tabs->count() - 1);
+        for (int i = 0; i < csvTabs->count() && i < csvNames.size(); ++i) {
+            csvTabs->setCurrentIndex(i);
             shots.Take(&advanced, "advanced-" + csvNames[i]);
         }
         advanced.close();

@@ -17,11 +17,11 @@ void TakeSourceShots(ProcessWide& pw, QWidget& mainWindow, Shots& shots) {
         source.show();
         shots.Take(&source, "source-config-files");
         // Leaving the first tab opens the first data file: the status line says which.
-        source.tabs()->setCurrentIndex(1);
+        source.findChild<QTabWidget*>("tabs")->setCurrentIndex(1);
         shots.Take(&source, "source-config-columns");
 
         // The picker as the TIME column's button opens it, without its modal run.
-        const std::string folder = source.txtSourceFolder()->text().toStdString();
+        const std::string folder = source.findChild<QLineEdit*>("txtSourceFolder")->text().toStdString();
         const auto names =
             ListDataFiles(FileSystem::NativePath(folder), pw.gConfiguration.item("X27350\\SOURCE_FILE_MASK"));
         if (names && !names->empty()) {
@@ -30,7 +30,7 @@ void TakeSourceShots(ProcessWide& pw, QWidget& mainWindow, Shots& shots) {
             picker.SelectFile(folder + names->front());
             picker.DataDelimiter(pw.gConfiguration.item("X27350\\DATA_DELIMITER"));
             picker.HeaderRows(1);
-            picker.ColumnSelected(source.txtTime_Col()->text().toLong());
+            picker.ColumnSelected(source.findChild<QLineEdit*>("txtTime_Col")->text().toLong());
             if (picker.Load()) {
                 picker.show();
                 shots.Take(&picker, "column-picker");

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "ui/SettingsPage.h"
+
+class QFrame;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// The "Column Mappings" tab of the source settings: the data format, and the
+// columns of the date and time and (narrow format) of the tag and the value.
+class ColumnMappingsPage : public SettingsPage {
+    Q_OBJECT
+public:
+    // Shows the first data file for a column to be pointed at, opened at
+    // `current`; the column taken, nothing when none was.
+    using ColumnPicker = std::function<std::optional<long>(const QString& title, long current)>;
+
+    ColumnMappingsPage(ProcessWide& pw, ColumnPicker picker, QWidget* parent);
+
+    // The format, then the columns it needs.
+    bool Apply() override;
+
+protected:
+    void Fill(const ZEPConfiguration& c) override;
+    void Filled() override;
+
+private:
+    // The option handlers: which boxes the choices enable.
+    void DateColumnsChosen();
+    void FormatChosen();
+    // A column button: the picker opened at the number of `box`.
+    void PickColumn(const QString& title, QLineEdit* box);
+    // Stores a column box by its key's rule; false (the box in sight) when
+    // the rule stops the apply.
+    bool StoreColumn(QLineEdit* box, const char* key);
+
+    ColumnPicker picker_;
+    QRadioButton* optWide_ = nullptr;
+    QRadioButton* optNarrow_ = nullptr;
+    QRadioButton* optDateOneColumn_ = nullptr;
+    QRadioButton* optDateTwoColumns_ = nullptr;
+    QLineEdit* txtDate_Col_ = nullptr;
+    QPushButton* btnDate_ = nullptr;
+    QFrame* frmTime_ = nullptr;
+    QLineEdit* txtTime_Col_ = nullptr;
+    QPushButton* btnTime_ = nullptr;
+    QGroupBox* frmNarrowMap_ = nullptr;
+    QLineEdit* txtResult_Col_ = nullptr;
+    QPushButton* btnResult_ = nullptr;
+    QLineEdit* txtTag_Col_ = nullptr;
+    QPushButton* btnTag_ = nullptr;
+};
