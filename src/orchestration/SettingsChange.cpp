@@ -3,23 +3,24 @@
 #include <exception>
 
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
 #include "foundation/SettingsReader.h"
 #include "orchestration/ProgramEntryPoint.h"
 
 namespace {
-constexpr const char* kVerbosity = "OPTIONS\\LOG_VERBOSITY";
-constexpr const char* kKeepLogs = "OPTIONS\\KEEP_LOGS_FOR";
-constexpr const char* kSourceSection = "X27350";
-constexpr const char* kStaticSource = "SOURCE\\STATICCOMMONIMPORT";
+constexpr Key kVerbosity = Key::LogVerbosity;
+constexpr Key kKeepLogs = Key::KeepLogsFor;
+constexpr Key kSourceSection = Key::SectionX27350;
+constexpr Key kStaticSource = Key::StaticCommonImport;
 
 // A key not defined (a configuration without the general keys) reads as blank.
-std::string ItemOrBlank(const ZEPConfiguration& config, const std::string& key) {
+std::string ItemOrBlank(const ZEPConfiguration& config, Key key) {
     return config.ItemExists(key) ? config.item(key) : std::string();
 }
 
 std::map<std::string, std::string> SourceSettings(const ZEPConfiguration& config) {
     std::map<std::string, std::string> all;
-    for (const std::string& key : config.KeysUnder(kSourceSection)) all[key] = config.item(key);
+    for (const std::string& key : config.KeysUnder(Path(kSourceSection))) all[key] = config.item(key);
     return all;
 }
 

@@ -15,18 +15,20 @@
 #include "base/ZepError.h"
 #include "cloud/CloudPassword.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
+#include "foundation/SettingsReader.h"
 #include "ui/BackgroundTask.h"
 #include "ui/PageWidgets.h"
 #include "ui/QtText.h"
 
 namespace {
-constexpr const char* kCsvExport = "CSV\\CSV_EXPORT";
-constexpr const char* kCsvExpUrl = "CSV\\CSV_EXP_URL";
-constexpr const char* kCsvExpUser = "CSV\\CSV_EXP_USER";
-constexpr const char* kCsvExpPwd = "CSV\\CSV_EXP_PWD";
-constexpr const char* kCsvExpProxy = "CSV\\CSV_EXP_PROXY";
-constexpr const char* kCsvExpPlant = "CSV\\CSV_EXP_PLANT";
-constexpr const char* kCsvExpPlantId = "CSV\\CSV_EXP_PLANT_ID";
+constexpr Key kCsvExport = Key::CsvExport;
+constexpr Key kCsvExpUrl = Key::CsvExpUrl;
+constexpr Key kCsvExpUser = Key::CsvExpUser;
+constexpr Key kCsvExpPwd = Key::CsvExpPwd;
+constexpr Key kCsvExpProxy = Key::CsvExpProxy;
+constexpr Key kCsvExpPlant = Key::CsvExpPlant;
+constexpr Key kCsvExpPlantId = Key::CsvExpPlantId;
 }  // namespace
 
 CloudConnectionPage::CloudConnectionPage(ProcessWide& pw, QWidget* parent)
@@ -74,7 +76,7 @@ CloudConnectionPage::CloudConnectionPage(ProcessWide& pw, QWidget* parent)
 CloudConnectionPage::~CloudConnectionPage() { WaitForCloudWork(); }
 
 void CloudConnectionPage::Fill(const ZEPConfiguration& c) {
-    chkAutoUpload_->setChecked(c.item(kCsvExport) == "YES");
+    chkAutoUpload_->setChecked(SettingsReader(c).Flag(kCsvExport));
     txtVESKURL_->setText(Q(c.item(kCsvExpUrl)));
     txtVESKUser_->setText(Q(c.item(kCsvExpUser)));
     txtVESKPwd_->setText(Q(UnscramblePassword(c.item(kCsvExpPwd))));
@@ -84,7 +86,7 @@ void CloudConnectionPage::Fill(const ZEPConfiguration& c) {
 }
 
 std::optional<std::string> CloudConnectionPage::Pending(std::string_view key) const {
-    if (key == kCsvExport) return YesNo(chkAutoUpload_->isChecked());
+    if (key == Path(kCsvExport)) return YesNo(chkAutoUpload_->isChecked());
     return std::nullopt;
 }
 

@@ -12,17 +12,18 @@
 
 #include "base/TextForms.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
 #include "foundation/SettingsReader.h"
 #include "ui/PageWidgets.h"
 #include "ui/QtText.h"
 
 namespace {
-constexpr const char* kFormat = "X27350\\SOURCE_DATA_FORMAT";
-constexpr const char* kOneColumn = "X27350\\DATA\\DATETIMEONECOLUMN";
-constexpr const char* kDateCol = "X27350\\DATA\\DATE_COL";
-constexpr const char* kTimeCol = "X27350\\DATA\\TIME_COL";
-constexpr const char* kTagCol = "X27350\\DATA\\TAG_COL";
-constexpr const char* kResultCol = "X27350\\DATA\\RESULT_COL";
+constexpr Key kFormat = Key::SourceDataFormat;
+constexpr Key kOneColumn = Key::DataDateTimeOneColumn;
+constexpr Key kDateCol = Key::DataDateCol;
+constexpr Key kTimeCol = Key::DataTimeCol;
+constexpr Key kTagCol = Key::DataTagCol;
+constexpr Key kResultCol = Key::DataResultCol;
 
 QLabel* ColumnLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -108,7 +109,7 @@ ColumnMappingsPage::ColumnMappingsPage(ProcessWide& pw, ColumnPicker picker, QWi
 }
 
 void ColumnMappingsPage::Fill(const ZEPConfiguration& c) {
-    const bool oneColumn = SettingsText::Boolean(c.item(kOneColumn)).value_or(false);
+    const bool oneColumn = SettingsReader(c).Flag(kOneColumn);
     (oneColumn ? optDateOneColumn_ : optDateTwoColumns_)->setChecked(true);
     txtDate_Col_->setText(Q(c.item(kDateCol)));
     txtTime_Col_->setText(Q(c.item(kTimeCol)));
@@ -133,7 +134,7 @@ void ColumnMappingsPage::PickColumn(const QString& title, QLineEdit* box) {
     if (const auto taken = picker_(title, current < 0 ? 0 : current)) box->setText(QString::number(*taken));
 }
 
-bool ColumnMappingsPage::StoreColumn(QLineEdit* box, const char* key) {
+bool ColumnMappingsPage::StoreColumn(QLineEdit* box, Key key) {
     if (StoreBox(box, key)) return true;
     Refocus(box);
     return false;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+#include "foundation/SettingKeys.h"
 #include "ui/SettingsPage.h"
 
 class QFrame;
@@ -37,7 +38,7 @@ private:
     void PickColumn(const QString& title, QLineEdit* box);
     // Stores a column box by its key's rule; false (the box in sight) when
     // the rule stops the apply.
-    bool StoreColumn(QLineEdit* box, const char* key);
+    bool StoreColumn(QLineEdit* box, Key key);
 
     ColumnPicker picker_;
     QRadioButton* optWide_ = nullptr;

@@ -12,6 +12,7 @@
 
 #include "foundation/CommonGlobals.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
 #include "foundation/SettingRules.h"
 #include "orchestration/SettingsChange.h"
 #include "ui/CloudConnectionPage.h"
@@ -29,9 +30,9 @@
 
 namespace {
 
-constexpr const char* kCsvOutput = "CSV\\CSV_OUTPUT";
-constexpr const char* kCsvInput = "CSV\\CSV_INPUT";
-constexpr const char* kCsvExport = "CSV\\CSV_EXPORT";
+constexpr Key kCsvOutput = Key::CsvOutput;
+constexpr Key kCsvInput = Key::CsvInput;
+constexpr Key kCsvExport = Key::CsvExport;
 
 constexpr const char* kUnableToApply = "Unable to apply settings";
 
@@ -137,7 +138,8 @@ bool CommonConfigAdvanced::CsvChoicesHold() const {
         }
         return pw_.gConfiguration.item(std::string(key));
     };
-    const auto broken = SettingRules::BrokenCombinations(valueOf, {kCsvOutput, kCsvInput, kCsvExport});
+    const auto broken =
+        SettingRules::BrokenCombinations(valueOf, {Path(kCsvOutput), Path(kCsvInput), Path(kCsvExport)});
     if (broken.empty()) return true;
     Show(std::string(broken.front()->dialogMessage), MsgBox::OkOnly);
     return false;

@@ -14,6 +14,7 @@
 #include "base/ZepError.h"
 #include "foundation/CommonGlobals.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
 #include "orchestration/DatabaseImportOrchestration.h"
 #include "platform/DbConnection.h"
 #include "targetdb/CollectorLookups.h"
@@ -27,7 +28,7 @@
 #include "ui/QtText.h"
 
 namespace {
-constexpr const char* kInterfaceId = "KORVANVELM\\Y5_SERVER_INTERFACE_ID";
+constexpr Key kInterfaceId = Key::Y5ServerInterfaceId;
 }  // namespace
 
 // What the worker thread found.

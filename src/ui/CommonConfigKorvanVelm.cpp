@@ -16,6 +16,7 @@
 #include "base/TextForms.h"
 #include "foundation/CommonGlobals.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
 #include "foundation/SettingRules.h"
 #include "foundation/SettingsReader.h"
 #include "platform/DbConnection.h"
@@ -31,12 +32,12 @@
 
 namespace {
 
-constexpr const char* kDbType = "KORVANVELM\\KORVANVELM_CONNECTION_DBTYPE";
-constexpr const char* kProvider = "KORVANVELM\\KORVANVELM_CONNECTION_PROVIDER";
-constexpr const char* kDataSource = "KORVANVELM\\KORVANVELM_CONNECTION_DATASOURCE";
-constexpr const char* kCustomizations = "KORVANVELM\\KORVANVELM_CONNECTION_CUSTOMIZATIONS";
-constexpr const char* kConnectionTimeout = "KORVANVELM\\KORVANVELM_CONNECTION_TIMEOUT";
-constexpr const char* kCommandTimeout = "KORVANVELM\\KORVANVELM_CONNECTION_COMMAND_TIMEOUT";
+constexpr Key kDbType = Key::ConnectionDbType;
+constexpr Key kProvider = Key::ConnectionProvider;
+constexpr Key kDataSource = Key::ConnectionDataSource;
+constexpr Key kCustomizations = Key::ConnectionCustomizations;
+constexpr Key kConnectionTimeout = Key::ConnectionTimeout;
+constexpr Key kCommandTimeout = Key::ConnectionCommandTimeout;
 // Shown for a stored time-out that is not a number, and used by a test then
 // (the connection manager's own defaults).
 constexpr std::int32_t kConnectionTimeoutDefault = 15;
@@ -45,7 +46,7 @@ constexpr std::int32_t kCommandTimeoutDefault = 30;
 std::string Trimmed(const QLineEdit* box) { return std::string(TextForms::Trim(S(box->text()))); }
 
 // What applying does with the text of a box, by the key's rule.
-SettingRules::DialogValue Decide(const char* key, const QLineEdit* box) {
+SettingRules::DialogValue Decide(Key key, const QLineEdit* box) {
     const SettingRules::Rule* rule = SettingRules::Find(key);
     const std::string typed = S(box->text());
     if (!rule) return {SettingRules::DialogValue::Action::Store, typed, {}};
@@ -154,8 +155,7 @@ bool CommonConfigKorvanVelm::Load() {
     }
 }
 
-std::int32_t CommonConfigKorvanVelm::TimeoutForTest(const QLineEdit* box, const char* key,
-                                                    std::int32_t fallback) const {
+std::int32_t CommonConfigKorvanVelm::TimeoutForTest(const QLineEdit* box, Key key, std::int32_t fallback) const {
     const SettingRules::DialogValue d = Decide(key, box);
     const std::string value =
         d.action == SettingRules::DialogValue::Action::Store ? d.value : pw_.gConfiguration.item(key);
@@ -209,7 +209,7 @@ bool CommonConfigKorvanVelm::ApplySettings() {
     using Action = SettingRules::DialogValue::Action;
     struct Timeout {
         QLineEdit* box;
-        const char* key;
+        Key key;
         SettingRules::DialogValue decision;
     };
     Timeout timeouts[] = {{connection_timeout_, kConnectionTimeout, Decide(kConnectionTimeout, connection_timeout_)},

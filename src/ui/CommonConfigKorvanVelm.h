@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <cstdint>
 
+#include "foundation/SettingKeys.h"
+
 struct ProcessWide;
 class CommonUIConnectProgress;
 class QAction;
@@ -67,7 +69,7 @@ public slots:
 private:
     // The time-out the test uses for a box: what applying would store, or
     // the stored value when applying would keep it.
-    std::int32_t TimeoutForTest(const QLineEdit* box, const char* key, std::int32_t fallback) const;
+    std::int32_t TimeoutForTest(const QLineEdit* box, Key key, std::int32_t fallback) const;
     void SetTesting(bool on);
 
     ProcessWide& pw_;

@@ -16,7 +16,9 @@
 #include "base/ZepError.h"
 #include "foundation/CommonGlobals.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
 #include "foundation/SettingRules.h"
+#include "foundation/SettingsReader.h"
 #include "platform/Clock.h"
 #include "ui/DialogToolBar.h"
 #include "ui/HelpViewer.h"
@@ -26,17 +28,17 @@
 
 namespace {
 
-constexpr const char* kDaily = "OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\DAILY";
-constexpr const char* kDailyHour = "OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\DAILY_HOUR";
-constexpr const char* kDailyMinute = "OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\DAILY_MINUTE";
-constexpr const char* kHourly = "OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\HOURLY";
-constexpr const char* kHourlyMinute = "OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\HOURLY_MINUTE";
-constexpr const char* kMinutely = "OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\MINUTELY";
-constexpr const char* kMinutelyMinute = "OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\MINUTELY_MINUTE";
-constexpr const char* kCalcRequest = "OPTIONS\\AUTOMATED_IMPORT\\SUBMIT_CALC_REQUEST";
-constexpr const char* kRealMode = "OPTIONS\\AUTOMATED_IMPORT\\REAL_OPERATION_MODE";
-constexpr const char* kLastRun = "OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN";
-constexpr const char* kShift = "OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE";
+constexpr Key kDaily = Key::ScheduleDaily;
+constexpr Key kDailyHour = Key::ScheduleDailyHour;
+constexpr Key kDailyMinute = Key::ScheduleDailyMinute;
+constexpr Key kHourly = Key::ScheduleHourly;
+constexpr Key kHourlyMinute = Key::ScheduleHourlyMinute;
+constexpr Key kMinutely = Key::ScheduleMinutely;
+constexpr Key kMinutelyMinute = Key::ScheduleMinutelyMinute;
+constexpr Key kCalcRequest = Key::SubmitCalcRequest;
+constexpr Key kRealMode = Key::RealOperationMode;
+constexpr Key kLastRun = Key::DefaultLastRun;
+constexpr Key kShift = Key::StartDateShiftMinute;
 
 // A stored number as the dialog shows it: rounded halves to even; nothing
 // for text that is not a number. A number beyond 32 bits cannot be shown.
@@ -169,9 +171,9 @@ bool CommonConfigNTSvc::Load() {
         if (!lastRun) throw ZepError(ZepErrors::TypeMismatch, "Type mismatch");
         dtStart_->setDateTime(ToQDateTime(*lastRun));
 
-        if (c.item(kDaily) == "YES") {
+        if (SettingsReader(c).Flag(kDaily)) {
             optDaily_->setChecked(true);
-        } else if (c.item(kHourly) == "YES") {
+        } else if (SettingsReader(c).Flag(kHourly)) {
             optHourly_->setChecked(true);
         } else {
             optMinutely_->setChecked(true);
@@ -191,8 +193,8 @@ bool CommonConfigNTSvc::Load() {
         }
         show(MinutelyMinutes_, every, 10);
 
-        (c.item(kCalcRequest) == "YES" ? optCalcAll_ : optCalcNone_)->setChecked(true);
-        (c.item(kRealMode) == "YES" ? modeReal_ : modeTest_)->setChecked(true);
+        (SettingsReader(c).Flag(kCalcRequest) ? optCalcAll_ : optCalcNone_)->setChecked(true);
+        (SettingsReader(c).Flag(kRealMode) ? modeReal_ : modeTest_)->setChecked(true);
         return true;
     } catch (const std::exception&) {
         pw_.gMsgBoxHandler.ZepMsgBox("Failed to refresh UI from CONFIG", MsgBox::OkOnly);
@@ -200,9 +202,9 @@ bool CommonConfigNTSvc::Load() {
     }
 }
 
-bool CommonConfigNTSvc::StoreNumber(const std::string& key, QLineEdit* box) {
+bool CommonConfigNTSvc::StoreNumber(Key key, QLineEdit* box) {
     const SettingRules::Rule* rule = SettingRules::Find(key);
-    if (!rule) throw ZepError(ZepErrors::UndefinedConfigKey, "No rule for " + key);
+    if (!rule) throw ZepError(ZepErrors::UndefinedConfigKey, "No rule for " + Path(key));
     const SettingRules::DialogValue v = SettingRules::ApplyTyped(*rule, box->text().toStdString());
     for (const auto& m : v.messages) {
         pw_.gMsgBoxHandler.ZepMsgBox(m.text, MsgBox::Exclamation,

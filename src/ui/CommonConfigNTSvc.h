@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <string>
 
+#include "foundation/SettingKeys.h"
+
 struct ProcessWide;
 class QAction;
 class QDateTimeEdit;
@@ -53,7 +55,7 @@ public:
 private:
     // Stores a number box under `key` by the key's rule; false when the rule
     // stops the apply.
-    bool StoreNumber(const std::string& key, QLineEdit* box);
+    bool StoreNumber(Key key, QLineEdit* box);
 
     ProcessWide& pw_;
     QToolBar* myToolBar_;

@@ -12,20 +12,22 @@
 #include <exception>
 
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
 #include "foundation/SettingRules.h"
+#include "foundation/SettingsReader.h"
 #include "ui/DialogToolBar.h"
 #include "ui/HelpViewer.h"
 #include "ui/IconManager.h"
 #include "ui/QtText.h"
 
 namespace {
-constexpr const char* kEnabled = "SOURCE\\CACHE\\ENABLED";
-constexpr const char* kByDatapoints = "SOURCE\\CACHE\\LIMIT_BY_DATAPOINTS";
-constexpr const char* kByDays = "SOURCE\\CACHE\\LIMIT_BY_DAYS";
-constexpr const char* kByBytes = "SOURCE\\CACHE\\LIMIT_BY_BYTES";
-constexpr const char* kDatapoints = "SOURCE\\CACHE\\LIMIT_BY_DATAPOINTS_SETPOINT";
-constexpr const char* kDays = "SOURCE\\CACHE\\LIMIT_BY_DAYS_SETPOINT";
-constexpr const char* kBytes = "SOURCE\\CACHE\\LIMIT_BY_BYTES_SETPOINT";
+constexpr Key kEnabled = Key::CacheEnabled;
+constexpr Key kByDatapoints = Key::CacheLimitByDataPoints;
+constexpr Key kByDays = Key::CacheLimitByDays;
+constexpr Key kByBytes = Key::CacheLimitByBytes;
+constexpr Key kDatapoints = Key::CacheLimitByDataPointsSetpoint;
+constexpr Key kDays = Key::CacheLimitByDaysSetpoint;
+constexpr Key kBytes = Key::CacheLimitByBytesSetpoint;
 }  // namespace
 
 CommonTypeConfigCache::CommonTypeConfigCache(ProcessWide& pw, QWidget* parent)
@@ -98,10 +100,10 @@ bool CommonTypeConfigCache::RefreshFromConfig() {
         setBytes_->setText(QString::fromStdString(config.item(kBytes)));
         setDays_->setText(QString::fromStdString(config.item(kDays)));
         setDatapoints_->setText(QString::fromStdString(config.item(kDatapoints)));
-        chkBytes_->setChecked(config.item(kByBytes) == "TRUE");
-        chkDays_->setChecked(config.item(kByDays) == "TRUE");
-        chDatapoints_->setChecked(config.item(kByDatapoints) == "TRUE");
-        (config.item(kEnabled) == "TRUE" ? enTrue_ : enFalse_)->setChecked(true);
+        chkBytes_->setChecked(SettingsReader(config).Flag(kByBytes));
+        chkDays_->setChecked(SettingsReader(config).Flag(kByDays));
+        chDatapoints_->setChecked(SettingsReader(config).Flag(kByDatapoints));
+        (SettingsReader(config).Flag(kEnabled) ? enTrue_ : enFalse_)->setChecked(true);
         return true;
     } catch (const std::exception&) {
         pw_.gMsgBoxHandler.ZepMsgBox("Failed to refresh UI from CONFIG", MsgBox::OkOnly);
@@ -112,7 +114,7 @@ bool CommonTypeConfigCache::RefreshFromConfig() {
 // One set point: stored rounded and clamped, or the stored value shown again
 // when the text is not a number. False when the number is beyond what the
 // setting can hold.
-bool CommonTypeConfigCache::ApplySetPoint(QLineEdit* box, const char* key) {
+bool CommonTypeConfigCache::ApplySetPoint(QLineEdit* box, Key key) {
     ZEPConfiguration& config = pw_.gConfiguration;
     const SettingRules::DialogValue v = SettingRules::ApplyTyped(*SettingRules::Find(key), box->text().toStdString());
     for (const auto& m : v.messages) {
@@ -142,7 +144,7 @@ bool CommonTypeConfigCache::ApplySettings() {
         if (!ApplySetPoint(setDatapoints_, kDatapoints)) return false;
         if (!ApplySetPoint(setBytes_, kBytes)) return false;
         if (!ApplySetPoint(setDays_, kDays)) return false;
-        (config.item(kEnabled) == "TRUE" ? enTrue_ : enFalse_)->setChecked(true);
+        (SettingsReader(config).Flag(kEnabled) ? enTrue_ : enFalse_)->setChecked(true);
         return true;
     } catch (const std::exception&) {
         return false;

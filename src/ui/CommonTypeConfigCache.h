@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "foundation/SettingKeys.h"
+
 struct ProcessWide;
 class QAction;
 class QCheckBox;
@@ -40,7 +42,7 @@ public:
     QLineEdit* setBytes() const { return setBytes_; }
 
 private:
-    bool ApplySetPoint(QLineEdit* box, const char* key);
+    bool ApplySetPoint(QLineEdit* box, Key key);
 
     ProcessWide& pw_;
     QToolBar* myToolBar_;

@@ -20,6 +20,7 @@
 #include "base/TextForms.h"
 #include "foundation/CommonGlobals.h"
 #include "foundation/ProgramIdentity.h"
+#include "foundation/SettingKeys.h"
 #include "import/ImportRun.h"
 #include "orchestration/DatabaseImportOrchestration.h"
 #include "orchestration/ImportDialogs.h"
@@ -237,7 +238,7 @@ void CommonUI::Load() {
     IconManager::InitForm(this, QStringLiteral("KVELM"));
     ClearActivityLog();
     LogActivity(pw_, "Configuration loaded from " + pw_.gConfiguration.path(), 0);
-    const auto id = TextForms::ParseNumber(pw_.gConfiguration.item("KORVANVELM\\Y5_SERVER_INTERFACE_ID"));
+    const auto id = TextForms::ParseNumber(pw_.gConfiguration.item(Key::Y5ServerInterfaceId));
     if (!id || TextForms::RoundHalfEven(*id) == 0) {
         // Straight into the list: advice for the person at the screen, not a logged event.
         for (const char* line :

@@ -7,13 +7,15 @@
 #include <QVBoxLayout>
 
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
+#include "foundation/SettingsReader.h"
 #include "ui/PageWidgets.h"
 #include "ui/QtText.h"
 
 namespace {
-constexpr const char* kCsvInput = "CSV\\CSV_INPUT";
-constexpr const char* kCsvInPath = "CSV\\CSV_IN_PATH";
-constexpr const char* kCsvInFilename = "CSV\\CSV_IN_FILENAME";
+constexpr Key kCsvInput = Key::CsvInput;
+constexpr Key kCsvInPath = Key::CsvInPath;
+constexpr Key kCsvInFilename = Key::CsvInFilename;
 }  // namespace
 
 CsvInputPage::CsvInputPage(ProcessWide& pw, QWidget* parent)
@@ -31,13 +33,13 @@ CsvInputPage::CsvInputPage(ProcessWide& pw, QWidget* parent)
 }
 
 void CsvInputPage::Fill(const ZEPConfiguration& c) {
-    chkInputCSV_->setChecked(c.item(kCsvInput) == "YES");
+    chkInputCSV_->setChecked(SettingsReader(c).Flag(kCsvInput));
     txtInputCSVPath_->setText(Q(c.item(kCsvInPath)));
     txtInputCSVFilename_->setText(Q(c.item(kCsvInFilename)));
 }
 
 std::optional<std::string> CsvInputPage::Pending(std::string_view key) const {
-    if (key == kCsvInput) return YesNo(chkInputCSV_->isChecked());
+    if (key == Path(kCsvInput)) return YesNo(chkInputCSV_->isChecked());
     return std::nullopt;
 }
 

@@ -10,15 +10,17 @@
 #include <QVBoxLayout>
 
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
+#include "foundation/SettingsReader.h"
 #include "ui/PageWidgets.h"
 #include "ui/QtText.h"
 
 namespace {
-constexpr const char* kCsvOutput = "CSV\\CSV_OUTPUT";
-constexpr const char* kCsvOutPath = "CSV\\CSV_OUT_PATH";
-constexpr const char* kCsvOutFilename = "CSV\\CSV_OUT_FILENAME";
-constexpr const char* kCsvOutOverwrite = "CSV\\CSV_OUT_OVERWRITE";
-constexpr const char* kCsvOutScadaStat = "CSV\\CSV_OUT_SCADA_STAT";
+constexpr Key kCsvOutput = Key::CsvOutput;
+constexpr Key kCsvOutPath = Key::CsvOutPath;
+constexpr Key kCsvOutFilename = Key::CsvOutFilename;
+constexpr Key kCsvOutOverwrite = Key::CsvOutOverwrite;
+constexpr Key kCsvOutScadaStat = Key::CsvOutScadaStat;
 }  // namespace
 
 CsvOutputPage::CsvOutputPage(ProcessWide& pw, QWidget* parent)
@@ -50,15 +52,15 @@ CsvOutputPage::CsvOutputPage(ProcessWide& pw, QWidget* parent)
 }
 
 void CsvOutputPage::Fill(const ZEPConfiguration& c) {
-    chkOutputCSV_->setChecked(c.item(kCsvOutput) == "YES");
+    chkOutputCSV_->setChecked(SettingsReader(c).Flag(kCsvOutput));
     txtOutputCSVPath_->setText(Q(c.item(kCsvOutPath)));
     txtOutputCSVFilename_->setText(Q(c.item(kCsvOutFilename)));
-    (c.item(kCsvOutOverwrite) == "YES" ? optOverwrite_ : optAppend_)->setChecked(true);
-    chkOutScadaStat_->setChecked(c.item(kCsvOutScadaStat) == "YES");
+    (SettingsReader(c).Flag(kCsvOutOverwrite) ? optOverwrite_ : optAppend_)->setChecked(true);
+    chkOutScadaStat_->setChecked(SettingsReader(c).Flag(kCsvOutScadaStat));
 }
 
 std::optional<std::string> CsvOutputPage::Pending(std::string_view key) const {
-    if (key == kCsvOutput) return YesNo(chkOutputCSV_->isChecked());
+    if (key == Path(kCsvOutput)) return YesNo(chkOutputCSV_->isChecked());
     return std::nullopt;
 }
 

@@ -10,17 +10,18 @@
 
 #include "base/TextForms.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
 #include "foundation/SettingRules.h"
 #include "ui/PageWidgets.h"
 #include "ui/QtText.h"
 
 namespace {
-constexpr const char* kVerbosity = "OPTIONS\\LOG_VERBOSITY";
-constexpr const char* kKeepLogs = "OPTIONS\\KEEP_LOGS_FOR";
-constexpr const char* kServiceName = "OPTIONS\\INSTANCE_SERVICE_NAME";
-constexpr const char* kStatusSeconds = "OPTIONS\\REFRESH_STATUS_SECONDS";
-constexpr const char* kLogSeconds = "OPTIONS\\REFRESH_LOG_SECONDS";
-constexpr const char* kLogSize = "OPTIONS\\REFRESH_LOGSIZE";
+constexpr Key kVerbosity = Key::LogVerbosity;
+constexpr Key kKeepLogs = Key::KeepLogsFor;
+constexpr Key kServiceName = Key::InstanceServiceName;
+constexpr Key kStatusSeconds = Key::RefreshStatusSeconds;
+constexpr Key kLogSeconds = Key::RefreshLogSeconds;
+constexpr Key kLogSize = Key::RefreshLogSize;
 }  // namespace
 
 MonitoringPage::MonitoringPage(ProcessWide& pw, QWidget* parent)

@@ -10,16 +10,17 @@
 
 #include "base/TextForms.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
+#include "foundation/SettingsReader.h"
 #include "ui/PageWidgets.h"
 #include "ui/QtText.h"
 
 namespace {
-constexpr const char* kThrottle = "OPTIONS\\PERFORMANCE\\THROTTLE";
-constexpr const char* kPollWait = "OPTIONS\\PERFORMANCE\\POLL_WAIT";
-constexpr const char* kMsgBefore = "OPTIONS\\PERFORMANCE\\MSG_BEFORE";
-constexpr const char* kMsgAfter = "OPTIONS\\PERFORMANCE\\MSG_AFTER";
+constexpr Key kThrottle = Key::PerformanceThrottle;
+constexpr Key kPollWait = Key::PerformancePollWait;
+constexpr Key kMsgBefore = Key::PerformanceMsgBefore;
+constexpr Key kMsgAfter = Key::PerformanceMsgAfter;
 
-bool IsLenientTrue(const std::string& value) { return TextForms::Upper(TextForms::Trim(value)) == "TRUE"; }
 }  // namespace
 
 PerformancePage::PerformancePage(ProcessWide& pw, QWidget* parent)
@@ -56,10 +57,10 @@ PerformancePage::PerformancePage(ProcessWide& pw, QWidget* parent)
 }
 
 void PerformancePage::Fill(const ZEPConfiguration& c) {
-    (IsLenientTrue(c.item(kThrottle)) ? optThrottleEnabled_ : optThrottleDisabled_)->setChecked(true);
+    (SettingsReader(c).Flag(kThrottle) ? optThrottleEnabled_ : optThrottleDisabled_)->setChecked(true);
     txtPollWait_->setText(ShownNumber(c.item(kPollWait), 500));
-    (IsLenientTrue(c.item(kMsgBefore)) ? optMsgBeforeEnabled_ : optMsgBeforeDisabled_)->setChecked(true);
-    (IsLenientTrue(c.item(kMsgAfter)) ? optMsgAfterEnabled_ : optMsgAfterDisabled_)->setChecked(true);
+    (SettingsReader(c).Flag(kMsgBefore) ? optMsgBeforeEnabled_ : optMsgBeforeDisabled_)->setChecked(true);
+    (SettingsReader(c).Flag(kMsgAfter) ? optMsgAfterEnabled_ : optMsgAfterDisabled_)->setChecked(true);
 }
 
 void PerformancePage::Filled() { ThrottleChosen(); }

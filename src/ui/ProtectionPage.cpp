@@ -7,17 +7,17 @@
 #include "base/TextForms.h"
 #include "foundation/ConfigProtection.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
+#include "foundation/SettingsReader.h"
 #include "ui/CommonAskForConfigPassword.h"
 #include "ui/CommonChangeConfigPassword.h"
 #include "ui/PageWidgets.h"
 #include "ui/QtText.h"
 
 namespace {
-constexpr const char* kInteractiveLogin = "OPTIONS\\PASSWORD_PROTECT_INTERACTIVE_IMPORT";
-constexpr const char* kEncrypt = "OPTIONS\\ENCRYPT_PROTECT_CONFIG";
-constexpr const char* kDontOverwrite = "OPTIONS\\DONT_OVERWRITE_VELM";
-
-bool IsLenientYes(const std::string& value) { return TextForms::Upper(TextForms::Trim(value)) == "YES"; }
+constexpr Key kInteractiveLogin = Key::PasswordProtectInteractiveImport;
+constexpr Key kEncrypt = Key::EncryptProtectConfig;
+constexpr Key kDontOverwrite = Key::DontOverwriteVelm;
 }  // namespace
 
 ProtectionPage::ProtectionPage(ProcessWide& pw, QWidget* parent) : SettingsPage(pw, "ProtectionPage", parent) {
@@ -41,10 +41,10 @@ ProtectionPage::ProtectionPage(ProcessWide& pw, QWidget* parent) : SettingsPage(
 }
 
 void ProtectionPage::Fill(const ZEPConfiguration& c) {
-    o_require_interactive_->setChecked(IsLenientYes(c.item(kInteractiveLogin)));
-    o_protect_encrypt_->setChecked(IsLenientYes(c.item(kEncrypt)));
-    o_protect_change_->setChecked(IsLenientYes(c.item(ConfigProtection::kFlagKey)));
-    chkOverwriteVELM_->setChecked(c.item(kDontOverwrite) == "YES");
+    o_require_interactive_->setChecked(SettingsReader(c).Flag(kInteractiveLogin));
+    o_protect_encrypt_->setChecked(SettingsReader(c).Flag(kEncrypt));
+    o_protect_change_->setChecked(SettingsReader(c).Flag(ConfigProtection::kFlagKey));
+    chkOverwriteVELM_->setChecked(SettingsReader(c).Flag(kDontOverwrite));
 }
 
 bool ProtectionPage::Apply() {

@@ -7,13 +7,14 @@
 #include <QVBoxLayout>
 
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
 #include "ui/PageWidgets.h"
 
 namespace {
-constexpr const char* kSourceAttempts = "SOURCE\\RECOVERY\\ATTEMPTS";
-constexpr const char* kSourceSeconds = "SOURCE\\RECOVERY\\SECONDS";
-constexpr const char* kTargetAttempts = "TARGET\\RECOVERY\\ATTEMPTS";
-constexpr const char* kTargetSeconds = "TARGET\\RECOVERY\\SECONDS";
+constexpr Key kSourceAttempts = Key::SourceRecoveryAttempts;
+constexpr Key kSourceSeconds = Key::SourceRecoverySeconds;
+constexpr Key kTargetAttempts = Key::TargetRecoveryAttempts;
+constexpr Key kTargetSeconds = Key::TargetRecoverySeconds;
 
 QGroupBox* AttemptsFrame(const QString& caption, QLineEdit* total, QLineEdit* seconds, QWidget* page) {
     auto* f = new QGroupBox(caption, page);

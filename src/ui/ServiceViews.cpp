@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
 #include "platform/FileSystem.h"
 #include "service/ZEPntSvcWatcher.h"
 #include "ui/BackgroundTask.h"
@@ -94,15 +95,14 @@ CommonNTControl::CommonNTControl(ProcessWide& pw, QWidget* parent, std::shared_p
     layout->addWidget(statusBar_);
 
     std::string error;
-    ready_ = watcher_->InitServiceControl(pw.gConfiguration.item("OPTIONS\\INSTANCE_SERVICE_NAME"), error);
+    ready_ = watcher_->InitServiceControl(pw.gConfiguration.item(Key::InstanceServiceName), error);
     if (!ready_) {
         pw.gMsgBoxHandler.ZepMsgBox(kInitFailed + error, 0);
     } else {
         statusBar_->showMessage(QString::fromStdString(watcher_->NTserviceNAME()));
         ShowServiceState(state_, watcher_->Status());
     }
-    const int seconds =
-        ZEPntSvcWatcher::StatusRefreshSeconds(pw.gConfiguration.item("OPTIONS\\REFRESH_STATUS_SECONDS"));
+    const int seconds = ZEPntSvcWatcher::StatusRefreshSeconds(pw.gConfiguration.item(Key::RefreshStatusSeconds));
     timer_->setInterval(seconds * 1000);
     connect(timer_, &QTimer::timeout, this, &CommonNTControl::RefreshStatus);
     if (ready_) timer_->start();
@@ -152,7 +152,7 @@ CommonNTActivity::CommonNTActivity(ProcessWide& pw, QWidget* parent, std::shared
       statusBar_(new QStatusBar(this)),
       timer_(new QTimer(this)) {
     setObjectName(QStringLiteral("CommonNTActivity"));
-    const QString name = QString::fromStdString(pw.gConfiguration.item("OPTIONS\\INSTANCE_SERVICE_NAME")).trimmed();
+    const QString name = QString::fromStdString(pw.gConfiguration.item(Key::InstanceServiceName)).trimmed();
     setWindowTitle(tr("NT Service Activity View for '%1'").arg(name));
     IconManager::InitForm(this, QStringLiteral("KVELM"));
     AddButton(toolBar_, "refresh", tr("Refresh"), [this] { RefreshLog(); });
@@ -185,8 +185,8 @@ CommonNTActivity::CommonNTActivity(ProcessWide& pw, QWidget* parent, std::shared
         statusBar_->showMessage(QString::fromStdString(watcher_->NTserviceNAME()));
         ShowServiceState(state_, watcher_->Status());
         stateShown->setText(state_->text());
-        bytes_ = ZEPntSvcWatcher::WholeNumber(pw.gConfiguration.item("OPTIONS\\REFRESH_LOGSIZE"), 4096);
-        const long seconds = ZEPntSvcWatcher::WholeNumber(pw.gConfiguration.item("OPTIONS\\REFRESH_LOG_SECONDS"), 2);
+        bytes_ = ZEPntSvcWatcher::WholeNumber(pw.gConfiguration.item(Key::RefreshLogSize), 4096);
+        const long seconds = ZEPntSvcWatcher::WholeNumber(pw.gConfiguration.item(Key::RefreshLogSeconds), 2);
         RefreshLog();
         if (seconds > 0) {
             timer_->setInterval(static_cast<int>(std::min(seconds, 86400L) * 1000));

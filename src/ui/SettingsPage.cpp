@@ -30,7 +30,7 @@ void SettingsPage::Show(const std::string& text, int style, const std::string& t
     pw_.gMsgBoxHandler.ZepMsgBox(text, style, title.empty() ? std::nullopt : std::optional<std::string>(title));
 }
 
-bool SettingsPage::StoreBox(QLineEdit* box, const std::string& key, bool showStored) const {
+bool SettingsPage::StoreBox(QLineEdit* box, Key key, bool showStored) const {
     ZEPConfiguration& config = pw_.gConfiguration;
     const SettingRules::Rule* rule = SettingRules::Find(key);
     if (!rule) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/SettingKeys.h"
+
 struct ProcessWide;
 class QLineEdit;
 class ZEPConfiguration;
@@ -47,7 +49,7 @@ protected:
     // stored (and shown in the box when `showStored`), a text the rule cannot
     // read leaves the stored value and shows it again. False when the rule
     // stops the apply.
-    bool StoreBox(QLineEdit* box, const std::string& key, bool showStored = false) const;
+    bool StoreBox(QLineEdit* box, Key key, bool showStored = false) const;
     // A refused box: its page comes up in the tab strip and the box takes the focus.
     void Refocus(QWidget* box);
 

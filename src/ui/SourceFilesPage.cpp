@@ -16,6 +16,7 @@
 
 #include "base/TextForms.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
 #include "foundation/SettingRules.h"
 #include "foundation/SettingsReader.h"
 #include "platform/FileSystem.h"
@@ -25,18 +26,18 @@
 
 namespace {
 
-constexpr const char* kSourcePath = "X27350\\SOURCE_DATA_PATH";
-constexpr const char* kArchivePath = "X27350\\ARCHIVE_DATA_PATH";
-constexpr const char* kMask = "X27350\\SOURCE_FILE_MASK";
-constexpr const char* kHeaderExists = "X27350\\HEADER_ROW_EXISTS";
-constexpr const char* kHeaderRows = "X27350\\NUMBER_HEADER_ROWS";
-constexpr const char* kRemove = "X27350\\REMOVE_SOURCEFILE";
-constexpr const char* kArchive = "X27350\\ARCHIVE";
-constexpr const char* kDelimiter = "X27350\\DATA_DELIMITER";
-constexpr const char* kSearchAll = "X27350\\SEARCH_ALL_FILES_4_TAGS";
-constexpr const char* kRemoveDays = "X27350\\DAYS_TO_REMOVE_FILES";
-constexpr const char* kArchiveDays = "X27350\\DAYS_TO_ARCHIVE";
-constexpr const char* kSorted = "X27350\\SORTED_ARRAY";
+constexpr Key kSourcePath = Key::SourceDataPath;
+constexpr Key kArchivePath = Key::ArchiveDataPath;
+constexpr Key kMask = Key::SourceFileMask;
+constexpr Key kHeaderExists = Key::HeaderRowExists;
+constexpr Key kHeaderRows = Key::NumberHeaderRows;
+constexpr Key kRemove = Key::RemoveSourceFile;
+constexpr Key kArchive = Key::Archive;
+constexpr Key kDelimiter = Key::DataDelimiter;
+constexpr Key kSearchAll = Key::SearchAllFiles4Tags;
+constexpr Key kRemoveDays = Key::DaysToRemoveFiles;
+constexpr Key kArchiveDays = Key::DaysToArchive;
+constexpr Key kSorted = Key::SortedArray;
 
 bool IsSeparator(QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); }
 
@@ -174,13 +175,12 @@ SourceFilesPage::SourceFilesPage(ProcessWide& pw, QWidget* parent)
 
 void SourceFilesPage::Fill(const ZEPConfiguration& c) {
     auto numeric = [](const std::string& s) { return TextForms::IsNumeric(s); };
-    auto upperTrimmed = [](const std::string& s) { return TextForms::Upper(TextForms::Trim(s)); };
 
     txtSourceFolder_->setText(WithSeparator(Q(c.item(kSourcePath))));
     txtArchiveFolder_->setText(WithSeparator(Q(c.item(kArchivePath))));
     cmbFileExtension_->setCurrentText(Q(std::string(TextForms::Trim(c.item(kMask)))));
 
-    chkHeaderRowExists_->setChecked(SettingsText::Boolean(c.item(kHeaderExists)).value_or(false));
+    chkHeaderRowExists_->setChecked(SettingsReader(c).Flag(kHeaderExists));
     const std::string rows = c.item(kHeaderRows);
     if (numeric(rows)) txtNumberHeaderRows_->setText(Q(rows));
 
@@ -190,11 +190,10 @@ void SourceFilesPage::Fill(const ZEPConfiguration& c) {
     txtDaysToRemoveFiles_->setText(numeric(removeDays) ? Q(removeDays) : QStringLiteral("30"));
     txtDaysToArchiveFiles_->setText(numeric(archiveDays) ? Q(archiveDays) : QStringLiteral("30"));
     // Both on (the defaults) shows archiving: it keeps the files.
-    Choose(optRemoveSource_, upperTrimmed(c.item(kRemove)) == "TRUE", optArchiveSource_,
-           upperTrimmed(c.item(kArchive)) == "TRUE");
+    Choose(optRemoveSource_, SettingsReader(c).Flag(kRemove), optArchiveSource_, SettingsReader(c).Flag(kArchive));
 
-    chkSortArray_->setChecked(c.item(kSorted) == "TRUE");
-    (c.item(kSearchAll) == "TRUE" ? optSearchAllFiles_ : optDisableAllFiles_)->setChecked(true);
+    chkSortArray_->setChecked(SettingsReader(c).Flag(kSorted));
+    (SettingsReader(c).Flag(kSearchAll) ? optSearchAllFiles_ : optDisableAllFiles_)->setChecked(true);
 }
 
 void SourceFilesPage::Filled() { OldFileOptionChosen(); }
@@ -249,11 +248,11 @@ bool SourceFilesPage::Apply() {
     std::string archiveFolder = S(txtArchiveFolder_->text());
     const auto broken = SettingRules::BrokenCombinations(
         [&](std::string_view key) -> std::string {
-            if (key == kArchive) return TrueFalse(archive);
-            if (key == kArchivePath) return archiveFolder;
+            if (key == Path(kArchive)) return TrueFalse(archive);
+            if (key == Path(kArchivePath)) return archiveFolder;
             return c.item(std::string(key));
         },
-        {kArchive, kArchivePath});
+        {Path(kArchive), Path(kArchivePath)});
     if (!broken.empty()) {
         Show(std::string(broken.front()->dialogMessage), MsgBox::Exclamation);
         Refocus(txtArchiveFolder_);

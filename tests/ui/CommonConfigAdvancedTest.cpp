@@ -16,6 +16,8 @@
 #include "cloud/CloudPassword.h"
 #include "cloud/LoopbackHttpsServer.h"
 #include "foundation/ConfigProtection.h"
+#include "foundation/SettingKeys.h"
+#include "foundation/SettingsReader.h"
 #include "platform/HttpClient.h"
 #include "ui/CloudConnectionPage.h"
 #include "ui/CommonAskForConfigPassword.h"
@@ -99,17 +101,18 @@ TEST_F(Advanced, LoadShowsStoredValuesOrTheirFallbacks) {
         {"TARGET\\RECOVERY\\ATTEMPTS", "3.5", text("o_velm_reconnect_total"), "4"},
         {"TARGET\\RECOVERY\\SECONDS", "x", text("o_velm_reconnect_second"), "5"},
         {"OPTIONS\\PERFORMANCE\\POLL_WAIT", "x", text("txtPollWait"), "500"},
-        {"OPTIONS\\PASSWORD_PROTECT_INTERACTIVE_IMPORT", " yes ", checked("o_require_interactive"), "on"},
+        // As the program reads them: the interactive login and the password
+        // protection compare exactly, the encryption in any letter case.
+        {"OPTIONS\\PASSWORD_PROTECT_INTERACTIVE_IMPORT", " yes ", checked("o_require_interactive"), "off"},
         {"OPTIONS\\ENCRYPT_PROTECT_CONFIG", "Yes", checked("o_protect_encrypt"), "on"},
-        {"OPTIONS\\PASSWORD_PROTECT_CONFIG", "yes", checked("o_protect_change"), "on"},
-        // Compared exactly.
+        {"OPTIONS\\PASSWORD_PROTECT_CONFIG", "yes", checked("o_protect_change"), "off"},
         {"OPTIONS\\DONT_OVERWRITE_VELM", "yes", checked("chkOverwriteVELM"), "off"},
         {"CSV\\CSV_OUTPUT", "yes", checked("chkOutputCSV"), "off"},
         {"CSV\\CSV_OUTPUT", "YES", checked("chkOutputCSV"), "on"},
         {"CSV\\CSV_OUT_OVERWRITE", "YES", checked("optOutputFileExist0"), "on"},
         {"CSV\\CSV_OUT_OVERWRITE", "Yes", checked("optOutputFileExist1"), "on"},
         {"OPTIONS\\PERFORMANCE\\THROTTLE", " true ", checked("optThrottleEnabled"), "on"},
-        {"OPTIONS\\PERFORMANCE\\MSG_AFTER", "1", checked("optMsgAfterDisabled"), "on"},
+        {"OPTIONS\\PERFORMANCE\\MSG_AFTER", "1", checked("optMsgAfterEnabled"), "on"},
         {"CSV\\CSV_EXP_PLANT", "Plant Z", [](const D& d) { return Find<QComboBox>(d, "cboVESKPlant")->currentText(); },
          "Plant Z"},
     };
@@ -128,6 +131,33 @@ TEST_F(Advanced, LoadShowsStoredValuesOrTheirFallbacks) {
     EXPECT_EQ(Cloud(dialog).PlantId(), "P9");
     EXPECT_FALSE(Cloud(dialog).CloudLists().has_value());
     EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// A flag shows as the program reads it, whatever text is stored (the texts
+// `config` notes are among these).
+TEST_F(Advanced, FlagsShowAsTheProgramReadsThem) {
+    const std::pair<Key, const char*> flags[] = {
+        {Key::PasswordProtectInteractiveImport, "o_require_interactive"},
+        {Key::EncryptProtectConfig, "o_protect_encrypt"},
+        {Key::PasswordProtectConfig, "o_protect_change"},
+        {Key::DontOverwriteVelm, "chkOverwriteVELM"},
+        {Key::CsvOutput, "chkOutputCSV"},
+        {Key::CsvOutOverwrite, "optOutputFileExist0"},
+        {Key::CsvOutScadaStat, "chkOutScadaStat"},
+        {Key::CsvInput, "chkInputCSV"},
+        {Key::CsvExport, "chkAutoUpload"},
+        {Key::PerformanceThrottle, "optThrottleEnabled"},
+        {Key::PerformanceMsgBefore, "optMsgBeforeEnabled"},
+        {Key::PerformanceMsgAfter, "optMsgAfterEnabled"},
+    };
+    for (const std::string text : {"YES", " yes ", "Yes", "1", "TRUE", ""}) {
+        for (const auto& [key, button] : flags) Set(Path(key), text);
+        CommonConfigAdvanced dialog(pw);
+        for (const auto& [key, button] : flags) {
+            EXPECT_EQ(Find<QAbstractButton>(dialog, button)->isChecked(), SettingsReader(pw.gConfiguration).Flag(key))
+                << Path(key) << "='" << text << "'";
+        }
+    }
 }
 
 // Each case: one box typed into, Apply Settings, what is stored, what the

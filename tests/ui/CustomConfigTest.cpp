@@ -22,6 +22,8 @@
 
 #include "foundation/ConfigurationKeys.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/SettingKeys.h"
+#include "foundation/SettingsReader.h"
 #include "source/CustomSource.h"
 #include "support/ProcessFixture.h"
 #include "ui/CustomConfig.h"
@@ -151,11 +153,11 @@ TEST_F(SourceDialog, LoadingShowsTheStoredSettingsAsTheControlsHoldThem) {
              EXPECT_FALSE(Find<QLineEdit>(d, "txtDaysToArchiveFiles")->isEnabled());
              EXPECT_FALSE(Find<QLineEdit>(d, "txtDaysToRemoveFiles")->isEnabled());
          }},
-        {"sort and search-all only for exactly TRUE",
+        {"sort only for exactly TRUE; search-all as the source reads it",
          {{"X27350\\SORTED_ARRAY", "true"}, {"X27350\\SEARCH_ALL_FILES_4_TAGS", "True"}},
          [](CustomConfig& d) {
              EXPECT_FALSE(Find<QCheckBox>(d, "chkSortArray")->isChecked());
-             EXPECT_TRUE(Find<QRadioButton>(d, "optDisableAllFiles")->isChecked());
+             EXPECT_TRUE(Find<QRadioButton>(d, "optSearchAllFiles")->isChecked());
          }},
         {"one date-time column disables the time frame; narrow enables its frame",
          {{"X27350\\DATA\\DATETIMEONECOLUMN", "1"},
@@ -194,6 +196,33 @@ TEST_F(SourceDialog, LoadingShowsTheStoredSettingsAsTheControlsHoldThem) {
         c.check(d);
     }
     EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// A flag shows as the program reads it, whatever text is stored: the removal
+// step, for one, also takes 1.
+TEST_F(SourceDialog, FlagsShowAsTheProgramReadsThem) {
+    const std::pair<Key, const char*> flags[] = {
+        {Key::RemoveSourceFile, "optRemoveSource"},
+        {Key::SortedArray, "chkSortArray"},
+        {Key::SearchAllFiles4Tags, "optSearchAllFiles"},
+        {Key::HeaderRowExists, "chkHeaderRowExists"},
+    };
+    for (const std::string text : {"YES", " yes ", "Yes", "1", "TRUE", ""}) {
+        Restore();
+        for (const auto& [key, button] : flags) Set({{Path(key), text}});
+        Set({{Path(Key::Archive), "FALSE"}});  // with both on the dialog shows archiving
+        CustomConfig d(pw);
+        for (const auto& [key, button] : flags) {
+            EXPECT_EQ(Find<QAbstractButton>(d, button)->isChecked(), SettingsReader(pw.gConfiguration).Flag(key))
+                << Path(key) << "='" << text << "'";
+        }
+        Restore();
+        Set({{Path(Key::Archive), text}, {Path(Key::RemoveSourceFile), "FALSE"}});
+        CustomConfig archive(pw);
+        EXPECT_EQ(Find<QAbstractButton>(archive, "optArchiveSource")->isChecked(),
+                  SettingsReader(pw.gConfiguration).Flag(Key::Archive))
+            << "'" << text << "'";
+    }
 }
 
 TEST(SourceDialogWithoutSourceKeys, SaysTheLoadFailedAndRefusesToApply) {
