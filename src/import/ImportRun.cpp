@@ -391,7 +391,7 @@ bool ImportRun::WriteResult(const LooseValue& value, const CommonTypeVarRec& rec
         text = value.toText();
     } else {
         const auto v = value.toDouble();
-        if (!v) throw ZepError(13, "Type mismatch: the source gave '" + value.toText() + "' for a number");
+        if (!v) throw ZepError(ZepErrors::TypeMismatch, "Type mismatch: the source gave '" + value.toText() + "' for a number");
         number = *v * rec.gScadaFactor();
         if (!std::isfinite(number)) return true;  // overflow: the value is dropped
         if (rec.gDecPlaces() != 9999) number = RoundTo(number, rec.gDecPlaces());

@@ -12,7 +12,7 @@
 #include "targetdb/CommonFacilityWriter.h"
 #include "targetdb/CommonLastRunStore.h"
 #include "targetdb/CommonVarGatherer.h"
-#include "targetdb/SqlDateLiteral.h"
+#include "targetdb/DataTableLookup.h"
 
 namespace {
 std::int32_t ItemId(const std::string& item) {
@@ -62,11 +62,9 @@ bool CommonImport::IsDataWritten(const CommonTypeVarRec& record, DateTime& stamp
         return false;
     }
     try {
-        const DbRows rows = cnn->Query("Select VARID from " + VarTypeFunctions::DataTableName(code) +
-                                       " WHERE VARID = " + std::to_string(record.gID()) +
-                                       " AND DATESTAMP= " + SqlDateLiteral(pw_.gDbType, stamp));
+        const bool written = DataTableHoldsRow(*cnn, code, record.gID(), stamp, pw_.gDbType);
         cnn->Close();
-        return !rows.empty();
+        return written;
     } catch (const ZepError& e) {
         cnn->Close();
         pw_.gLog.WriteLog("IsDataWritten: " + std::to_string(e.number()) + "-" + e.description(), 9);

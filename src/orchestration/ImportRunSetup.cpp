@@ -28,7 +28,7 @@ std::shared_ptr<IImportSource> KeptOrNewSource(ProcessWide& pw) {
     if (!pw.customSource) {
         log.WriteLog("StartImport: Custom Source Reset due to myCustomSource Not initialized", 0);
         pw.customSource = NewSource(pw);
-        if (!pw.customSource) throw ZepError(91, "Object variable not set: no data source is available");
+        if (!pw.customSource) throw ZepError(ZepErrors::ObjectNotSet, "Object variable not set: no data source is available");
         log.WriteLog("StartImport: mycustomsource set", 0);
     }
     return pw.customSource;

@@ -9,6 +9,7 @@
 #include "foundation/ProcessWide.h"
 #include "foundation/SettingKeys.h"
 #include "foundation/SettingsReader.h"
+#include "import/StatisticTable.h"
 #include "platform/DataFolder.h"
 #include "platform/FileSystem.h"
 #include "platform/Processors.h"
@@ -19,9 +20,6 @@
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-const char* const kStatistics[] = {"AVERAGE", "TOTAL", "MINIMUM", "MAXIMUM", "MINTIME", "MAXTIME",
-                                   "RANGE",   "DIFF",  "FIRST",   "LAST",    "COUNT",   "INVENTORY"};
 
 // What the exception in flight says; to be called in a handler only.
 std::string FailureText() {
@@ -122,10 +120,7 @@ bool CustomSource::Validate() {
     try {
         validationMessage_.clear();
         const std::string& statistic = query_.sourceStatistic;
-        const bool known =
-            std::any_of(std::begin(kStatistics), std::end(kStatistics), [&](const char* s) { return statistic == s; });
-        const std::string prefix = statistic.substr(0, 6);
-        if (!known && prefix != "TIMEGT" && prefix != "TIMELT" && prefix != "TIMEEQ") {
+        if (!IsKnownStatistic(statistic)) {
             validationMessage_ = "Validation Error : Unsupported Statistic '" + statistic + "'";
         } else if (query_.sourceTag.empty()) {
             validationMessage_ = "Validation Error : Must provide a non-empty Scada Tag";
