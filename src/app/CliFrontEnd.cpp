@@ -454,25 +454,6 @@ std::string CommandList(CLI::App& app) {
     return list + "Run x27350-cli COMMAND --help for a command's options.\n";
 }
 
-// Why --home cannot be the program folder. A missing folder is created at
-// start-up, but only under a parent that exists: a mistyped path should not
-// grow a tree of folders.
-std::optional<std::string> HomeRefusal(const std::string& home) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path folder = fs::absolute(home, ec).lexically_normal();
-    if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) {
-        return "--home " + home + " is not a folder.";
-    }
-    fs::path parent = folder.parent_path();
-    if (folder.filename().empty()) parent = parent.parent_path();  // "DIR/" names DIR
-    if (!parent.empty() && !fs::is_directory(parent, ec)) {
-        return "--home " + home + ": the folder " + parent.string() +
-               " does not exist; create it first (only the program folder itself is created).";
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {

@@ -29,6 +29,56 @@ std::string JoinCommandLine(int argc, char** argv) {
     return line;
 }
 
+std::optional<std::string> HomeRefusal(const std::string& home) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path folder = fs::absolute(home, ec).lexically_normal();
+    if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) {
+        return "--home " + home + " is not a folder.";
+    }
+    fs::path parent = folder.parent_path();
+    if (folder.filename().empty()) parent = parent.parent_path();  // "DIR/" names DIR
+    if (!parent.empty() && !fs::is_directory(parent, ec)) {
+        return "--home " + home + ": the folder " + parent.string() +
+               " does not exist; create it first (only the program folder itself is created).";
+    }
+    return std::nullopt;
+}
+
+WindowCommandLine ParseWindowCommandLine(int argc, char** argv) {
+    WindowCommandLine line;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--home" || arg.rfind("--home=", 0) == 0) {
+            const bool joined = arg.size() > 6;
+            if (!joined && i + 1 >= argc) {
+                line.error = "--home needs a folder: x27350 --home FOLDER";
+                return line;
+            }
+            line.home = joined ? arg.substr(7) : std::string(argv[++i]);
+            if (line.home.empty()) {
+                line.error = "--home needs a folder: x27350 --home FOLDER";
+                return line;
+            }
+            continue;
+        }
+        const bool known = TextForms::Upper(arg) == "NTSERVICE" || arg == "--help" || arg == "-h" || arg == "--version";
+        if (!known) {
+            line.error = (arg.rfind('-', 0) == 0 ? "Unknown option: " : "Unknown command: ") + arg;
+            return line;
+        }
+        if (!line.command.empty()) {
+            line.error = "One command at a time: " + line.command + " and " + arg;
+            return line;
+        }
+        line.command = arg;
+    }
+    if (!line.home.empty() && line.command != "--help" && line.command != "-h" && line.command != "--version") {
+        if (auto why = HomeRefusal(line.home)) line.error = *why;
+    }
+    return line;
+}
+
 std::string UserDataFolder(const char* xdgDataHome, const char* home) {
     if (xdgDataHome && *xdgDataHome == '/') return std::string(xdgDataHome) + "/x27350";
     if (home && *home) return std::string(home) + "/.local/share/x27350";

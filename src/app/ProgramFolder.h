@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // The program folder: an explicit folder (the batch front end's --home)
@@ -21,6 +22,21 @@ std::string UserDataFolder(const char* xdgDataHome, const char* home);
 // folder, and the system's reason); empty when it can. A missing folder is
 // created first, its parent is not.
 std::string FolderWriteProblem(const std::string& folder);
+
+// Why --home cannot be the program folder; nothing when it can. A missing
+// folder is created at start-up, but only under a parent that exists: a
+// mistyped path should not grow a tree of folders.
+std::optional<std::string> HomeRefusal(const std::string& home);
+
+// The command line of the window's program, x27350: the command (NTSERVICE,
+// --help, --version or none) and the program folder --home names. `error`
+// says what is wrong with the line; the program then exits with status 2.
+struct WindowCommandLine {
+    std::string command;
+    std::string home;
+    std::string error;
+};
+WindowCommandLine ParseWindowCommandLine(int argc, char** argv);
 
 // The whole argument string of the command line (arguments joined by one
 // blank), for the session log: the value of a password key in a KEY=VALUE

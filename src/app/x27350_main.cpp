@@ -43,7 +43,7 @@ namespace {
 // batch front end's layout (descriptions from column 31).
 constexpr const char* kHelp =
     "The window and the service of the SCADA CSV collector\n"
-    "Usage: x27350 [NTSERVICE | --help | --version]\n"
+    "Usage: x27350 [--home FOLDER] [NTSERVICE | --help | --version]\n"
     "\n"
     "Without arguments the main window opens: imports with a date range, the settings windows, the\n"
     "service's status and session logs, the stored last runs, the source read test and the help pages.\n"
@@ -54,6 +54,8 @@ constexpr const char* kHelp =
     "                              the session log's level-0 lines also go to standard error (the journal)\n"
     "\n"
     "Options:\n"
+    "  --home FOLDER               Program folder (configuration x27350.xml, log folder); overrides\n"
+    "                              X27350_HOME. Its parent folder must exist\n"
     "  -h,--help                   Print this help message and exit\n"
     "  --version                   Print the version and build, and exit\n"
     "\n"
@@ -67,7 +69,8 @@ constexpr const char* kHelp =
     "  0    ended normally: the window closed, or the service stopped by SIGTERM or SIGINT\n"
     "  1    could not start: the program folder is not writable, or the start-up failed (the reason\n"
     "       is on standard error or in a message box)\n"
-    "  2    no display for the main window\n";
+    "  2    no display for the main window, or a mistake on the command line (an unknown option or\n"
+    "       command, a --home that cannot be the program folder)\n";
 
 bool Set(const char* name) {
     const char* v = std::getenv(name);
@@ -77,15 +80,21 @@ bool Set(const char* name) {
 
 int main(int argc, char** argv) {
     ReturnLargeBlocksToSystem();
-    const std::string commandLine = JoinCommandLine(argc, argv);
-    if (commandLine == "--version") {
+    const WindowCommandLine line = ParseWindowCommandLine(argc, argv);
+    if (!line.error.empty()) {
+        std::cerr << "x27350: " << line.error << "\nUsage: x27350 [--home FOLDER] [NTSERVICE | --help | --version]\n";
+        return 2;
+    }
+    if (line.command == "--version") {
         std::cout << VersionLine() << "\n";
         return 0;
     }
-    if (commandLine == "--help" || commandLine == "-h") {
+    if (line.command == "--help" || line.command == "-h") {
         std::cout << kHelp;
         return 0;
     }
+    // The session log's COMMAND= line names the command; the program folder has its own line.
+    const std::string commandLine = line.command;
     const bool interactive = !IsServiceCommandLine(commandLine);
     if (interactive && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("QT_QPA_PLATFORM")) {
         std::cerr << "x27350: the main window needs a display, and there is none (DISPLAY and WAYLAND_DISPLAY "
@@ -99,15 +108,18 @@ int main(int argc, char** argv) {
     Signals::IgnoreFileSizeSignal();
     auto pw = std::make_unique<ProcessWide>(SystemClock::instance(), SystemTimeZone::instance());
     StartupContext ctx;
-    ctx.programFolder = ResolveProgramFolder("");
+    ctx.programFolder = ResolveProgramFolder(line.home);
     ctx.exeName = ProgramIdentity::ExecutableName;
     ctx.commandLine = commandLine;
     const std::string problem = FolderWriteProblem(ctx.programFolder);
-    if (interactive) return StartInteractive(argc, argv, *pw, ctx, problem);
+    // The window takes no arguments of its own: the toolkit sees the program's name only.
+    int windowArgc = 1;
+    if (interactive) return StartInteractive(windowArgc, argv, *pw, ctx, problem);
     // Without a writable program folder there is no configuration and no
     // log: say so where the journal sees it rather than run blind.
     if (!problem.empty()) {
-        std::cerr << "x27350: cannot start the service: " << problem << " (the program folder is set by X27350_HOME)\n";
+        std::cerr << "x27350: cannot start the service: " << problem
+                  << " (the program folder is set by --home or X27350_HOME)\n";
         return 1;
     }
     pw->gLog.LevelZeroEcho(EchoToStandardError);

@@ -93,6 +93,41 @@ TEST(CliConventions, HomeIsCreatedOnlyUnderAnExistingFolder) {
     EXPECT_TRUE(fs::is_regular_file(dir.file("new/x27350.xml")));
 }
 
+// The window's program takes --home as the batch front end does, and refuses
+// what it does not know: exit 2, the reason and the usage on standard error,
+// nothing created (before, anything on its line was taken for the window).
+TEST(CliConventions, WindowProgramRefusesWhatItDoesNotKnow) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"--hme", "HOME"}, "x27350: Unknown option: --hme\n"},
+        {{"import"}, "x27350: Unknown command: import\n"},
+        {{"--home"}, "x27350: --home needs a folder"},
+        {{"--home="}, "x27350: --home needs a folder"},
+        {{"NTSERVICE", "--version"}, "x27350: One command at a time: NTSERVICE and --version\n"},
+        {{"--home", "HOME/typo/x27350", "NTSERVICE"}, "does not exist; create it first"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        TempDir home;
+        for (auto& a : c.args)
+            if (a.rfind("HOME", 0) == 0) a = home.path() + a.substr(4);
+        const CliResult r =
+            RunProcess(X27350_SERVICE_PATH, c.args, {"QT_QPA_PLATFORM=offscreen", "X27350_HOME=" + home.path()});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Usage: x27350 [--home FOLDER]"), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::is_empty(home.path()));
+    }
+    // --home goes with the commands that need no program folder, too.
+    TempDir home;
+    const CliResult r = RunProcess(X27350_SERVICE_PATH, {"--home", home.path(), "--version"}, {});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, kVersion);
+}
+
 TEST(ProgramFolderFallback, UserDataFolder) {
     struct Case {
         const char* xdg;

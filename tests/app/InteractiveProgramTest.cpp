@@ -32,6 +32,24 @@ TEST(InteractiveProgram, WithoutADisplayItPointsAtTheBatchFrontEnd) {
     EXPECT_TRUE(fs::is_empty(home.path()));
 }
 
+// --home names the folder the window opens on, over X27350_HOME.
+TEST(InteractiveProgram, OpensOnTheFolderThatHomeNames) {
+    TempDir home, other;
+    CliProcess program(X27350_SERVICE_PATH, {"--home", home.path()},
+                       {"QT_QPA_PLATFORM=offscreen", "X27350_HOME=" + other.path()});
+    bool loaded = false;
+    for (int i = 0; i < 600 && !loaded; ++i) {
+        loaded =
+            NewestLog(home.path()).find("Configuration loaded from " + home.file("x27350.xml")) != std::string::npos;
+        if (!loaded) ::usleep(50000);
+    }
+    program.Signal(SIGTERM);
+    const CliResult r = program.Wait(30);
+    EXPECT_TRUE(loaded) << NewestLog(home.path()) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(fs::is_empty(other.path()));
+}
+
 // The program opens its window (here on Qt's offscreen platform), starts up
 // as the service does (configuration, session log), and ends cleanly on
 // SIGTERM.
