@@ -108,7 +108,9 @@ int main(int argc, char** argv) {
     Signals::IgnoreFileSizeSignal();
     auto pw = std::make_unique<ProcessWide>(SystemClock::instance(), SystemTimeZone::instance());
     StartupContext ctx;
-    ctx.programFolder = ResolveProgramFolder(line.home);
+    const ProgramFolderChoice folder = ResolveProgramFolderChoice(line.home);
+    ctx.programFolder = folder.folder;
+    ctx.folderNote = folder.note;
     ctx.exeName = ProgramIdentity::ExecutableName;
     ctx.commandLine = commandLine;
     const std::string problem = FolderWriteProblem(ctx.programFolder);

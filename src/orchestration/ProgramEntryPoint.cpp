@@ -114,6 +114,7 @@ bool RunStartup(ProcessWide& pw, const StartupContext& ctx) {
     config.EncryptData(SettingsReader(config).Flag(Key::EncryptProtectConfig));
 
     log.WriteLog("PATH=" + ctx.programFolder, 2);
+    if (!ctx.folderNote.empty()) log.WriteLog("Note: " + ctx.folderNote + ".", 0);
     log.WriteLog("EXENAME=" + ctx.exeName, 2);
     log.WriteLog("COMMAND=" + ctx.commandLine, 2);
     log.WriteLog("THREAD_ID=" + std::to_string(static_cast<long>(::getpid())), 2);
