@@ -233,8 +233,11 @@ for name in adduser addgroup userdel deluser runuser getent systemctl deb-system
     stub "$name" 'exit 1'
 done
 
+# One fakeroot state for every dpkg run, as one system would keep its owners
+# between two installs.
+as_user touch "$work/fakeroot.state"
 dpkg_root() {
-    as_user_sh fakeroot dpkg --root="$root" --force-script-chrootless --force-not-root --force-depends \
+    as_user_sh fakeroot -i "$work/fakeroot.state" -s "$work/fakeroot.state" dpkg --root="$root" --force-script-chrootless --force-not-root --force-depends \
         --force-unsafe-io --path-include='/usr/share/doc/x27350/*' --log="$work/dpkg.log" "$@"
 }
 status_of() { as_user_sh dpkg-query --root="$root" -W -f='${Status}' x27350 2>/dev/null || true; }
@@ -387,6 +390,21 @@ check "the edited service name kept" [ "$(cli --home "$home" config 'OPTIONS\INS
 check "the log folder's files kept" [ -f "$home/log/admin-note.txt" ]
 check "no second user or group, no ownership change, no configuration written" no_call "$mark" '(groupadd|useradd|chown|setpriv) '
 check "still not enabled" no_call "$mark" 'deb-systemd-helper enable'
+
+# The earlier packages' layout (the folder 0750, the configuration the
+# user's alone) is opened to the group by the next install, as the user.
+echo "--- upgrade from the layout without the group"
+as_user_sh fakeroot -i "$work/fakeroot.state" -s "$work/fakeroot.state" \
+    sh -c 'chmod 00750 "$1" && chmod 0600 "$1/x27350.xml" && chmod 0644 "$1"/log/*.log' _ "$home"
+mark=$(($(wc -l <"$calls") + 1))
+if dpkg_root -i "$deb" >"$work/upgrade2.log" 2>&1; then echo "ok: dpkg -i"; else cat "$work/upgrade2.log"; fail "dpkg -i"; fi
+check "opened to the group as the user x27350" grep -q "^\[DPKG_ROOT=$root\] setpriv --reuid=999 --regid=998 --clear-groups -- sh -c" "$calls"
+opened() {
+    [ "$(stat -c %a "$home" | sed 's/^2//')" = 770 ] && [ "$(stat -c %a "$home/x27350.xml")" = 660 ] &&
+        [ -z "$(find "$home/log" -name '*.log' ! -perm -g=rw)" ] && [ -z "$(find "$home/log" -name '*.log' -perm /o=rwx)" ]
+}
+check "the folder 2770, the configuration and the logs 0660" opened
+check "the configuration itself untouched" [ "$(sha256sum <"$home/x27350.xml")" = "$before" ]
 
 # Removal keeps the program folder; purge removes it. Before, a further
 # collector as an administrator sets it up: its folder, and its unit enabled
