@@ -11,17 +11,21 @@
 #include "orchestration/ProgramEntryPoint.h"
 #include "platform/Clock.h"
 #include "platform/MemoryTuning.h"
+#include "platform/ServiceNotifier.h"
 #include "platform/Signals.h"
 #include "service/CommonNTSERVICE.h"
+#include "service/ServiceHeartbeat.h"
 #include "service/ServiceLoop.h"
 #include "ui/InteractiveProgram.h"
 
 namespace {
 int StartNTService(ProcessWide& pw) {
+    // systemd's notification socket when it started the service (Type=notify).
+    SystemdNotifier notifier;
+    ServiceHeartbeat heartbeat(notifier);
     CommonNTSERVICE service(pw);
     service.Load();
-    service.RunNTService();
-    return RunServiceLoop(service, pw.gLog);
+    return RunServiceLoop(service, pw.gLog, heartbeat);
 }
 
 // The service's level-0 lines on standard error, one per line, for the
