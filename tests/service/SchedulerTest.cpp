@@ -17,7 +17,7 @@ DateTime At(int day, int h, int m, int s = 0) { return DateTime::fromParts(2024,
 
 // The messages a service manager would receive, as sent.
 struct FakeNotifier : IServiceNotifier {
-    explicit FakeNotifier(std::chrono::microseconds watchdog = {}) : watchdog(watchdog) {}
+    explicit FakeNotifier(std::chrono::microseconds timeout = {}) : watchdog(timeout) {}
     void Ready() override { sent.push_back("READY=1"); }
     void Status(const std::string& text) override { sent.push_back("STATUS=" + text); }
     void Watchdog() override { sent.push_back("WATCHDOG=1"); }
@@ -218,12 +218,12 @@ TEST_F(Scheduler, StatusAfterEveryWakeUpTellsHowTheImportEnded) {
         r.summary->variablesFailedValidation = 2;
         return ImportOutcome::Succeeded;
     };
-    TickAt(*s, At(5, 10, 47, 5));
+    TickAt(*s, At(5, 10, 47, 30));
     EXPECT_EQ(notifier.Statuses().back(),
               "last import 10:47: Import finished with problems: 2 variable(s) failed validation; next import 10:57");
 
     import = [](const ImportRequest&) { return ImportOutcome::Failed; };
-    TickAt(*s, At(5, 10, 57, 5));
+    TickAt(*s, At(5, 10, 57, 40));
     EXPECT_EQ(notifier.Statuses().back(), "last import 10:57: failed (see the session log); next import 11:07");
 
     s->Stop();
@@ -243,8 +243,9 @@ TEST_F(Scheduler, StatusOfAWakeUpThatDidNotImport) {
     auto other = RunLock::Take(dir.path(), "x27350-cli import", At(5, 10, 30), false, heldBy, error);
     ASSERT_TRUE(other) << error;
     auto s = Start();
-    EXPECT_EQ(notifier.Statuses().back(), "last import 10:37: skipped, another import holds the program folder (" +
-                                              heldBy + "); next import 10:38");
+    EXPECT_EQ(notifier.Statuses().back(),
+              "last import 10:37: skipped, another import holds the program folder (process " +
+                  std::to_string(::getpid()) + ", x27350-cli import, started 2024-03-05 10:30:00); next import 10:38");
     other.reset();
     WriteText(dir.file("x27350.xml"), "broken");
     TickAt(*s, At(5, 10, 38, 30));

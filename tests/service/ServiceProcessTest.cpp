@@ -213,7 +213,7 @@ TEST(ServiceProcess, TellsTheServiceManagerItsStateThroughTheNotifySocket) {
     const pid_t pid = StartService(demo.dir.path(), "NTSERVICE", "",
                                    {{"NOTIFY_SOCKET", socket.Path()}, {"WATCHDOG_USEC", "300000"},
                                     {"WATCHDOG_PID", "self"}});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::vector<std::string> got;
     // Up to the status after the import, and two watchdog pings after it.
     int pingsAfterStatus = -1;
