@@ -63,7 +63,11 @@ struct Scheduler : ProcessFixture, ::testing::Test {
     std::vector<DateTime> runs;
     // What each run does with its request; none: it succeeds.
     std::function<ImportOutcome(const ImportRequest&)> import;
-    ServiceHeartbeat* heartbeat = nullptr;
+    // What the service tells the service manager (no watchdog unless a test
+    // gives a heartbeat of its own).
+    FakeNotifier notifier;
+    ServiceHeartbeat beat{notifier};
+    ServiceHeartbeat* heartbeat = &beat;
 };
 }  // namespace
 
@@ -135,6 +139,9 @@ TEST_F(Scheduler, UnreadableConfigurationSkipsTheRun) {
     auto s = Start();
     EXPECT_TRUE(runs.empty());
     EXPECT_EQ(s->NextWake(), At(5, 10, 47, 20));  // the next attempt is one period later
+    EXPECT_EQ(notifier.Statuses().back(),
+              "last import 10:37: not run, the configuration could not be read (see the session log); "
+              "next import 10:47");
 }
 
 TEST_F(Scheduler, VerbosityReappliedBeforeEachRun) {
@@ -168,6 +175,9 @@ TEST_F(Scheduler, RunHeldByAnotherProcessIsSkipped) {
               std::string::npos)
         << LogText();
     EXPECT_NE(LogText().find("Going to Sleep mode."), std::string::npos);
+    EXPECT_EQ(notifier.Statuses().back(),
+              "last import 10:37: skipped, another import holds the program folder (process " +
+                  std::to_string(::getpid()) + ", x27350-cli import, started 2024-03-05 10:30:00); next import 10:38");
     other.reset();
     TickAt(*s, At(5, 10, 38, 30));
     EXPECT_EQ(runs.size(), 1u);
@@ -196,9 +206,6 @@ TEST_F(Scheduler, TheTestOperationModeRunsTheImportAsATest) {
 // the same line again at a tick with nothing due, and once the scheduler is
 // off.
 TEST_F(Scheduler, StatusAfterEveryWakeUpTellsHowTheImportEnded) {
-    FakeNotifier notifier;
-    ServiceHeartbeat beat(notifier);
-    heartbeat = &beat;
     pw.gConfiguration.setItem("OPTIONS\\AUTOMATED_IMPORT\\REAL_OPERATION_MODE", "YES");
     Schedule({{"MINUTELY", "YES"}, {"MINUTELY_MINUTE", "10"}});
     import = [](const ImportRequest& r) {
@@ -229,30 +236,6 @@ TEST_F(Scheduler, StatusAfterEveryWakeUpTellsHowTheImportEnded) {
     s->Stop();
     EXPECT_EQ(notifier.Statuses().back(), "scheduler off (SIGUSR1); last import 10:57: failed (see the session log)");
     EXPECT_EQ(notifier.Count("READY=1"), 0);  // the loop's to send
-}
-
-// A wake-up that imports nothing says why: the configuration cannot be read,
-// or another import holds the program folder.
-TEST_F(Scheduler, StatusOfAWakeUpThatDidNotImport) {
-    FakeNotifier notifier;
-    ServiceHeartbeat beat(notifier);
-    heartbeat = &beat;
-    pw.programFolder = dir.path();
-    Schedule({{"MINUTELY", "YES"}, {"MINUTELY_MINUTE", "1"}});
-    std::string heldBy, error;
-    auto other = RunLock::Take(dir.path(), "x27350-cli import", At(5, 10, 30), false, heldBy, error);
-    ASSERT_TRUE(other) << error;
-    auto s = Start();
-    EXPECT_EQ(notifier.Statuses().back(),
-              "last import 10:37: skipped, another import holds the program folder (process " +
-                  std::to_string(::getpid()) + ", x27350-cli import, started 2024-03-05 10:30:00); next import 10:38");
-    other.reset();
-    WriteText(dir.file("x27350.xml"), "broken");
-    TickAt(*s, At(5, 10, 38, 30));
-    EXPECT_TRUE(runs.empty());
-    EXPECT_EQ(notifier.Statuses().back(),
-              "last import 10:38: not run, the configuration could not be read (see the session log); "
-              "next import 10:39");
 }
 
 // WATCHDOG=1 at half the manager's time-out, the first at once; nothing
@@ -298,13 +281,13 @@ TEST(ServiceHeartbeat, SleepStaysAlive) {
 // so a healthy catch-up is not taken for a hang.
 TEST_F(Scheduler, ImportFeedsTheWatchdog) {
     ServiceHeartbeat::Clock::time_point now{std::chrono::hours(1)};
-    FakeNotifier notifier(std::chrono::seconds(10));
-    ServiceHeartbeat beat(notifier, [&now] { return now; });
-    heartbeat = &beat;
+    FakeNotifier watched(std::chrono::seconds(10));
+    ServiceHeartbeat watchedBeat(watched, [&now] { return now; });
+    heartbeat = &watchedBeat;
     Schedule({{"MINUTELY", "YES"}});
     int pingsDuringImport = -1;
     import = [&](const ImportRequest& r) {
-        const int before = notifier.Count("WATCHDOG=1");
+        const int before = watched.Count("WATCHDOG=1");
         for (int slot = 0; slot < 20; ++slot) {
             now += std::chrono::seconds(1);
             EXPECT_FALSE(r.hooks.shouldStop());
@@ -312,7 +295,7 @@ TEST_F(Scheduler, ImportFeedsTheWatchdog) {
         EXPECT_TRUE(r.hooks.sleep);
         now += std::chrono::seconds(5);
         if (r.hooks.sleep) r.hooks.sleep(1);
-        pingsDuringImport = notifier.Count("WATCHDOG=1") - before;
+        pingsDuringImport = watched.Count("WATCHDOG=1") - before;
         return ImportOutcome::Succeeded;
     };
     Start();
