@@ -68,6 +68,8 @@ constexpr const char* kHelp =
     "                              executable's folder, or ~/.local/share/x27350 ($XDG_DATA_HOME/x27350)\n"
     "                              when that folder is not writable or is a system folder (/usr/bin)\n"
     "  DISPLAY, WAYLAND_DISPLAY    The display of the main window\n"
+    "  NOTIFY_SOCKET, WATCHDOG_USEC  Set by systemd for the service (Type=notify, WatchdogSec=): where it\n"
+    "                              tells its readiness, its status line and that it is alive\n"
     "\n"
     "Exit status:\n"
     "  0    ended normally: the window closed, or the service stopped by SIGTERM or SIGINT\n"
