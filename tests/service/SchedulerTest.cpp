@@ -48,7 +48,7 @@ struct Scheduler : ProcessFixture, ::testing::Test {
         auto s = std::make_unique<CommonNTSERVICE>(pw, [this, during](ProcessWide&, const ImportRequest& r) {
             runs.push_back(clock.Now());
             if (during) during();
-            return import ? import(r) : ImportOutcome::Succeeded;
+            return importAs ? importAs(r) : ImportOutcome::Succeeded;
         });
         s->Heartbeat(heartbeat);
         s->Load();
@@ -62,7 +62,7 @@ struct Scheduler : ProcessFixture, ::testing::Test {
 
     std::vector<DateTime> runs;
     // What each run does with its request; none: it succeeds.
-    std::function<ImportOutcome(const ImportRequest&)> import;
+    std::function<ImportOutcome(const ImportRequest&)> importAs;
     // What the service tells the service manager (no watchdog unless a test
     // gives a heartbeat of its own).
     FakeNotifier notifier;
@@ -208,7 +208,7 @@ TEST_F(Scheduler, TheTestOperationModeRunsTheImportAsATest) {
 TEST_F(Scheduler, StatusAfterEveryWakeUpTellsHowTheImportEnded) {
     pw.gConfiguration.setItem("OPTIONS\\AUTOMATED_IMPORT\\REAL_OPERATION_MODE", "YES");
     Schedule({{"MINUTELY", "YES"}, {"MINUTELY_MINUTE", "10"}});
-    import = [](const ImportRequest& r) {
+    importAs = [](const ImportRequest& r) {
         r.summary->valuesWritten = 459;
         return ImportOutcome::Succeeded;
     };
@@ -220,7 +220,7 @@ TEST_F(Scheduler, StatusAfterEveryWakeUpTellsHowTheImportEnded) {
     TickAt(*s, At(5, 10, 40));
     EXPECT_EQ(notifier.Statuses().back(), "last import 10:37: complete, 459 values; next import 10:47");
 
-    import = [](const ImportRequest& r) {
+    importAs = [](const ImportRequest& r) {
         r.summary->variablesAttempted = 3;
         r.summary->variablesFailedValidation = 2;
         return ImportOutcome::Succeeded;
@@ -229,7 +229,7 @@ TEST_F(Scheduler, StatusAfterEveryWakeUpTellsHowTheImportEnded) {
     EXPECT_EQ(notifier.Statuses().back(),
               "last import 10:47: Import finished with problems: 2 variable(s) failed validation; next import 10:57");
 
-    import = [](const ImportRequest&) { return ImportOutcome::Failed; };
+    importAs = [](const ImportRequest&) { return ImportOutcome::Failed; };
     TickAt(*s, At(5, 10, 57, 40));
     EXPECT_EQ(notifier.Statuses().back(), "last import 10:57: failed (see the session log); next import 11:07");
 
@@ -286,7 +286,7 @@ TEST_F(Scheduler, ImportFeedsTheWatchdog) {
     heartbeat = &watchedBeat;
     Schedule({{"MINUTELY", "YES"}});
     int pingsDuringImport = -1;
-    import = [&](const ImportRequest& r) {
+    importAs = [&](const ImportRequest& r) {
         const int before = watched.Count("WATCHDOG=1");
         for (int slot = 0; slot < 20; ++slot) {
             now += std::chrono::seconds(1);

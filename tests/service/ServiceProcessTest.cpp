@@ -27,8 +27,7 @@ namespace {
 // WATCHDOG_PID given as "self" is the service's own process id, as systemd
 // sets it.
 pid_t StartService(const std::string& home, const std::string& commandLine = "NTSERVICE",
-                   const std::string& errFile = "",
-                   const std::vector<std::pair<std::string, std::string>>& env = {}) {
+                   const std::string& errFile = "", const std::vector<std::pair<std::string, std::string>>& env = {}) {
     std::fflush(stdout);
     std::fflush(stderr);
     const pid_t pid = ::fork();
@@ -86,7 +85,8 @@ public:
     // The next message; nothing once `until` has passed.
     std::optional<std::string> Next(std::chrono::steady_clock::time_point until) {
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
             if (left.count() < 0) return std::nullopt;
             pollfd p{fd_, POLLIN, 0};
             if (::poll(&p, 1, static_cast<int>(left.count()) + 1) <= 0) continue;
@@ -210,9 +210,9 @@ TEST(ServiceProcess, TellsTheServiceManagerItsStateThroughTheNotifySocket) {
     NotifySocket socket(demo.dir.file("notify"));
     ASSERT_TRUE(socket.Bound()) << std::strerror(errno);
 
-    const pid_t pid = StartService(demo.dir.path(), "NTSERVICE", "",
-                                   {{"NOTIFY_SOCKET", socket.Path()}, {"WATCHDOG_USEC", "300000"},
-                                    {"WATCHDOG_PID", "self"}});
+    const pid_t pid =
+        StartService(demo.dir.path(), "NTSERVICE", "",
+                     {{"NOTIFY_SOCKET", socket.Path()}, {"WATCHDOG_USEC", "300000"}, {"WATCHDOG_PID", "self"}});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::vector<std::string> got;
     // Up to the status after the import, and two watchdog pings after it.
