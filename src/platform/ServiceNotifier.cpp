@@ -12,7 +12,7 @@ void Send(const std::string& message) { (void)sd_notify(0, message.c_str()); }
 
 SystemdNotifier::SystemdNotifier() {
     std::uint64_t usec = 0;
-    // The variables stay set (0): a later reader in this process sees the same.
+    // 0: WATCHDOG_USEC and WATCHDOG_PID stay in the environment.
     if (sd_watchdog_enabled(0, &usec) > 0) watchdog_ = std::chrono::microseconds(usec);
 }
 
