@@ -11,17 +11,21 @@
 #include "orchestration/ProgramEntryPoint.h"
 #include "platform/Clock.h"
 #include "platform/MemoryTuning.h"
+#include "platform/ServiceNotifier.h"
 #include "platform/Signals.h"
 #include "service/CommonNTSERVICE.h"
+#include "service/ServiceHeartbeat.h"
 #include "service/ServiceLoop.h"
 #include "ui/InteractiveProgram.h"
 
 namespace {
 int StartNTService(ProcessWide& pw) {
+    // systemd's notification socket when it started the service (Type=notify).
+    SystemdNotifier notifier;
+    ServiceHeartbeat heartbeat(notifier);
     CommonNTSERVICE service(pw);
     service.Load();
-    service.RunNTService();
-    return RunServiceLoop(service, pw.gLog);
+    return RunServiceLoop(service, pw.gLog, heartbeat);
 }
 
 // The service's level-0 lines on standard error, one per line, for the
@@ -65,6 +69,8 @@ constexpr const char* kHelp =
     "                              else the service's /var/lib/x27350 when this user may write it (group\n"
     "                              x27350), else ~/.local/share/x27350 ($XDG_DATA_HOME/x27350)\n"
     "  DISPLAY, WAYLAND_DISPLAY    The display of the main window\n"
+    "  NOTIFY_SOCKET, WATCHDOG_USEC  Set by systemd for the service (Type=notify, WatchdogSec=): where it\n"
+    "                              tells its readiness, its status line and that it is alive\n"
     "\n"
     "Exit status:\n"
     "  0    ended normally: the window closed, or the service stopped by SIGTERM or SIGINT\n"

@@ -523,6 +523,7 @@ ImportRunSummary ImportRun::Summary() {
     s.variablesAttempted = counters_.attemptedVariables;
     s.sourceErrors = counters_.sourceFailures;
     s.facilitiesSkipped = facilitiesSkipped_;
+    s.valuesWritten = counters_.physicalWrites;
     if (source_) s.source = source_->TakeRunReport();
     return s;
 }

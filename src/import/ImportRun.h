@@ -46,6 +46,8 @@ struct ImportRunSummary {
     std::int32_t facilitiesSkipped = 0;
     SourceRunReport source;
     bool uploadFailed = false;
+    // Values the run wrote to its target (none in a test run of the database).
+    std::int64_t valuesWritten = 0;
 
     // Something was lost or left out: the run's values are not complete.
     bool HasProblems() const;

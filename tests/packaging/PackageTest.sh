@@ -77,7 +77,7 @@ check "the changelog's newest entry is version $version" \
 depends=$(field Depends)
 echo "Depends: $depends"
 depends_on() { sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends" | grep -Fxq "$1"; }
-for dep in unixodbc adduser libcurl4 libc6 libodbc2 libqt6widgets6 libstdc++6; do
+for dep in unixodbc adduser libcurl4 libc6 libodbc2 libqt6widgets6 libstdc++6 libsystemd0; do
     check "Depends on $dep" depends_on "$dep"
 done
 check "Recommends odbc-postgresql" grep -q odbc-postgresql <<<"$(field Recommends)"
@@ -115,7 +115,23 @@ for unit in x27350.service x27350@.service; do
         grep -qx 'ExecStart=/usr/bin/x27350 NTSERVICE' "$work/x/lib/systemd/system/$unit"
     check "$unit: no placeholder or /opt path left" \
         bash -c '! grep -v "^#" "$1" | grep -Eq "@BINDIR@|/opt/"' _ "$work/x/lib/systemd/system/$unit"
+    # The service tells systemd when it is ready and feeds a watchdog.
+    for line in Type=notify NotifyAccess=main WatchdogSec=10min Restart=on-failure; do
+        check "$unit: $line" grep -qx "$line" "$work/x/lib/systemd/system/$unit"
+    done
 done
+# systemd's own check of the units, offline (no manager needed): the program
+# named in ExecStart is the package's, a template is checked as an instance.
+if command -v systemd-analyze >/dev/null; then
+    as_user mkdir "$work/units"
+    for unit in x27350.service x27350@.service; do
+        as_user sed "s|^ExecStart=/usr/bin/|ExecStart=$work/x/usr/bin/|" "$work/x/lib/systemd/system/$unit" \
+            >"$work/units/${unit/@./@check.}"
+    done
+    check "systemd-analyze verify: the units are clean" as_user bash -c \
+        'out=$(systemd-analyze verify --man=no "$@" 2>&1) && [ -z "$out" ] || { echo "$out" >&2; exit 1; }' _ \
+        "$work/units/x27350.service" "$work/units/x27350@check.service"
+fi
 if command -v desktop-file-validate >/dev/null; then
     check "desktop-file-validate" desktop-file-validate "$work/x/usr/share/applications/x27350.desktop"
 fi
