@@ -149,6 +149,8 @@ int RunImportCommand(ProcessWide& pw, const ImportArgs& args, std::ostream& err)
         err << text << "\n";
         return Signals::LastTerminateExitStatus();
     }
+    // The activity is on standard output; this failure belongs with the errors as well.
+    if (!summary.lastRunNotStored.empty()) err << summary.lastRunNotStored << "\n";
     return ImportExitStatus(outcome, summary);
 }
 

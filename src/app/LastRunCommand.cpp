@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "app/CliOutput.h"
+#include "app/ImportCommand.h"
 #include "base/TextForms.h"
 #include "base/ZepError.h"
 #include "foundation/ConfigProtection.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/RunLock.h"
 #include "foundation/SettingKeys.h"
 #include "import/CommonLastRun.h"
 #include "platform/Clock.h"
@@ -139,6 +141,18 @@ int SetLastRun(ProcessWide& pw, const LastRunArgs& args, IConfigPasswordAsker& a
         err << "Nothing was stored.\n";
         return 2;
     }
+    // A run under way stores its own end when it finishes: the new date goes in between runs.
+    std::string heldBy, lockError;
+    const auto runLock =
+        RunLock::Take(pw.programFolder, "x27350-cli last-run set", pw.clock.Now(), args.wait, heldBy, lockError);
+    if (!runLock) {
+        const std::string text = lockError.empty() ? "Another run holds this program folder (" + heldBy +
+                                                         "); the last run was not set. Use --wait to wait for it."
+                                                   : "Cannot take the run lock of the program folder: " + lockError;
+        pw.gLog.WriteLog(text, 0);
+        err << text << "\n";
+        return lockError.empty() ? kExitAnotherRun : 1;
+    }
     int code = 1;
     auto root = OpenRoot(pw, err, code);
     if (!root) return code;
@@ -197,6 +211,8 @@ CLI::App* AddLastRunCommand(CLI::App* app, LastRunArgs& a) {
     date->required()->expected(1, 3)->type_name("DATE [TIME]");
     set->add_option("--config-password-file", a.passwordFile,
                     "File whose first line is the configuration password (when protection is on)");
+    set->add_flag("--wait", a.wait,
+                  "Wait for an import running in the program folder to end instead of giving up (exit status 75)");
     set->callback([&a] { a.set = true; });
     return cmd;
 }

@@ -30,15 +30,14 @@ bool AppendWhole(FileSystem::OutputFile& file, Write write, std::string& error) 
 }
 }  // namespace
 
-void CsvOutputRun::StoreAfterOutput(std::function<void()> store) {
-    if (replacement_)
-        waitingStores_.push_back(std::move(store));
-    else
-        store();
+bool CsvOutputRun::StoreAfterOutput(std::function<bool()> store) {
+    if (!replacement_) return store();
+    waitingStores_.push_back(std::move(store));
+    return true;
 }
 
 bool CsvOutputRun::Finish(ProcessWide& pw, bool walked) {
-    std::vector<std::function<void()>> stores;
+    std::vector<std::function<bool()>> stores;
     stores.swap(waitingStores_);
     if (!replacement_) return walked;
     if (!walked) {
@@ -58,7 +57,10 @@ bool CsvOutputRun::Finish(ProcessWide& pw, bool walked) {
         return false;
     }
     try {
-        for (const auto& store : stores) store();
+        // Each facility's date on its own: one that fails does not keep the others from being stored.
+        bool stored = true;
+        for (const auto& store : stores) stored = store() && stored;
+        return stored;
     } catch (const ZepError& e) {
         LogActivity(pw, "StartImport Error: " + e.text(), 0);
         return false;
@@ -66,7 +68,6 @@ bool CsvOutputRun::Finish(ProcessWide& pw, bool walked) {
         LogActivity(pw, std::string("StartImport Error: 51 - ") + e.what(), 0);
         return false;
     }
-    return true;
 }
 
 CommonFacilityWriterCSV::CommonFacilityWriterCSV(ProcessWide& pw, CsvOutputRun& run) : pw_(pw), run_(run) {

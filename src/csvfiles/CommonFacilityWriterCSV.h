@@ -31,19 +31,21 @@ public:
     std::size_t holdInMemory = 8 * 1024 * 1024;
 
     // Stores a last-run date once the lines it covers are on disk for good:
-    // now, or with overwrite on when Finish has put the new file in place.
-    void StoreAfterOutput(std::function<void()> store);
+    // now (its answer, false when it was not stored), or with overwrite on
+    // when Finish has put the new file in place (true until then).
+    bool StoreAfterOutput(std::function<bool()> store);
     // Ends the run's output. When `walked` (the run went through every
     // facility) the new file is put in place and the waiting last-run dates
     // are stored; otherwise the new file is removed and the activity says the
-    // old one stays. False when the run's output is not in place.
+    // old one stays. False when the run's output is not in place or a
+    // last-run date was not stored.
     bool Finish(ProcessWide& pw, bool walked);
 
 private:
     friend class CommonFacilityWriterCSV;
     std::optional<FileSystem::OutputFile> replacement_;
     std::string path_;  // the output file that the replacement is for
-    std::vector<std::function<void()>> waitingStores_;
+    std::vector<std::function<bool()>> waitingStores_;
 };
 
 // Writes an import's values into the CSV output file instead of the Velm

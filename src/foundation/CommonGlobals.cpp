@@ -20,9 +20,13 @@ std::string AuditUserName(const ProcessWide& pw) {
     return pw.gLastAuditUser.empty() ? std::string("VIA_") + ProgramIdentity::Designation : pw.gLastAuditUser;
 }
 
-bool SaveConfiguration(ProcessWide& pw) {
+bool SaveConfiguration(ProcessWide& pw, std::string* why) {
     ZEPConfiguration& config = pw.gConfiguration;
-    if (!config.ChangeWasMade()) return false;
+    auto fail = [why](const std::string& reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    if (!config.ChangeWasMade()) return fail("nothing was changed");
     config.EncryptData(SettingsReader(config).Flag(Key::EncryptProtectConfig));
     if (ConfigProtection::IsOn(config)) {
         if (pw.gNTServiceMode || !pw.passwordAsker) {
@@ -32,10 +36,10 @@ bool SaveConfiguration(ProcessWide& pw) {
                 "configuration password.",
                 0);
         } else if (!pw.passwordAsker->AskForConfigPassword(config.item(ConfigProtection::kPasswordKey))) {
-            return false;
+            return fail("the configuration password was not given");
         }
     }
-    if (!config.SaveConfig()) return false;
+    if (!config.SaveConfig()) return fail(config.SaveError());
     LogActivity(pw, "Configuration saved to " + config.path(), 0);
     return true;
 }

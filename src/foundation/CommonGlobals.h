@@ -19,5 +19,6 @@ std::string AuditUserName(const ProcessWide& pw);
 
 // Saves the configuration when it has unsaved changes, asking for the
 // configuration password first when protection is on and somebody is there
-// to answer. True only when saved.
-bool SaveConfiguration(ProcessWide& pw);
+// to answer. True only when saved; otherwise `why`, when given, says why
+// not ("nothing was changed" when there was nothing to save).
+bool SaveConfiguration(ProcessWide& pw, std::string* why = nullptr);

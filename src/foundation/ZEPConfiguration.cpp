@@ -251,15 +251,18 @@ bool ZEPConfiguration::SaveConfig() {
     if (!path_.empty() && FileSystem::IsFolder(FileSystem::ParentFolder(path_))) {
         lock = FileSystem::FileLock::AcquireFolder(FileSystem::ParentFolder(path_), lockError);
     }
+    saveError_.clear();
     MergeFromDisk();
     bool encrypted = false, ok = false;
     const std::string xml = BuildDocument(encryptData_, encrypted, ok);
-    if (!ok) return false;
+    if (!ok) {
+        saveError_ = "the settings could not be put into XML";
+        return false;
+    }
     bool saved = false;
     if (undecryptableFile_) {
-        Log("The configuration at " + path_ +
-                " holds settings that could not be decrypted; it is not overwritten. Restore or remove it first.",
-            0);
+        saveError_ = "it holds settings that could not be decrypted; it is not overwritten. Restore or remove it first";
+        Log("The configuration at " + path_ + " " + saveError_ + ".", 0);
     } else {
         saved = SaveXML(xml, path_);
     }
@@ -280,13 +283,18 @@ bool ZEPConfiguration::SaveXML(const std::string& xml, const std::string& path) 
         const auto error = path.empty() ? std::optional<std::string>("no configuration path")
                                         : FileSystem::WriteFileAtomic(path, xml, FileSystem::kProgramFileMode);
         if (!error) return true;
+        saveError_ = *error;
         Log(kSeparator, 2);
         Log("XMLTree.SaveXML returned 0 in ZEPConfiguration.SaveXML()", 2);
         Log("    Details:", 2);
         Log(*error, 2);
         Log(kSeparator, 2);
         return false;
+    } catch (const std::exception& e) {
+        saveError_ = e.what();
+        return false;
     } catch (...) {
+        saveError_ = "an unknown error";
         return false;
     }
 }

@@ -47,6 +47,8 @@ public:
     // values, every other key keeps the file's (another program may have
     // saved it meanwhile). A new file is readable by its owner only.
     bool SaveConfig();
+    // Why the last SaveConfig failed (empty after a save that succeeded).
+    const std::string& SaveError() const { return saveError_; }
     void DefineTree(const std::string& treePath, const std::string& defaultValue);
     void dumpConfiguration();
 
@@ -89,4 +91,5 @@ private:
     // The keys whose values this program changed since it read or saved the
     // file: a save writes these onto the file as it is on disk then.
     std::set<std::string> changedKeys_;
+    std::string saveError_;
 };

@@ -148,7 +148,11 @@ bool ImportRun::ImportFacility(VarGathererBase& gatherer, CommonLastRun& lastRun
         writer_.reset();
         return false;
     }
-    if (!source_->HoldLastRunDate() && storeLastRun_) PersistLastRun(gatherer, f, e);
+    if (!source_->HoldLastRunDate() && storeLastRun_ && !PersistLastRun(gatherer, f, e)) {
+        LogSessionStatistics();
+        writer_.reset();
+        return false;
+    }
     writer_.reset();
     return true;
 }
@@ -516,14 +520,21 @@ void ImportRun::LogSessionStatistics() {
     Activity("", 0);
 }
 
+void ImportRun::LastRunNotStored(const std::string& text) {
+    Activity(text, 0);
+    if (lastRunNotStored_.empty()) lastRunNotStored_ = text;
+}
+
 ImportRunSummary ImportRun::Summary() {
     ImportRunSummary s;
     s.variablesFailedValidation = counters_.failedValidation;
     s.variablesWithoutRecord = variablesWithoutRecord_;
     s.variablesAttempted = counters_.attemptedVariables;
+    s.sourceReads = counters_.physicalReads + counters_.sourceFailures;
     s.sourceErrors = counters_.sourceFailures;
     s.facilitiesSkipped = facilitiesSkipped_;
     s.valuesWritten = counters_.physicalWrites;
+    s.lastRunNotStored = lastRunNotStored_;
     if (source_) s.source = source_->TakeRunReport();
     return s;
 }
@@ -533,16 +544,21 @@ bool ImportRunSummary::HasProblems() const {
            !source.filesSkipped.empty() || uploadFailed || ReadNothing();
 }
 
+namespace {
+bool NoFileRead(const ImportRunSummary& s) {
+    return s.variablesAttempted > 0 && s.sourceReads > 0 && s.source.known && s.source.filesRead == 0;
+}
+}  // namespace
+
 bool ImportRunSummary::ReadNothing() const {
-    return (variablesAttempted > 0 && source.known && source.filesRead == 0) ||
-           (variablesAttempted == 0 && variablesWithoutRecord > 0);
+    return NoFileRead(*this) || (variablesAttempted == 0 && variablesWithoutRecord > 0);
 }
 
 std::string ImportRunSummary::ProblemsLine() const {
     std::vector<std::string> parts;
     if (variablesAttempted == 0 && variablesWithoutRecord > 0) {
         parts.push_back("no variable could be read");
-    } else if (variablesAttempted > 0 && source.known && source.filesRead == 0) {
+    } else if (NoFileRead(*this)) {
         parts.push_back(source.filesFound == 0 ? "no data file matched in the source folder"
                                                : "no data file could be read");
     }

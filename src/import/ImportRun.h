@@ -40,6 +40,9 @@ struct ImportRunSummary {
     // Variables listed for the run whose record could not be built.
     std::int32_t variablesWithoutRecord = 0;
     std::int32_t variablesAttempted = 0;
+    // Reads asked of the source, answered or not: none when the range held
+    // no complete slot yet (a normal wake-up of a frequent schedule).
+    std::int32_t sourceReads = 0;
     // Reads of the source that met an execution error (each retry counts).
     std::int32_t sourceErrors = 0;
     // Facilities passed over because their lock date could not be read.
@@ -48,10 +51,14 @@ struct ImportRunSummary {
     bool uploadFailed = false;
     // Values the run wrote to its target (none in a test run of the database).
     std::int64_t valuesWritten = 0;
+    // Why a facility's last run could not be stored (the run then failed:
+    // its next run would take the same values again); empty when none failed.
+    std::string lastRunNotStored;
 
     // Something was lost or left out: the run's values are not complete.
     bool HasProblems() const;
-    // Variables were there to import but no data file was read for any.
+    // Variables were there to import and the source was asked for values,
+    // but no data file was read for any.
     bool ReadNothing() const;
     // One line naming what went wrong; empty when nothing did.
     std::string ProblemsLine() const;
@@ -104,7 +111,11 @@ protected:
     // may move the stamp to its slot stamp.
     virtual bool IsDataWritten(const CommonTypeVarRec&, DateTime&) { return false; }
     virtual bool SkipsWrittenData() const { return false; }
-    virtual void PersistLastRun(VarGathererBase& gatherer, const std::string& facility, DateTime end) = 0;
+    // False when the date was not stored, after LastRunNotStored; the run then ends.
+    virtual bool PersistLastRun(VarGathererBase& gatherer, const std::string& facility, DateTime end) = 0;
+    // Reports a last run that could not be stored, naming where and why; the
+    // summary keeps the first.
+    void LastRunNotStored(const std::string& text);
 
 private:
     // One facility of the gatherer's current position: its lock-date check,
@@ -154,4 +165,5 @@ private:
     std::int32_t variablesStarted_ = 0;
     std::int32_t variablesWithoutRecord_ = 0;
     std::int32_t facilitiesSkipped_ = 0;
+    std::string lastRunNotStored_;
 };

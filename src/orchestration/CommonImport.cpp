@@ -72,9 +72,12 @@ bool CommonImport::IsDataWritten(const CommonTypeVarRec& record, DateTime& stamp
     }
 }
 
-void CommonImport::PersistLastRun(VarGathererBase& gatherer, const std::string& facility, DateTime end) {
-    if (!CommonLastRunStore::PersistLastRunDate(*gatherer.LookupLastRun, pw_, gatherer.CollectorID, facility, end,
-                                                factory_)) {
-        LogActivity(pw_, "WARNING : Unable to persist Last Run Date " + TextForms::SystemDateTime(end), 0);
+bool CommonImport::PersistLastRun(VarGathererBase& gatherer, const std::string& facility, DateTime end) {
+    std::string error;
+    if (CommonLastRunStore::PersistLastRunDate(*gatherer.LookupLastRun, pw_, gatherer.CollectorID, facility, end,
+                                               factory_, &error)) {
+        return true;
     }
+    LastRunNotStored(CommonLastRunStore::NotPersistedText(facility, end, error));
+    return false;
 }

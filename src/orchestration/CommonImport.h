@@ -30,7 +30,7 @@ protected:
     std::unique_ptr<IFacilityWriter> CreateWriter() override;
     bool IsDataWritten(const CommonTypeVarRec& record, DateTime& stamp) override;
     bool SkipsWrittenData() const override { return dontOverwrite_; }
-    void PersistLastRun(VarGathererBase& gatherer, const std::string& facility, DateTime end) override;
+    bool PersistLastRun(VarGathererBase& gatherer, const std::string& facility, DateTime end) override;
 
 private:
     ProcessWide& pw_;

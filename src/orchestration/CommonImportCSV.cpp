@@ -28,11 +28,14 @@ std::unique_ptr<IFacilityWriter> CommonImportCSV::CreateWriter() {
     return writer;
 }
 
-void CommonImportCSV::PersistLastRun(VarGathererBase& gatherer, const std::string& facility, DateTime end) {
-    output_.StoreAfterOutput([this, &gatherer, facility, end] {
-        if (!CommonLastRunStore::PersistLastRunDate(*gatherer.LookupLastRun, pw_, gatherer.CollectorID, facility, end,
-                                                    dbGatherer_->connectionFactory())) {
-            LogActivity(pw_, "WARNING : Unable to persist Last Run Date " + TextForms::SystemDateTime(end), 0);
+bool CommonImportCSV::PersistLastRun(VarGathererBase& gatherer, const std::string& facility, DateTime end) {
+    return output_.StoreAfterOutput([this, &gatherer, facility, end] {
+        std::string error;
+        if (CommonLastRunStore::PersistLastRunDate(*gatherer.LookupLastRun, pw_, gatherer.CollectorID, facility, end,
+                                                   dbGatherer_->connectionFactory(), &error)) {
+            return true;
         }
+        LastRunNotStored(CommonLastRunStore::NotPersistedText(facility, end, error));
+        return false;
     });
 }

@@ -26,7 +26,7 @@ protected:
     bool LoadRecords(VarGathererBase& gatherer) override;
     CommonTypeVarRecPtr LookupRecord(const std::string& facility, const std::string& variableItem) override;
     std::unique_ptr<IFacilityWriter> CreateWriter() override;
-    void PersistLastRun(VarGathererBase& gatherer, const std::string& facility, DateTime end) override;
+    bool PersistLastRun(VarGathererBase& gatherer, const std::string& facility, DateTime end) override;
 
 private:
     ProcessWide& pw_;

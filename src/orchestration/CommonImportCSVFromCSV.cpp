@@ -28,9 +28,14 @@ std::unique_ptr<IFacilityWriter> CommonImportCSVFromCSV::CreateWriter() {
     return writer;
 }
 
-void CommonImportCSVFromCSV::PersistLastRun(VarGathererBase&, const std::string&, DateTime end) {
-    output_.StoreAfterOutput([this, end] {
-        pw_.gConfiguration.setItem(Key::DefaultLastRun, TextForms::ConfigDate(end));
-        SaveConfiguration(pw_);
+bool CommonImportCSVFromCSV::PersistLastRun(VarGathererBase&, const std::string&, DateTime end) {
+    return output_.StoreAfterOutput([this, end] {
+        const std::string date = TextForms::ConfigDate(end);
+        pw_.gConfiguration.setItem(Key::DefaultLastRun, date);
+        std::string why;
+        if (SaveConfiguration(pw_, &why)) return true;
+        LastRunNotStored("The last run date " + date + " could not be saved in " + pw_.gConfiguration.path() + ": " +
+                         why + ". The next run imports the same period again.");
+        return false;
     });
 }

@@ -91,13 +91,16 @@ bool CommonLastRunStore::ReadFacilityLockDate(ProcessWide& pw, const std::string
 
 bool CommonLastRunStore::PersistLastRunDate(CommonLastRun& lastRun, ProcessWide& pw, std::int32_t interfaceId,
                                             const std::string& facility, DateTime newLastRun,
-                                            const DbConnectionFactory& factory) {
+                                            const DbConnectionFactory& factory, std::string* error) {
     ZEPLoggerTXT& log = pw.gLog;
     std::unique_ptr<DbConnection> cnn;
     try {
         log.WriteLog("PersistLastRunDate: About to Setup connection", 9);
         ConnectionManager manager(pw);
-        if (!InitConnectionManager(pw, manager)) return false;
+        if (!InitConnectionManager(pw, manager)) {
+            if (error) *error = "the Korvan Velm connection settings cannot be used";
+            return false;
+        }
         log.WriteLog("PersistLastRunDate: About to get NetInfo", 9);
         NetInfo net;
         net.GetNetInfo();
@@ -146,12 +149,20 @@ bool CommonLastRunStore::PersistLastRunDate(CommonLastRun& lastRun, ProcessWide&
     } catch (const ZepError& e) {
         if (cnn) cnn->Close();
         log.WriteLog("PersistLastRunDate Error: " + e.text(), 0);
+        if (error) *error = e.text();
         return false;
     } catch (const std::exception& e) {
         if (cnn) cnn->Close();
         log.WriteLog(std::string("PersistLastRunDate Error: 51 - ") + e.what(), 0);
+        if (error) *error = std::string("51 - ") + e.what();
         return false;
     }
+}
+
+std::string CommonLastRunStore::NotPersistedText(const std::string& facility, DateTime newLastRun,
+                                                 const std::string& error) {
+    return "WARNING : Unable to persist Last Run Date " + TextForms::SystemDateTime(newLastRun) + " of facility " +
+           facility + ": " + error + ". The next run imports the same period again.";
 }
 
 void CommonLastRunStore::SubmitCalcRequest(CommonLastRun& lastRun, ProcessWide& pw, DbConnection& root,

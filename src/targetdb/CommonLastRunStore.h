@@ -25,9 +25,12 @@ public:
                                              const DbConnectionFactory& factory = {});
     // Stores the facility's new last run (all nine columns of its
     // y5_server_run row) and queues a calculation request when configured.
+    // False when it was not stored, with the reason in `error` when given.
     static bool PersistLastRunDate(CommonLastRun& lastRun, ProcessWide& pw, std::int32_t interfaceId,
                                    const std::string& facility, DateTime newLastRun,
-                                   const DbConnectionFactory& factory = {});
+                                   const DbConnectionFactory& factory = {}, std::string* error = nullptr);
+    // What a run says when PersistLastRunDate failed with `error`.
+    static std::string NotPersistedText(const std::string& facility, DateTime newLastRun, const std::string& error);
 
 private:
     static bool ReadFacilityLockDate(ProcessWide& pw, const std::string& facility, const DbConnectionFactory& factory,

@@ -13,6 +13,8 @@
 #include "base/TextForms.h"
 #include "base/ZepError.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/RunLock.h"
+#include "platform/Clock.h"
 #include "platform/DbConnection.h"
 #include "targetdb/CommonLastRunReadWrite.h"
 #include "targetdb/ConnectionManager.h"
@@ -294,11 +296,29 @@ void CommonLastRunViewer::SaveChanges() {
         finish(true);
         return;
     }
+    // An import under way stores its own end over a date saved now: the
+    // dates are saved between runs, holding the folder's run lock meanwhile.
+    std::string heldBy, lockError;
+    auto runLock = std::make_shared<std::optional<RunLock>>(
+        RunLock::Take(pw_.programFolder, "x27350 Last Run Dates", pw_.clock.Now(), false, heldBy, lockError));
+    if (!*runLock) {
+        // The edits stay in the grid for a save once the run has ended.
+        const std::string text = lockError.empty()
+                                     ? "Another run holds this program folder (" + heldBy +
+                                           "); the last run dates were not saved. Try again when it has ended."
+                                     : "Cannot take the run lock of the program folder: " + lockError;
+        pw_.gLog.WriteLog(text, 0);
+        pw_.gMsgBoxHandler.ZepMsgBox(text, MsgBox::Exclamation);
+        emit saved();
+        return;
+    }
     ProcessWide* pw = &pw_;
     IConnectProgress* progress = progress_;
     RunWork<SaveResult>(
-        [pw, factory = factory_, progress, id = interfaceId_, edits] {
-            return StoreEdits(*pw, factory, progress, id, edits);
+        [pw, factory = factory_, progress, id = interfaceId_, edits, runLock] {
+            SaveResult result = StoreEdits(*pw, factory, progress, id, edits);
+            runLock->reset();
+            return result;
         },
         [this, edits, finish](SaveResult result) {
             for (const Edit& e : edits) {

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "app/DemoHome.h"
+#include "base/TextForms.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -117,6 +119,70 @@ TEST_F(CliImport, SignalsEndTheRunBetweenTwoSlots) {
     }
 }
 
+// A last run that cannot be saved (the program folder's disk is full) fails
+// the run, naming the file and the reason on standard error: its values are
+// in the output, and the next run takes them again. Once there is room the
+// next run stores its end, and the one after it appends only what is new.
+TEST(CliImportFullFolder, ALastRunThatCannotBeSavedFailsTheRun) {
+    SmallFileSystem folder;
+    if (!folder.Mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+    DemoHome demo;  // the data, the variable list and the output stay outside the full folder
+    ASSERT_EQ(demo.configured.exitCode, 0) << demo.configured.err;
+    // Three hours of minute samples up to now: the run without dates ends now.
+    const DateTime now = SystemClock::instance().Now();
+    const DateTime hour = now.date().addSeconds(now.hour() * 3600);
+    std::string data = "Date,Time,FIT101_INF_FLOW\r\n";
+    for (DateTime t = hour.addSeconds(-3 * 3600); t < now; t = t.addSeconds(60)) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%02d/%02d/%04d,%02d:%02d:00,%d\r\n", t.month(), t.day(), t.year(), t.hour(),
+                      t.minute(), 100 + t.minute());
+        data += line;
+    }
+    std::filesystem::create_directories(demo.dir.file("recent"));
+    WriteText(demo.dir.file("recent/plant_now.csv"), data);
+    WriteText(demo.dir.file("variables.csv"),
+              "Tag,StartTime,StopTime,InterfaceType,Statistic,ScaleFactor,DecimalPlaces,TypeCode\r\n"
+              "FIT101_INF_FLOW,00:00,01:00,SAME,AVERAGE,1,2,H\r\n");
+    std::filesystem::copy_file(demo.dir.file("x27350.xml"), folder.file("x27350.xml"));
+    auto cli = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--home", folder.path()});
+        return RunCliProcess(args);
+    };
+    const std::string start = TextForms::ConfigDate(hour.addSeconds(-3 * 3600));
+    ASSERT_EQ(cli({"config", "X27350\\SOURCE_DATA_PATH=" + demo.dir.file("recent"), "CSV\\CSV_OUT_OVERWRITE=NO",
+                   "CSV\\CSV_OUT_FILENAME=values.csv", "OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN=" + start})
+                  .exitCode,
+              0);
+    const std::string output = demo.dir.file("output/values.csv");
+    auto values = [&] {
+        const std::string text = ReadText(output);
+        return std::count(text.begin(), text.end(), '\n');
+    };
+    const std::string savedStart = "DEFAULT_LAST_RUN>" + start + "<";
+    ASSERT_NE(ReadText(folder.file("x27350.xml")).find(savedStart), std::string::npos);
+
+    folder.Fill();
+    const CliResult full = cli({"import"});
+    EXPECT_EQ(full.exitCode, 1) << full.out << full.err;
+    EXPECT_NE(full.err.find("could not be saved in " + folder.file("x27350.xml") + ": "), std::string::npos)
+        << full.err;
+    EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
+    EXPECT_NE(full.out.find("Import terminated with error(s)."), std::string::npos) << full.out;
+    EXPECT_EQ(full.out.find("Import was successful."), std::string::npos) << full.out;
+    EXPECT_NE(ReadText(folder.file("x27350.xml")).find(savedStart), std::string::npos);
+    const auto afterFull = values();
+    EXPECT_EQ(afterFull, 1 + 3);  // the header and three hours
+
+    folder.Free();
+    const CliResult again = cli({"import"});
+    EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
+    EXPECT_EQ(values(), afterFull + 3);
+    EXPECT_EQ(ReadText(folder.file("x27350.xml")).find(savedStart), std::string::npos);
+    const CliResult next = cli({"import"});
+    EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
+    EXPECT_LE(values(), afterFull + 3 + 1);  // at most the hour that has ended since
+}
+
 // The exit status tells monitoring whether every value went in, and the
 // activity names what did not.
 TEST(CliImportStatus, StatusAndSummaryLineForWhatWentWrong) {
@@ -125,6 +191,7 @@ TEST(CliImportStatus, StatusAndSummaryLineForWhatWentWrong) {
         std::function<void(DemoHome&)> arrange;
         int status;
         const char* summary;  // the line after "Import was successful." (none: "")
+        std::vector<std::string> args = DemoHome::ImportArgs();
     };
     const Case cases[] = {
         {"everything read", [](DemoHome&) {}, 0, ""},
@@ -152,13 +219,16 @@ TEST(CliImportStatus, StatusAndSummaryLineForWhatWentWrong) {
          "Import finished with problems: no data file matched in the source folder."},
         {"no variable in the list", [](DemoHome& h) { WriteText(h.dir.file("variables.csv"), "Tag,Start\r\n"); }, 1,
          ""},
+        // A run of a frequent schedule whose range holds no complete slot yet: nothing to ask, nothing missing.
+        {"no complete slot in the range", [](DemoHome&) {}, 0, "",
+         {"import", "--from", "2024-03-04 00:00", "--to", "2024-03-04 00:30"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DemoHome home;
         ASSERT_EQ(home.configured.exitCode, 0) << home.configured.err;
         c.arrange(home);
-        const CliResult r = home.Cli(DemoHome::ImportArgs());
+        const CliResult r = home.Cli(c.args);
         EXPECT_EQ(r.exitCode, c.status) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0) << r.err;
         const std::string success = "Import was successful.\n";
         const auto at = r.out.find(success);

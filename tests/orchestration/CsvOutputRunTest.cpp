@@ -313,6 +313,34 @@ TEST_F(CsvOutputRuns, AFailedWriteFailsTheRunAndNamesTheFileAndTheReason) {
     }
 }
 
+// A last run that cannot be saved fails the run, naming the configuration
+// file and the reason, whether it is stored at once (overwrite off) or after
+// the new file is in place (overwrite on): its values are in the output,
+// and the next run takes them again.
+TEST_F(CsvOutputRuns, ALastRunThatCannotBeSavedFailsTheRun) {
+    const std::string config = dir.file("gone/x27350.xml");
+    pw.gConfiguration.path(config);
+    for (const bool overwrite : {true, false}) {
+        SCOPED_TRACE(overwrite ? "overwrite on" : "overwrite off");
+        pw.gCsvOutOverwrite = overwrite;
+        pw.gConfiguration.setItem(kLastRunKey, "03-05-2024 00:00:00");
+        std::filesystem::remove(Output());
+        const std::string told = "The last run date 03-06-2024 00:00:00 could not be saved in " + config +
+                                 ": cannot create a temporary file in " + dir.file("gone") +
+                                 ": No such file or directory. The next run imports the same period again.";
+        const size_t toldBefore = Said(told);
+        ImportRunSummary summary;
+        ImportRequest request;
+        request.unattendedRange = true;
+        request.hooks = hooks;
+        request.summary = &summary;
+        EXPECT_EQ(ImportAllFromCsv(pw, request), ImportOutcome::Failed);
+        EXPECT_EQ(summary.lastRunNotStored, told);
+        EXPECT_EQ(Said(told), toldBefore + 1);
+        EXPECT_EQ(LinesAfter(Out(), 1), DayLines({"FT1", "FT2"}));
+    }
+}
+
 // A test run of the service's range decides every value but stores no last
 // run, so that the real run after it still covers the period.
 TEST_F(CsvOutputRuns, ATestRunStoresNoLastRun) {

@@ -1,6 +1,9 @@
 #include "support/TestSupport.h"
 
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <cstdlib>
@@ -21,6 +24,29 @@ TempDir::~TempDir() {
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(path_, ec);
 }
+
+SmallFileSystem::SmallFileSystem(const std::string& size) {
+    mounted_ = ::geteuid() == 0 &&
+               ::mount("tmpfs", dir_.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, ("size=" + size).c_str()) == 0;
+}
+
+SmallFileSystem::~SmallFileSystem() {
+    if (mounted_) ::umount2(dir_.path().c_str(), MNT_DETACH);
+}
+
+void SmallFileSystem::Fill() {
+    const int fd = ::open(file(".filler").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const std::string block(4096, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    // The last few bytes of a block.
+    while (::write(fd, "x", 1) > 0) {
+    }
+    ::close(fd);
+}
+
+void SmallFileSystem::Free() { ::unlink(file(".filler").c_str()); }
 
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

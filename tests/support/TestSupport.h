@@ -42,6 +42,27 @@ private:
     std::string path_;
 };
 
+// A small file system of its own (a tmpfs) mounted on a fresh folder, for
+// what a program meets when its disk is full; unmounted with the object.
+// Only root may mount one: Mounted() is false otherwise, and the test skips.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const std::string& size = "1m");
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool Mounted() const { return mounted_; }
+    const std::string& path() const { return dir_.path(); }
+    std::string file(const std::string& name) const { return dir_.file(name); }
+    // Takes every free byte with a file of its own; Free gives them back.
+    void Fill();
+    void Free();
+
+private:
+    TempDir dir_;
+    bool mounted_ = false;
+};
+
 std::string ReadText(const std::string& path);
 // The messages of a session log file, without the "hh:mm:ss : " in front.
 std::vector<std::string> LogLines(const std::string& file);
