@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/CliRunner.h"
 #include "base/TextForms.h"
+#include "foundation/RunLock.h"
 #include "integration/VelmSeed.h"
 #include "support/TestSupport.h"
 
@@ -157,6 +161,34 @@ TEST_F(LastRunCli, SetNeedsTheConfigurationPasswordWhenProtectionIsOn) {
     EXPECT_EQ(StoredLastRun(second), "2024-03-04 00:00:00");
     // Reading needs no password.
     EXPECT_EQ(Cli({"last-run"}).exitCode, 0);
+}
+
+// An import under way stores its own end when it finishes, over a date set
+// meanwhile: while a run holds the program folder, set is refused with the
+// status of a busy folder, naming the holder, and stores nothing; with
+// --wait it stores the date once the run has ended.
+TEST_F(LastRunCli, SetWaitsForTheRunThatHoldsTheProgramFolder) {
+    std::string heldBy, error;
+    auto run = RunLock::Take(home.path(), "x27350-cli import", DateTime::fromParts(2024, 3, 7, 6, 0, 0), false, heldBy,
+                             error);
+    ASSERT_TRUE(run) << error;
+    const CliResult refused = Cli({"last-run", "set", first, "2024-03-05 00:00"});
+    EXPECT_EQ(refused.exitCode, 75);
+    EXPECT_NE(refused.err.find("Another run holds this program folder (process " + std::to_string(::getpid()) +
+                               ", x27350-cli import, started 2024-03-07 06:00:00); the last run was not set. Use "
+                               "--wait to wait for it."),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(StoredLastRun(first), "2024-03-05 06:00:00");
+
+    CliProcess waiting({"--home", home.path(), "last-run", "set", first, "2024-03-05 00:00", "--wait"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(StoredLastRun(first), "2024-03-05 06:00:00");
+    run.reset();
+    const CliResult waited = waiting.Wait();
+    EXPECT_EQ(waited.exitCode, 0) << waited.err;
+    EXPECT_EQ(StoredLastRun(first), "2024-03-05 00:00:00");
 }
 
 TEST_F(LastRunCli, AnUnreadableLockDateOrAnUnreachableServerFails) {

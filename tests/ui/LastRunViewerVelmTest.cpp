@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QLineEdit>
@@ -7,6 +8,7 @@
 #include <QTest>
 #include <algorithm>
 
+#include "foundation/RunLock.h"
 #include "integration/VelmSeed.h"
 #include "targetdb/TargetDbFixture.h"
 #include "ui/CommonLastRunViewer.h"
@@ -173,6 +175,32 @@ TEST_F(LastRunViewerVelm, ACellThatIsNotADateFailsTheSaveAndTheOtherCellsAreStor
         EXPECT_EQ(viewer->grdLastRun()->currentRow(), 0);
         EXPECT_EQ(viewer->grdLastRun()->currentColumn(), Col::ColLastRun);
     }
+}
+
+// While a run holds the program folder (it would store its own end over a
+// date saved now), Save Changes says who holds it, stores nothing and keeps
+// the edits for a save once the run has ended.
+TEST_F(LastRunViewerVelm, ASaveWhileARunHoldsTheProgramFolderKeepsTheEdits) {
+    auto viewer = Opened();
+    std::string heldBy, error;
+    auto run = RunLock::Take(pw.programFolder, "x27350-cli import", DateTime::fromParts(2024, 3, 7, 6, 0, 0), false,
+                             heldBy, error);
+    ASSERT_TRUE(run) << error;
+    Type(*viewer, 0, "2024-03-01 00:00:00");
+    Save(*viewer);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].prompt, "Another run holds this program folder (process " +
+                                           std::to_string(::getpid()) +
+                                           ", x27350-cli import, started 2024-03-07 06:00:00); the last run dates "
+                                           "were not saved. Try again when it has ended.");
+    EXPECT_EQ(boxes.Boxes()[0].style, MsgBox::Exclamation);
+    EXPECT_EQ(StoredLastRun(first), "2024-03-05 06:00:00");
+    EXPECT_EQ(viewer->grdLastRun()->item(0, Col::ColLastRun)->text(), "2024-03-01 00:00:00");
+
+    run.reset();
+    Save(*viewer);
+    EXPECT_EQ(boxes.Boxes().back().prompt, "Saved successfully");
+    EXPECT_EQ(StoredLastRun(first), "2024-03-01 00:00:00");
 }
 
 TEST_F(LastRunViewerVelm, AnUnreachableDatabaseIsReportedAndNothingIsStored) {
