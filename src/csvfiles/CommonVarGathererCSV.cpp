@@ -46,6 +46,7 @@ bool CommonVarGathererCSV::ReadKorvanVelm() {
         FacilID2FacilNameHash = HashTable<std::string>();
         readProblem_.clear();
         lineOf_.clear();
+        VariableEntriesRefused = 0;
         // The path is used as configured, directly followed by the name.
         const std::string shown = pw_.gCsvInPath + pw_.gCsvInFilename;
         if (pw_.gCsvInFilename.empty()) {
@@ -83,6 +84,7 @@ bool CommonVarGathererCSV::ReadKorvanVelm() {
             lineOf_.emplace(variable, number);
             ADHOCAddVariable(FacilityName, variable);
         }
+        VariableEntriesRefused = skipped;
         if (!any) {
             std::string problem = "Importfile '" + shown + "' does not contain any variables!";
             if (skipped > 0) {

@@ -70,6 +70,10 @@ bool ImportRun::StartImport(VarGathererBase& gatherer, bool testMode) {
                 "     varcount=" + std::to_string(gatherer.TotalVariable()),
             0);
 
+        // What the gathering had to leave out is missing from this run as well.
+        facilitiesSkipped_ += gatherer.FacilitiesNotGathered;
+        variablesWithoutRecord_ += gatherer.VariableEntriesRefused;
+
         CommonLastRun& lastRun = *gatherer.LookupLastRun;
         const long shift = settings_.WholeNumberOrThrow(Key::StartDateShiftMinute);
         while (!gatherer.EOF_Facility()) {
@@ -105,6 +109,7 @@ bool ImportRun::ImportFacility(VarGathererBase& gatherer, CommonLastRun& lastRun
         Activity("Unable to import into '" + name + "' because selected date range violates Lock Date of " +
                      TextForms::SystemDateTime(lastRun.LockDate(f)),
                  0);
+        ++facilitiesSkipped_;
         return true;
     }
     DateTime s = lastRun.StartDate(f);
@@ -541,7 +546,8 @@ ImportRunSummary ImportRun::Summary() {
 
 bool ImportRunSummary::HasProblems() const {
     return variablesFailedValidation > 0 || variablesWithoutRecord > 0 || sourceErrors > 0 || facilitiesSkipped > 0 ||
-           !source.filesSkipped.empty() || uploadFailed || ReadNothing();
+           !source.filesSkipped.empty() || !source.tagsInNoFile.empty() || !source.tagsNotRead.empty() ||
+           uploadFailed || ReadNothing();
 }
 
 namespace {
@@ -569,14 +575,17 @@ std::string ImportRunSummary::ProblemsLine() const {
     count(variablesFailedValidation, "variable(s) failed validation");
     count(sourceErrors, "source read(s) failed");
     count(facilitiesSkipped, "facility(s) skipped");
-    if (!source.filesSkipped.empty()) {
-        std::string names;
-        for (std::size_t i = 0; i < source.filesSkipped.size() && i < 5; ++i) {
-            names += (i ? ", " : "") + source.filesSkipped[i];
-        }
-        if (source.filesSkipped.size() > 5) names += ", ...";
-        parts.push_back(std::to_string(source.filesSkipped.size()) + " data file(s) skipped (" + names + ")");
-    }
+    // The count, what, and the first few names.
+    auto named = [&](const std::vector<std::string>& names, const char* what) {
+        if (names.empty()) return;
+        std::string shown;
+        for (std::size_t i = 0; i < names.size() && i < 5; ++i) shown += (i ? ", " : "") + names[i];
+        if (names.size() > 5) shown += ", ...";
+        parts.push_back(std::to_string(names.size()) + " " + what + " (" + shown + ")");
+    };
+    named(source.filesSkipped, "data file(s) skipped");
+    named(source.tagsInNoFile, "source tag(s) in no data file");
+    named(source.tagsNotRead, "source tag(s) not read: a data file lacks them");
     if (uploadFailed) parts.push_back("the file upload failed");
     if (parts.empty()) return {};
     std::string line = "Import finished with problems: ";

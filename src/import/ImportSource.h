@@ -16,6 +16,12 @@ struct SourceRunReport {
     std::int32_t filesFound = 0;
     std::int32_t filesRead = 0;
     std::vector<std::string> filesSkipped;
+    // Source tags missing from the header of every data file that was
+    // looked at (their variables got no value)...
+    std::vector<std::string> tagsInNoFile;
+    // ...and those whose reads failed because one data file lacked them
+    // while not every file is searched for a tag.
+    std::vector<std::string> tagsNotRead;
 };
 
 // The settings of a variable that tell the source what to read: the tag

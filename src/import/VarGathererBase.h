@@ -55,6 +55,12 @@ public:
     double InterfaceTimezoneOffset = 0;
     double CollectorDateAdjust = 0;
 
+    // What the gathering had to leave out, for the run's summary: facilities
+    // whose variables could not be read (their database could not be
+    // reached), and entries of the variable list that name no variable.
+    std::int32_t FacilitiesNotGathered = 0;
+    std::int32_t VariableEntriesRefused = 0;
+
     void CopyCollectorInfo(const VarGathererBase& other);
 
 protected:

@@ -354,9 +354,12 @@ bool CustomSource::BuildDataArray(bool& executionError, BuildFor purpose) {
                 log_.Activity("Error in file " + name + ": could not find source tag " + query_.sourceTag + " in " +
                                   LogExcerpt(header),
                               1);
+                tagsMissed_.insert(query_.sourceTag);
                 if (Need(st.searchAllFiles)) continue;
+                tagsNotBuilt_.insert(query_.sourceTag);
                 return false;
             }
+            tagsSeen_.insert(query_.sourceTag);
             if (log_.Logs(7)) {
                 log_.Log("Source Tag Column = " + std::to_string(sourceColumn) +
                              ", Filter Tag Column = " + std::to_string(secondColumn),
@@ -592,8 +595,15 @@ SourceRunReport CustomSource::TakeRunReport() {
     for (const auto& [path, name] : filesSkipped_) {
         if (!filesRead_.count(path)) report.filesSkipped.push_back(name);
     }
+    for (const std::string& tag : tagsMissed_) {
+        if (!tagsSeen_.count(tag) && !tagsNotBuilt_.count(tag)) report.tagsInNoFile.push_back(tag);
+    }
+    report.tagsNotRead.assign(tagsNotBuilt_.begin(), tagsNotBuilt_.end());
     filesFound_.clear();
     filesRead_.clear();
     filesSkipped_.clear();
+    tagsSeen_.clear();
+    tagsMissed_.clear();
+    tagsNotBuilt_.clear();
     return report;
 }

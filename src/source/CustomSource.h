@@ -178,6 +178,9 @@ private:
     // files passed over with their names.
     std::set<std::string> filesFound_, filesRead_;
     std::map<std::string, std::string> filesSkipped_;
+    // The source tags met in a data file's header, those a header lacked,
+    // and those whose build a header without them ended.
+    std::set<std::string> tagsSeen_, tagsMissed_, tagsNotBuilt_;
     enum class BuildFor { CacheFill, Request };
 
     bool EveryLine() const;

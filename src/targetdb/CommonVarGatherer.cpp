@@ -2,6 +2,7 @@
 
 #include "base/TextForms.h"
 #include "base/ZepError.h"
+#include "foundation/CommonGlobals.h"
 #include "foundation/ProcessWide.h"
 #include "foundation/SettingKeys.h"
 #include "platform/Clock.h"
@@ -28,6 +29,7 @@ std::int32_t CommonVarGatherer::Current_Variable() const {
 bool CommonVarGatherer::ReadKorvanVelm(std::int32_t interfaceId, DbConnection& root) {
     try {
         FacilID2FacilNameHash = HashTable<std::string>();
+        FacilitiesNotGathered = 0;
         const std::string limit = TextForms::Upper(pw_.gConfiguration.item(Key::LimitFacility));
         DbRows rows;
         if (!limit.empty()) {
@@ -43,7 +45,7 @@ bool CommonVarGatherer::ReadKorvanVelm(std::int32_t interfaceId, DbConnection& r
             const std::string f = TextForms::Upper(std::string(TextForms::Trim(TextOf(row.at(0)))));
             // A row without a file name names no facility database.
             if (f.empty()) continue;
-            GatherFacilityVariables(f, interfaceId);
+            GatherFacilityVariables(f, TextOf(row.at(1)), interfaceId);
             FacilID2FacilNameHash.setItem(f, TextOf(row.at(1)));
         }
         CollectorID = interfaceId;
@@ -53,7 +55,8 @@ bool CommonVarGatherer::ReadKorvanVelm(std::int32_t interfaceId, DbConnection& r
     }
 }
 
-void CommonVarGatherer::GatherFacilityVariables(const std::string& facility, std::int32_t interfaceId) {
+void CommonVarGatherer::GatherFacilityVariables(const std::string& facility, const std::string& name,
+                                                std::int32_t interfaceId) {
     VelmOpenFailure why;
     std::string error;
     auto cnn = OpenVelmConnection(pw_, factory_, facility, why, error);
@@ -61,7 +64,15 @@ void CommonVarGatherer::GatherFacilityVariables(const std::string& facility, std
         pw_.gMsgBoxHandler.ZepMsgBox("Unable to init Korvan Velm Connection Manager", MsgBox::Exclamation);
         return;
     }
-    if (!cnn) return;  // an unreachable facility simply has no variables
+    if (!cnn) {
+        // Its variables, if it has any, cannot be imported: the run counts it as skipped.
+        ++FacilitiesNotGathered;
+        LogActivity(pw_,
+                    "Facility '" + name + "' (" + facility + ") is skipped: its database could not be reached (" +
+                        error + ").",
+                    0);
+        return;
+    }
     try {
         const DbRows rows =
             cnn->Query("Select Varid from Vardesc where Y5_Interface_ID = " + std::to_string(interfaceId) +

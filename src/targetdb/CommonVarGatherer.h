@@ -20,7 +20,8 @@ public:
     explicit CommonVarGatherer(ProcessWide& pw, DbConnectionFactory factory = {});
 
     // Builds the facility and variable lists on an open root connection. A
-    // facility whose database cannot be reached contributes no variables.
+    // facility whose database cannot be reached contributes no variables; it
+    // is reported and counted in FacilitiesNotGathered.
     bool ReadKorvanVelm(std::int32_t interfaceId, DbConnection& root);
     bool ADHOCAddVariable(const std::string& facility, std::int32_t varId) {
         return AddVariableItem(facility, std::to_string(varId));
@@ -39,7 +40,7 @@ public:
     const DbConnectionFactory& connectionFactory() const { return factory_; }
 
 private:
-    void GatherFacilityVariables(const std::string& facility, std::int32_t interfaceId);
+    void GatherFacilityVariables(const std::string& facility, const std::string& name, std::int32_t interfaceId);
 
     ProcessWide& pw_;
     DbConnectionFactory factory_;

@@ -203,6 +203,28 @@ TEST(CliImportStatus, StatusAndSummaryLineForWhatWentWrong) {
                        ReadText(h.dir.file("variables.csv")) + "FIT101_INF_FLOW,00:00,01:00,SAME,TOTAL,abc,2,H\r\n");
          },
          3, "Import finished with problems: 1 variable(s) could not be read."},
+        {"a variable line with a field missing",
+         [](DemoHome& h) {
+             WriteText(h.dir.file("variables.csv"),
+                       ReadText(h.dir.file("variables.csv")) + "FIT101_INF_FLOW,00:00,01:00,SAME,TOTAL,1,2\r\n");
+         },
+         3, "Import finished with problems: 1 variable(s) could not be read."},
+        {"a tag in no data file's header",
+         [](DemoHome& h) {
+             WriteText(h.dir.file("variables.csv"),
+                       ReadText(h.dir.file("variables.csv")) + "FIT909_NO_SUCH,00:00,01:00,SAME,AVERAGE,1,2,H\r\n");
+         },
+         3, "Import finished with problems: 1 source tag(s) in no data file (FIT909_NO_SUCH)."},
+        // Not every file is searched for a tag: a file without it fails the reads of the tag.
+        {"a data file without the tag",
+         [](DemoHome& h) {
+             ASSERT_EQ(h.Config({"X27350\\SEARCH_ALL_FILES_4_TAGS=FALSE"}).exitCode, 0);
+             const std::string file = h.dir.file("scada/plant_20240306.csv");
+             std::string text = ReadText(file);
+             text.replace(text.find("AIT403_PH"), 9, "AIT403_XX");
+             WriteText(file, text);
+         },
+         3, "Import finished with problems: 1 source tag(s) not read: a data file lacks them (AIT403_PH)."},
         {"a statistic the source does not know",
          [](DemoHome& h) {
              WriteText(h.dir.file("variables.csv"),

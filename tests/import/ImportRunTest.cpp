@@ -38,6 +38,7 @@ struct ImportRunFixture : ProcessFixture, ::testing::Test {
         CommonImportCSVFromCSV run(pw, source, hooks);
         const bool ok = run.StartImport(g, false);
         counters = run.counters();
+        summary = run.Summary();
         return ok;
     }
     std::string Out() const { return ReadText(dir.file("out.csv")); }
@@ -46,6 +47,7 @@ struct ImportRunFixture : ProcessFixture, ::testing::Test {
     ImportRunHooks hooks;
     std::vector<long> slept;
     ImportRun::Counters counters;
+    ImportRunSummary summary;
 };
 
 DateTime D(int y, int mo, int d, int h = 0, int mi = 0) { return DateTime::fromParts(y, mo, d, h, mi, 0); }
@@ -226,6 +228,9 @@ TEST_F(ImportRunFixture, AFacilityWhoseRangeViolatesItsLockDateIsPassedOver) {
     EXPECT_EQ(counters.attemptedVariables, 0);
     EXPECT_FALSE(Logged("Date Range for import into CSVSCADA is set to 03/05/2024 00:00:00 to 03/05/2024 02:00:00"));
     EXPECT_TRUE(Logged("Session Statistics :"));
+    // None of its values was written: the run is not complete.
+    EXPECT_EQ(summary.facilitiesSkipped, 1);
+    EXPECT_EQ(summary.ProblemsLine(), "Import finished with problems: 1 facility(s) skipped.");
 }
 
 TEST_F(ImportRunFixture, TheStartShiftMovesEveryFacilityStart) {

@@ -266,6 +266,9 @@ TEST_F(DatabaseImportIntegrationTest, AMissingOrDisabledCollectorStopsTheImportW
     EXPECT_TRUE(Stored().empty());
 }
 
+// A facility whose database refuses the connection contributes no
+// variables; it is named, and the run that misses its values counts it as
+// skipped while the other facility's values are all written.
 TEST_F(DatabaseImportIntegrationTest, AFacilityWhoseDatabaseCannotBeReachedIsSkippedByTheGathering) {
     const std::string missing = facility + "_GONE";
     zeproot->Execute("insert into facility (filename, name, directory) values (?, 'Gone', '127.0.0.1')",
@@ -273,13 +276,42 @@ TEST_F(DatabaseImportIntegrationTest, AFacilityWhoseDatabaseCannotBeReachedIsSki
     Set("OPTIONS\\NOIU\\LIMITFACILITY", "");
     CommonVarGatherer g(pw);
     const bool read = g.ReadKorvanVelm(collector, *zeproot);
+    ImportRunSummary summary;
+    ImportRequest request = Fixed();
+    request.summary = &summary;
+    const ImportOutcome outcome = ImportAll(pw, request);
     zeproot->Execute("delete from facility where filename=?", {DbValue(missing)});
     ASSERT_TRUE(read);
     EXPECT_EQ(g.TotalVariable(), 3);
     EXPECT_EQ(g.TotalFacility(), 1);
+    EXPECT_EQ(g.FacilitiesNotGathered, 1);
     EXPECT_EQ(g.FacilID2FacilNameHash.item(missing), "Gone");
     g.MoveFirst();
     EXPECT_EQ(g.Current_Facility(), facility);
+
+    EXPECT_EQ(outcome, ImportOutcome::Succeeded);
+    EXPECT_EQ(Stored().size(), 12u);
+    const std::string prefix = "Facility 'Gone' (" + missing + ") is skipped: its database could not be reached (";
+    EXPECT_TRUE(std::any_of(activity.lines.begin(), activity.lines.end(),
+                            [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+    EXPECT_EQ(summary.facilitiesSkipped, 1);
+    EXPECT_TRUE(activity.Has("Import finished with problems: 1 facility(s) skipped."));
+}
+
+// A range that lies wholly before the facility's lock date writes none of
+// its values: the run says so and counts the facility as skipped.
+TEST_F(DatabaseImportIntegrationTest, AFacilityWholeRangeBeforeItsLockDateIsCountedAsSkipped) {
+    db->Execute("insert into settings (setting, curvalue) values ('LockDate', '2024-03-06 00:00:00')");
+    ImportRunSummary summary;
+    ImportRequest request = Fixed();
+    request.summary = &summary;
+    ASSERT_EQ(ImportAll(pw, request), ImportOutcome::Succeeded);
+    EXPECT_TRUE(Stored().empty());
+    EXPECT_TRUE(activity.Has("Unable to import into 'Plant " + facility +
+                             "' because selected date range violates Lock Date of " +
+                             TextForms::SystemDateTime(DateTime::fromParts(2024, 3, 6))));
+    EXPECT_EQ(summary.facilitiesSkipped, 1);
+    EXPECT_TRUE(activity.Has("Import finished with problems: 1 facility(s) skipped."));
 }
 
 TEST_F(DatabaseImportIntegrationTest, ALimitingFacilityIsBoundAsAValueNotSplicedIntoTheQuery) {
