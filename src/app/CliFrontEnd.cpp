@@ -500,10 +500,12 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     import->footer(
         "Exit status:\n"
         "  0    every variable was processed without an error\n"
-        "  1    the run ended with errors, or read nothing at all (no data file matched, no usable variable)\n"
+        "  1    the run ended with errors (also a last run that could not be stored), or read nothing at all\n"
+        "       (no data file matched, no usable variable)\n"
         "  2    bad arguments or configuration\n"
         "  3    the run finished, but values are missing: variables that failed validation or could not be read,\n"
-        "       source read errors, skipped data files or facilities, a failed upload (the activity's line\n"
+        "       source read errors, skipped data files or facilities, source tags in no data file, a failed\n"
+        "       upload (the activity's line\n"
         "       \"Import finished with problems: ...\" names them)\n"
         "  75   another import is running in the program folder (see --wait)\n"
         "  130  stopped by Ctrl-C (SIGINT), 143 stopped by SIGTERM, between two slots; no last run stored");
