@@ -16,6 +16,7 @@ enum class Key : std::uint8_t {
     RefreshLogSize,
     LogVerbosity,
     KeepLogsFor,
+    LogMaxMb,
     EncryptProtectConfig,
     PasswordProtectConfig,
     PasswordProtectConfigPassword,

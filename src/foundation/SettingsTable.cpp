@@ -53,6 +53,8 @@ constexpr SettingsTable::Row kRows[] = {
     Setting(Key::RefreshLogSize, "OPTIONS\\REFRESH_LOGSIZE", Fixed("4096"), Clamped(Whole(1024, 99999, "bytes"), 32)),
     Setting(Key::LogVerbosity, "OPTIONS\\LOG_VERBOSITY", Fixed("0"), Whole(0, 9)),
     Setting(Key::KeepLogsFor, "OPTIONS\\KEEP_LOGS_FOR", Fixed("30"), Clamped(Whole(7, 1000, "days"), 16)),
+    // A session log stops growing here (verbosity 9 writes a line per data line read).
+    Setting(Key::LogMaxMb, "OPTIONS\\LOG_MAX_MB", Fixed("100"), Whole(1, 1000000, "MB")),
     Setting(Key::EncryptProtectConfig, "OPTIONS\\ENCRYPT_PROTECT_CONFIG", Fixed("NO"), YesNo(Letters::AnyCase)),
     Setting(Key::PasswordProtectConfig, "OPTIONS\\PASSWORD_PROTECT_CONFIG", Fixed("NO"), YesNo()),
     Setting(Key::PasswordProtectConfigPassword, "OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD", Fixed("60482"),

@@ -6,16 +6,30 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "base/TextForms.h"
+#include "foundation/SettingKeys.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/Signals.h"
+
+namespace {
+// The free space is looked at after this many bytes of lines.
+constexpr std::uint64_t kFreeCheckBytes = 256 * 1024;
+
+std::string Megabytes(std::uint64_t bytes) {
+    constexpr std::uint64_t mb = 1024 * 1024;
+    if (bytes % mb != 0) return std::to_string(bytes) + " bytes";
+    return std::to_string(bytes / mb) + " MB";
+}
+}  // namespace
 
 ZEPLoggerTXT::ZEPLoggerTXT(const IClock& clock) : clock_(clock) {}
 
 ZEPLoggerTXT::~ZEPLoggerTXT() {
     StopWriter();
+    ReportWriteFailure();
     if (fd_ >= 0) ::close(fd_);
 }
 
@@ -28,6 +42,7 @@ void ZEPLoggerTXT::WriteInBackground(bool on) {
 void ZEPLoggerTXT::Flush() {
     const std::lock_guard<std::recursive_mutex> lock(mutex_);
     Drain();
+    ReportWriteFailure();
 }
 
 void ZEPLoggerTXT::Drain() {
@@ -73,7 +88,9 @@ void ZEPLoggerTXT::WriterLoop() {
             const ssize_t n = ::write(fd, lines.data() + done, lines.size() - done);
             if (n < 0) {
                 if (errno == EINTR) continue;
-                break;  // a caller never fails because of the log
+                // A caller never fails because of the log: the next line it writes learns of it.
+                writeError_.store(errno);
+                break;
             }
             done += static_cast<std::size_t>(n);
         }
@@ -92,7 +109,8 @@ void ZEPLoggerTXT::Emit(const std::string& line) {
         const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return;  // a caller never fails because of the log
+            writeError_.store(errno);  // a caller never fails because of the log
+            return;
         }
         done += static_cast<size_t>(n);
     }
@@ -106,6 +124,7 @@ void ZEPLoggerTXT::LogPath(const std::string& path) {
 void ZEPLoggerTXT::closeLog() {
     const std::lock_guard<std::recursive_mutex> lock(mutex_);
     Drain();
+    ReportWriteFailure();
     if (enabled_ && fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
@@ -148,7 +167,13 @@ void ZEPLoggerTXT::OpenLog() {
     fd_ = fd;
     currentFile_ = name;
     logDate_ = now.date();
+    const auto size = FileSystem::FileSize(name);
+    fileBytes_ = size ? *size : 0;
+    sinceFreeCheck_ = 0;
+    stoppedWhy_.clear();
+    writeError_.store(0);
     if (logHandleAssertion_) WriteHandleFile(name);
+    EnoughFreeSpace();
 }
 
 void ZEPLoggerTXT::WriteHandleFile(const std::string& logFile) const {
@@ -170,12 +195,64 @@ void ZEPLoggerTXT::WriteLine(const std::string& text) {
         if (fd_ < 0) return;
         now = clock_.Now();
     }
+    ReportWriteFailure();
+    if (!stoppedWhy_.empty()) return;
     if (timeShown_ != now) {
         timeText_ = TextForms::TimeOfDay(now);
         timeShown_ = now;
     }
+    if (!Admit(timeText_.size() + 3 + text.size() + 2)) return;
     if (background_ && HandOver(timeText_, text)) return;
     Emit(timeText_ + " : " + text + "\r\n");
+    ReportWriteFailure();
+}
+
+bool ZEPLoggerTXT::Admit(std::uint64_t bytes) {
+    // Room is kept for the line that says the file stops.
+    const std::uint64_t notice = currentFile_.size() + 256;
+    if (fileBytes_ + bytes + notice > maxBytes_) {
+        Stop("it has reached its size limit of " + Megabytes(maxBytes_) + " (" + Path(Key::LogMaxMb) + ")", true);
+        return false;
+    }
+    sinceFreeCheck_ += bytes;
+    if (sinceFreeCheck_ >= kFreeCheckBytes) {
+        sinceFreeCheck_ = 0;
+        if (!EnoughFreeSpace()) return false;
+    }
+    fileBytes_ += bytes;
+    return true;
+}
+
+bool ZEPLoggerTXT::EnoughFreeSpace() {
+    const auto free = freeSpace_ ? freeSpace_(logPath_) : FileSystem::FreeBytes(logPath_);
+    if (!free || *free >= minFree_) return true;
+    // What is left of the disk belongs to the values and the program's own files.
+    Stop("the file system holding it has less than " + Megabytes(minFree_) + " free", true);
+    return false;
+}
+
+void ZEPLoggerTXT::ReportWriteFailure() {
+    const int error = writeError_.exchange(0);
+    if (error == 0 || !stoppedWhy_.empty() || fd_ < 0) return;
+    Stop(std::string("it cannot be written (") + std::strerror(error) + ")", false);
+}
+
+void ZEPLoggerTXT::Stop(const std::string& why, bool inFile) {
+    stoppedWhy_ = why;
+    const std::string notice =
+        "The session log " + currentFile_ + " stops here: " + why + ". The program goes on without it.";
+    if (inFile) {
+        const std::string time = TextForms::TimeOfDay(clock_.Now());
+        if (!background_ || !HandOver(time, notice)) Emit(time + " : " + notice + "\r\n");
+    }
+    if (echo_) {
+        echo_(notice);
+    } else {
+        const std::string line = notice + "\n";
+        if (::write(STDERR_FILENO, line.data(), line.size()) < 0) {
+            // nowhere else to say it
+        }
+    }
 }
 
 // The line put together where it waits for the writer thread; false when

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -67,6 +68,23 @@ public:
     // filter, so that a caller does not log the same message twice in a row.
     bool RecentlyWritten(const std::string& text) const;
 
+    // The bounds of a session log file: it takes no more lines once it would
+    // grow beyond `MaxFileBytes`, once the file system holding it has less
+    // than `FreeSpaceFloor` bytes left (looked at every few hundred kB
+    // written), or once a write fails (a full disk, the file-size limit of
+    // `ulimit -f`). It says so once, as its last line where it can and on
+    // standard error (through the level-0 echo when there is one), and the
+    // program goes on; the next file (a new day, a new run) starts afresh.
+    static constexpr std::uint64_t kDefaultMaxFileBytes = 100ull << 20;
+    static constexpr std::uint64_t kDefaultFreeSpaceFloor = 64ull << 20;
+    void MaxFileBytes(std::uint64_t bytes) { maxBytes_ = bytes; }
+    std::uint64_t MaxFileBytes() const { return maxBytes_; }
+    void FreeSpaceFloor(std::uint64_t bytes) { minFree_ = bytes; }
+    // How the free space of the log folder is asked; the file system's answer by default.
+    void FreeSpaceProbe(std::function<std::optional<std::uint64_t>(const std::string& folder)> probe) {
+        freeSpace_ = std::move(probe);
+    }
+
     void LSM_Init(int keepDays);
     void LSM_Run();
 
@@ -81,6 +99,15 @@ private:
     void WriteLine(const std::string& text);
     void WriteHandleFile(const std::string& logFile) const;
     void Emit(const std::string& line);
+    // Counts a line of `bytes` into the file; false (after Stop) when the
+    // file must not take it.
+    bool Admit(std::uint64_t bytes);
+    bool EnoughFreeSpace();
+    // The file takes no more lines, for `why`: said once (in the file too
+    // when `inFile`).
+    void Stop(const std::string& why, bool inFile);
+    // Stops the file when a write of it has failed.
+    void ReportWriteFailure();
     bool HandOver(const std::string& time, const std::string& text);
     void WriterLoop();
     // Waits until the writer thread has written every line handed to it.
@@ -104,6 +131,14 @@ private:
     std::size_t recentNext_ = 0;
 
     int fd_ = -1;
+
+    std::uint64_t maxBytes_ = kDefaultMaxFileBytes;
+    std::uint64_t minFree_ = kDefaultFreeSpaceFloor;
+    std::function<std::optional<std::uint64_t>(const std::string&)> freeSpace_;
+    std::uint64_t fileBytes_ = 0;      // in the current file, written or handed to the writer
+    std::uint64_t sinceFreeCheck_ = 0;  // bytes since the free space was last looked at
+    std::string stoppedWhy_;           // why the current file takes no more lines
+    std::atomic<int> writeError_{0};   // errno of a failed write, until it is reported
 
     // The writer thread: lines waiting, and whether it is writing some.
     bool background_ = false;

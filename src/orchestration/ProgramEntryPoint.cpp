@@ -34,6 +34,12 @@ int RepairKeepLogsFor(const std::string& text) {
     return static_cast<int>(SettingRules::Repaired(*SettingRules::Find(Key::KeepLogsFor), text, 30));
 }
 
+std::uint64_t RepairLogMaxBytes(const std::string& text) {
+    const long megabytes = SettingRules::Repaired(*SettingRules::Find(Key::LogMaxMb), text,
+                                                  static_cast<long>(ZEPLoggerTXT::kDefaultMaxFileBytes >> 20));
+    return static_cast<std::uint64_t>(megabytes) << 20;
+}
+
 namespace {
 // The CSV folders are prefixes of the file names: a folder typed without its
 // final separator would otherwise be glued to the name ("/data/outresult.csv").
@@ -105,6 +111,7 @@ bool RunStartup(ProcessWide& pw, const StartupContext& ctx) {
     config.setItem(Key::LogVerbosity, std::to_string(verbosity));
     log.Verbosity(verbosity);
     log.AssertVerbosity();
+    log.MaxFileBytes(RepairLogMaxBytes(config.item(Key::LogMaxMb)));
 
     const int keepDays = RepairKeepLogsFor(config.item(Key::KeepLogsFor));
     config.setItem(Key::KeepLogsFor, std::to_string(keepDays));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <string>
 
 struct ProcessWide;
@@ -35,6 +37,9 @@ bool IsServiceCommandLine(const std::string& commandLine);
 // and clamped; non-numeric texts give the fallback.
 int RepairVerbosity(const std::string& text);
 int RepairKeepLogsFor(const std::string& text);
+// The session log's size limit in bytes from OPTIONS\LOG_MAX_MB, repaired
+// alike (the default for text that is not a number).
+std::uint64_t RepairLogMaxBytes(const std::string& text);
 
 // Copies the CSV and cloud settings from the configuration into `pw`.
 void ApplyCsvSettings(ProcessWide& pw);

@@ -47,6 +47,7 @@ void RenewLog(ProcessWide& pw, const SettingsInUse& before) {
     }
     const std::string keepLogsFor = ItemOrBlank(pw.gConfiguration, kKeepLogs);
     if (keepLogsFor != before.keepLogsFor) pw.gLog.LSM_Init(RepairKeepLogsFor(keepLogsFor));
+    pw.gLog.MaxFileBytes(RepairLogMaxBytes(ItemOrBlank(pw.gConfiguration, Key::LogMaxMb)));
 }
 }  // namespace
 

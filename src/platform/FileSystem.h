@@ -35,6 +35,9 @@ std::vector<std::string> ListFiles(const std::string& folder);
 // Last-write time in local time, whole seconds; empty when unreadable.
 std::optional<DateTime> LastWriteTime(const std::string& path);
 std::optional<std::uint64_t> FileSize(const std::string& path);
+// Bytes an unprivileged program may still write on the file system holding
+// `path`; empty when it cannot be asked.
+std::optional<std::uint64_t> FreeBytes(const std::string& path);
 bool RemoveFile(const std::string& path);
 bool CopyFile(const std::string& from, const std::string& to, bool overwrite);
 bool MoveFile(const std::string& from, const std::string& to);

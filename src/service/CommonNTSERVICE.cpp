@@ -80,6 +80,7 @@ void CommonNTSERVICE::MyMinuteTimer_Timer() {
                 const auto v = SettingsReader(pw_.gConfiguration).Number(Key::LogVerbosity);
                 pw_.gLog.Verbosity(v ? static_cast<int>(TextForms::RoundHalfEvenClamped(*v, -32768, 32767)) : 0);
                 pw_.gLog.AssertVerbosity();
+                pw_.gLog.MaxFileBytes(RepairLogMaxBytes(pw_.gConfiguration.item(Key::LogMaxMb)));
                 RunUnderLock();
                 pw_.gLog.WriteLog("Going to Sleep mode. Will next wake up at : " + TextForms::DisplayDate(nextWake_),
                                   0);

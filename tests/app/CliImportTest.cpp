@@ -183,6 +183,50 @@ TEST(CliImportFullFolder, ALastRunThatCannotBeSavedFailsTheRun) {
     EXPECT_LE(values(), afterFull + 3 + 1);  // at most the hour that has ended since
 }
 
+// At verbosity 9 a run logs every data line it reads, for every slot. The
+// session log stops growing at OPTIONS\LOG_MAX_MB, or where the file-size
+// limit of `ulimit -f` stops it, says so once in the log and on standard
+// error, and the run goes on to write every value.
+TEST(CliImportLog, TheSessionLogIsBoundedAndTheRunGoesOn) {
+    const struct {
+        const char* name;
+        const char* maxMb;
+        const char* shell;  // the command run before the program
+        const char* why;
+        std::size_t bound;
+    } cases[] = {
+        {"its size limit", "1", "", "it has reached its size limit of 1 MB (OPTIONS\\LOG_MAX_MB)", 1u << 20},
+        {"the file-size limit", "100", "ulimit -f 400; ", "it cannot be written (File too large)", 400u * 512u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DemoHome home;
+        ASSERT_EQ(home.configured.exitCode, 0) << home.configured.err;
+        ASSERT_EQ(home.Config({"OPTIONS\\LOG_VERBOSITY=9", std::string("OPTIONS\\LOG_MAX_MB=") + c.maxMb,
+                               "CSV\\CSV_OUT_FILENAME=values.csv"})
+                      .exitCode,
+                  0);
+        std::filesystem::remove_all(home.dir.file("log"));
+        const CliResult r =
+            RunProcess("/bin/sh", {"-c", std::string(c.shell) + "exec \"$0\" \"$@\"", X27350_CLI_PATH, "--home",
+                                   home.dir.path(), "import", "--from", "2024-03-04 00:00", "--to", "2024-03-04 06:00"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        std::vector<std::string> logs;
+        for (const auto& e : std::filesystem::directory_iterator(home.dir.file("log"))) logs.push_back(e.path());
+        ASSERT_EQ(logs.size(), 1u);
+        const std::string notice =
+            "The session log " + logs[0] + " stops here: " + c.why + ". The program goes on without it.\n";
+        EXPECT_EQ(r.err, notice);
+        const std::string log = ReadText(logs[0]);
+        EXPECT_LE(log.size(), c.bound);
+        EXPECT_GT(log.size(), c.bound / 2);
+        EXPECT_NE(r.out.find("Import was successful.\n"), std::string::npos);
+        // Six hours of the six hourly variables, and the header.
+        const std::string values = ReadText(home.dir.file("output/values.csv"));
+        EXPECT_EQ(std::count(values.begin(), values.end(), '\n'), 1 + 6 * 6);
+    }
+}
+
 // The exit status tells monitoring whether every value went in, and the
 // activity names what did not.
 TEST(CliImportStatus, StatusAndSummaryLineForWhatWentWrong) {

@@ -52,6 +52,7 @@ TEST_F(SettingsChange, RenewsWhatTheChangeConcerns) {
          {{"OPTIONS\\KEEP_LOGS_FOR", "40"}},
          true,
          {"Logs in '" + dir.file("log") + "' will be removed after they are older than 40 days."}},
+        {"the session log's size limit", {{"OPTIONS\\LOG_MAX_MB", "7"}}, true, {}},
         {"source and verbosity: the source's line at the old verbosity",
          {{"X27350\\SORTED_ARRAY", "TRUE"}, {"OPTIONS\\LOG_VERBOSITY", "2"}},
          false,
@@ -72,6 +73,7 @@ TEST_F(SettingsChange, RenewsWhatTheChangeConcerns) {
         RenewAfterSettingsChange(pw, before);
 
         EXPECT_EQ(pw.customSource == kept, c.sourceKept);
+        EXPECT_EQ(pw.gLog.MaxFileBytes(), RepairLogMaxBytes(pw.gConfiguration.item("OPTIONS\\LOG_MAX_MB")));
         const auto written = LinesSince(lines);
         ASSERT_EQ(written.size(), c.lineStarts.size());
         for (std::size_t i = 0; i < written.size(); ++i)

@@ -44,13 +44,16 @@ TEST(Repairs, VerbosityAndRetention) {
         const char* text;
         int verbosity;
         int keep;
+        std::uint64_t logMegabytes;
     } cases[] = {
-        {"abc", 0, 30}, {"-3", 0, 7}, {"12", 9, 12},     {"2.6", 3, 7},       {"2.5", 2, 7},
-        {"", 0, 30},    {"3", 3, 7},  {"5000", 9, 1000}, {"100000", 9, 1000}, {"45", 9, 45},
+        {"abc", 0, 30, 100}, {"-3", 0, 7, 1},         {"12", 9, 12, 12},           {"2.6", 3, 7, 3},
+        {"2.5", 2, 7, 2},    {"", 0, 30, 100},        {"3", 3, 7, 3},              {"5000", 9, 1000, 5000},
+        {"45", 9, 45, 45},   {"100000", 9, 1000, 100000}, {"9999999", 9, 1000, 1000000},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RepairVerbosity(c.text), c.verbosity) << c.text;
         EXPECT_EQ(RepairKeepLogsFor(c.text), c.keep) << c.text;
+        EXPECT_EQ(RepairLogMaxBytes(c.text), c.logMegabytes << 20) << c.text;
     }
 }
 
