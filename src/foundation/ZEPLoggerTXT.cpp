@@ -170,9 +170,11 @@ void ZEPLoggerTXT::OpenLog() {
     const auto size = FileSystem::FileSize(name);
     fileBytes_ = size ? *size : 0;
     sinceFreeCheck_ = 0;
-    stoppedWhy_.clear();
     writeError_.store(0);
     if (logHandleAssertion_) WriteHandleFile(name);
+    // A file stopped once stays stopped when it is opened again.
+    if (name == stoppedFile_) return;
+    stoppedWhy_.clear();
     EnoughFreeSpace();
 }
 
@@ -239,6 +241,7 @@ void ZEPLoggerTXT::ReportWriteFailure() {
 
 void ZEPLoggerTXT::Stop(const std::string& why, bool inFile) {
     stoppedWhy_ = why;
+    stoppedFile_ = currentFile_;
     const std::string notice =
         "The session log " + currentFile_ + " stops here: " + why + ". The program goes on without it.";
     if (inFile) {
