@@ -124,6 +124,19 @@ std::vector<std::string> ListFiles(const std::string& folder) {
     return names;
 }
 
+std::vector<std::string> ListFolders(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return names;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        std::error_code ec2;
+        if (it->is_directory(ec2)) names.push_back(it->path().filename().string());
+    }
+    return names;
+}
+
 std::optional<DateTime> LastWriteTime(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
