@@ -307,8 +307,20 @@ void CommonUI::RefreshCollectorMenu() {
     collectors->setEnabled(choice);
 }
 
+bool CommonUI::RefuseFolderChangeWhileBusy(const std::string& target) {
+    if (!controller_->Busy()) return false;
+    // The running command reads this folder's configuration and may hold its run lock.
+    const QString what = controller_->Running();
+    const bool import = what.contains(QStringLiteral("import"));
+    pw_.gMsgBoxHandler.ZepMsgBox("The window cannot open " + target + " while the " + what.toStdString() + " runs on " +
+                                     CollectorFolders::Normalised(pw_.programFolder) + "; open it when that has ended." +
+                                     (import ? " File > Stop Import ends the import after the current time slot." : ""),
+                                 MsgBox::Exclamation, std::string("Open Program Folder"));
+    return true;
+}
+
 void CommonUI::ChooseProgramFolder() {
-    if (!folderSwitch_) return;
+    if (!folderSwitch_ || RefuseFolderChangeWhileBusy("another program folder")) return;
     const QString current = QString::fromStdString(pw_.programFolder);
     const QString chosen = folderChooser_
                                ? folderChooser_(current)
@@ -322,22 +334,11 @@ void CommonUI::OpenProgramFolder(const std::string& chosen) {
     const std::string folder = CollectorFolders::Normalised(chosen);
     const std::string current = CollectorFolders::Normalised(pw_.programFolder);
     if (folder == current) return;
-    const std::string title = "Open Program Folder";
-    if (controller_->Busy()) {
-        // The running command reads this folder's configuration and holds its run lock.
-        const QString what = controller_->Running();
-        const bool import = what.contains(QStringLiteral("import"));
-        pw_.gMsgBoxHandler.ZepMsgBox("The window cannot open " + folder + " while the " + what.toStdString() +
-                                         " runs on " + current + "; open it when that has ended." +
-                                         (import ? " File > Stop Import ends the import after the current time slot."
-                                                 : ""),
-                                     MsgBox::Exclamation, title);
-        return;
-    }
+    if (RefuseFolderChangeWhileBusy(folder)) return;
     const std::string refusal =
         folderCheck_ ? folderCheck_(folder) : CollectorAccess::FolderOpenRefusal(folder, current);
     if (!refusal.empty()) {
-        pw_.gMsgBoxHandler.ZepMsgBox(refusal, MsgBox::Exclamation, title);
+        pw_.gMsgBoxHandler.ZepMsgBox(refusal, MsgBox::Exclamation, std::string("Open Program Folder"));
         return;
     }
     LogActivity(pw_, "Opening the program folder " + folder + ": the program starts anew there.", 0);

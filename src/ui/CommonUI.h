@@ -116,6 +116,8 @@ private:
     void ShowHelp(const QString& topic);
     void BusyChanged(bool busy);
     void ChooseProgramFolder();
+    // True (after a message saying why) while a command runs.
+    bool RefuseFolderChangeWhileBusy(const std::string& target);
 
     ProcessWide& pw_;
     ActivityListModel* activity_;
