@@ -58,7 +58,9 @@ TEST(CollectorFolders, UnitNamesFollowTheTemplateUnitsInstance) {
         {"my plant", ""},
         {"pl\xc3\xa4nt", ""},
         {"a@b", ""},
-        {std::string(240, 'a'), ""},
+        // Unit names are at most 255 characters, ".service" included.
+        {std::string(240, 'a'), "x27350@" + std::string(240, 'a')},
+        {std::string(241, 'a'), ""},
     };
     for (const auto& [name, unit] : cases) EXPECT_EQ(CollectorFolders::UnitOf(name), unit) << name;
 }

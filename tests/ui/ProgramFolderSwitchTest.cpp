@@ -67,16 +67,14 @@ struct FolderSwitch : ::testing::Test {
         ui->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(ui.get()));
     }
-    // The menu that pops up next.
-    static QMenu* PoppedUp() {
-        QMenu* menu = nullptr;
-        WaitUntil(
-            [&] {
-                menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                return menu && menu->isVisible();
-            },
-            5000);
-        return menu;
+    // True when `menu` pops up (in time).
+    static bool PoppedUp(QMenu* menu) {
+        return WaitUntil([&] { return QApplication::activePopupWidget() == menu && menu->isVisible(); }, 5000);
+    }
+    // Clicks an entry of a menu as the mouse does: onto it, then the button.
+    static void Click(QWidget* menu, const QRect& entry) {
+        QTest::mouseMove(menu, entry.center());
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, entry.center());
     }
     void CloseMenus() {
         while (QWidget* popup = QApplication::activePopupWidget()) {
@@ -126,7 +124,7 @@ TEST_F(FolderSwitch, TheFileMenuListsTheCollectorsWithTheirUnitsTheWindowsOneChe
     fs::create_directories(root.file("a&b/log"));
     ShowWindow();
     QTest::keyClick(ui.get(), Qt::Key_F, Qt::AltModifier);
-    ASSERT_EQ(PoppedUp(), ui->Menu("mnuFile"));
+    ASSERT_TRUE(PoppedUp(ui->Menu("mnuFile")));
     EXPECT_EQ(Entries(), (std::vector<std::string>{"[ ] &1 " + root.path() + "  (x27350)",
                                                    "[ ] &2 " + root.file("a&&b") + "  (no service unit can have this name)",
                                                    "[x] &3 " + root.file("plant1") + "  (x27350@plant1)",
@@ -147,12 +145,10 @@ TEST_F(FolderSwitch, ACollectorIsOpenedByKeyboard) {
     Start();
     ShowWindow();
     QTest::keyClick(ui.get(), Qt::Key_F, Qt::AltModifier);
-    QMenu* file = PoppedUp();
-    ASSERT_EQ(file, ui->Menu("mnuFile"));
-    QTest::keyClick(file, Qt::Key_C);
-    QMenu* collectors = PoppedUp();
-    ASSERT_EQ(collectors, Collectors());
-    QTest::keyClick(collectors, Qt::Key_2);
+    ASSERT_TRUE(PoppedUp(ui->Menu("mnuFile")));
+    QTest::keyClick(ui->Menu("mnuFile"), Qt::Key_C);
+    ASSERT_TRUE(PoppedUp(Collectors()));
+    QTest::keyClick(Collectors(), Qt::Key_2);
     EXPECT_TRUE(WaitUntil([&] { return !opened.empty(); }, 5000));
     EXPECT_EQ(opened, std::vector<std::string>{root.file("plant2")});
     EXPECT_TRUE(InActivity("Opening the program folder " + root.file("plant2") + ": the program starts anew there."));
@@ -166,30 +162,23 @@ TEST_F(FolderSwitch, ACollectorIsOpenedByMouse) {
     Start();
     ShowWindow();
     QMenuBar* bar = ui->menuBar();
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
-                      bar->actionGeometry(ui->Menu("mnuFile")->menuAction()).center());
-    QMenu* file = PoppedUp();
-    ASSERT_EQ(file, ui->Menu("mnuFile"));
-    QTest::mouseClick(file, Qt::LeftButton, Qt::NoModifier, file->actionGeometry(Collectors()->menuAction()).center());
-    QMenu* collectors = PoppedUp();
-    ASSERT_EQ(collectors, Collectors());
+    QMenu* file = ui->Menu("mnuFile");
+    const auto openCollectors = [&] {
+        Click(bar, bar->actionGeometry(file->menuAction()));
+        if (!PoppedUp(file)) return false;
+        Click(file, file->actionGeometry(Collectors()->menuAction()));
+        return PoppedUp(Collectors());
+    };
     // The window's own folder: nothing to do.
-    QTest::mouseClick(collectors, Qt::LeftButton, Qt::NoModifier,
-                      collectors->actionGeometry(collectors->actions()[0]).center());
+    ASSERT_TRUE(openCollectors());
+    Click(Collectors(), Collectors()->actionGeometry(Collectors()->actions()[0]));
     QApplication::processEvents();
     EXPECT_TRUE(opened.empty());
     EXPECT_TRUE(Collectors()->actions()[0]->isChecked());
     CloseMenus();
 
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
-                      bar->actionGeometry(ui->Menu("mnuFile")->menuAction()).center());
-    file = PoppedUp();
-    ASSERT_EQ(file, ui->Menu("mnuFile"));
-    QTest::mouseClick(file, Qt::LeftButton, Qt::NoModifier, file->actionGeometry(Collectors()->menuAction()).center());
-    collectors = PoppedUp();
-    ASSERT_EQ(collectors, Collectors());
-    QTest::mouseClick(collectors, Qt::LeftButton, Qt::NoModifier,
-                      collectors->actionGeometry(collectors->actions()[1]).center());
+    ASSERT_TRUE(openCollectors());
+    Click(Collectors(), Collectors()->actionGeometry(Collectors()->actions()[1]));
     EXPECT_TRUE(WaitUntil([&] { return !opened.empty(); }, 5000));
     EXPECT_EQ(opened, std::vector<std::string>{root.file("plant2")});
     CloseMenus();
