@@ -30,7 +30,7 @@ std::string Normalised(const std::string& folder) {
 }
 
 std::string UnitOf(const std::string& name) {
-    const std::string service = ProgramIdentity::ExecutableName;
+    std::string service = ProgramIdentity::ExecutableName;
     if (name.empty()) return service;
     // systemd's longest unit name is 255 characters, ".service" included.
     if (service.size() + 1 + name.size() + 8 > 255) return {};
