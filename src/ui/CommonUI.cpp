@@ -292,7 +292,6 @@ void CommonUI::RefreshCollectorMenu() {
         if (n <= 9) text = QStringLiteral("&%1 ").arg(n) + text;
         QAction* entry = collectors->addAction(text);
         entry->setObjectName(QStringLiteral("mnuCollector%1").arg(n));
-        entry->setData(QString::fromStdString(c.folder));
         entry->setCheckable(true);
         entry->setChecked(c.folder == current);
         choice = choice || c.folder != current;
