@@ -158,13 +158,15 @@ CheckVerdict JudgeLastImport(const RunRecordRead& read, const std::string& folde
 
 CLI::App* AddCheckCommand(CLI::App* app, CheckArgs& args) {
     CLI::App* check = app->add_subcommand(
-        "check", "Monitoring plugin: one status line on the last import, exit 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN");
+        "check", "Monitoring plugin: the last import as one status line (exit 0 OK to 3 UNKNOWN)");
     check->add_option("--warning", args.warning,
                       "WARNING when the last complete import is older than this many minutes (default " +
-                          std::to_string(kCheckDefaultWarningMinutes) + ")");
+                          std::to_string(kCheckDefaultWarningMinutes) + ")")
+        ->type_name("MIN");
     check->add_option("--critical", args.critical,
                       "CRITICAL when the last complete import is older than this many minutes (default " +
-                          std::to_string(kCheckDefaultCriticalMinutes) + ")");
+                          std::to_string(kCheckDefaultCriticalMinutes) + ")")
+        ->type_name("MIN");
     check->footer(
         "Reads the run record " + std::string(kRunRecordFileName) +
         " of the program folder only; writes nothing.\n"

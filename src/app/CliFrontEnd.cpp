@@ -532,12 +532,12 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     long statusBytes = 0;
     CLI::Option* bytesOption =
         status->add_option("--bytes", statusBytes,
-                           "How much of the end of the log to show (default " + Path(Key::RefreshLogSize) + ")");
+                           "How much of the end of the log to show (default " + Path(Key::RefreshLogSize) +
+                               "; not with --json)");
     bool statusJson = false;
     status->add_flag("--json", statusJson,
                      "One JSON object instead: the program folder, the service's name, state and exit status, the "
-                     "session log, and the run record of the last import (null when none)")
-        ->excludes(bytesOption);
+                     "session log, and the run record of the last import (null when none)");
     status->footer(
         "Exit status (as systemctl is-active; also with --json):\n"
         "  0    the service is running\n"
@@ -571,6 +571,10 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
         }
         err << e.what() << "\n";
         if (app.get_subcommands().empty()) err << CommandList(app);
+        return 2;
+    }
+    if (statusJson && bytesOption->count() > 0) {
+        err << "--bytes is for the log's tail, which --json does not show: give one of them\n";
         return 2;
     }
     if (!home.empty()) {
