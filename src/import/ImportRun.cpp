@@ -95,7 +95,7 @@ bool ImportRun::StartImport(VarGathererBase& gatherer, bool testMode) {
 }
 
 void ImportRun::OpenFacility(const std::string& id, const std::string& name) {
-    FacilityRunSummary f;
+    FacilityRecord f;
     f.id = id;
     f.name = name;
     facilityRuns_.push_back(std::move(f));
@@ -105,11 +105,11 @@ void ImportRun::OpenFacility(const std::string& id, const std::string& name) {
 
 void ImportRun::CloseFacility(const std::string& problem) {
     if (!facilityStart_ || facilityRuns_.empty()) return;
-    FacilityRunSummary& f = facilityRuns_.back();
+    FacilityRecord& f = facilityRuns_.back();
     f.valuesWritten = counters_.physicalWrites - facilityStart_->counters.physicalWrites;
     f.variablesFailedValidation = counters_.failedValidation - facilityStart_->counters.failedValidation;
-    f.variablesWithoutRecord = variablesWithoutRecord_ - facilityStart_->variablesWithoutRecord;
-    f.sourceErrors = counters_.sourceFailures - facilityStart_->counters.sourceFailures;
+    f.variablesUnreadable = variablesWithoutRecord_ - facilityStart_->variablesWithoutRecord;
+    f.sourceReadErrors = counters_.sourceFailures - facilityStart_->counters.sourceFailures;
     f.problem = problem;
     facilityStart_.reset();
 }
@@ -565,7 +565,7 @@ ImportRunSummary ImportRun::Summary() {
     s.facilitiesSkipped = facilitiesSkipped_;
     if (source_) s.source = source_->TakeRunReport();
     s.facilities = facilityRuns_;
-    for (const FacilityRunSummary& f : facilityRuns_) s.valuesWritten += f.valuesWritten;
+    for (const FacilityRecord& f : facilityRuns_) s.valuesWritten += f.valuesWritten;
     return s;
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/DateTime.h"
 #include "base/LooseValue.h"
+#include "foundation/RunRecord.h"
 #include "foundation/SettingKeys.h"
 #include "foundation/SettingsReader.h"
 #include "import/CommonTypeVarRec.h"
@@ -34,23 +35,6 @@ struct ImportRunHooks {
     std::function<bool()> shouldStop;
 };
 
-// One facility of a run, as far as the run got with it.
-struct FacilityRunSummary {
-    std::string id;
-    std::string name;
-    // The facility's range; none when it was not imported.
-    std::optional<DateTime> from;
-    std::optional<DateTime> to;
-    std::int32_t valuesWritten = 0;
-    std::int32_t variablesFailedValidation = 0;
-    std::int32_t variablesWithoutRecord = 0;
-    std::int32_t sourceErrors = 0;
-    // The end stored as the facility's last run; none when none was stored.
-    std::optional<DateTime> lastRunStored;
-    // Why the facility was not imported or not finished; empty when it was.
-    std::string problem;
-};
-
 // What went wrong in a run that still ran to its end, for the run's summary
 // line and the batch front end's exit status; what it wrote, for the run record.
 struct ImportRunSummary {
@@ -66,8 +50,8 @@ struct ImportRunSummary {
     bool uploadFailed = false;
     // Values handed to the target by facilities whose values went in for good.
     std::int32_t valuesWritten = 0;
-    // The facilities in the order the run took them.
-    std::vector<FacilityRunSummary> facilities;
+    // The facilities in the order the run took them, as far as it got with each.
+    std::vector<FacilityRecord> facilities;
     // The user cancelled a question before the run (the window's dates, its
     // variable picker or its Velm login): nothing ran.
     bool cancelled = false;
@@ -185,7 +169,7 @@ private:
     std::int32_t variablesStarted_ = 0;
     std::int32_t variablesWithoutRecord_ = 0;
     std::int32_t facilitiesSkipped_ = 0;
-    std::vector<FacilityRunSummary> facilityRuns_;
+    std::vector<FacilityRecord> facilityRuns_;
     // The counters when the open facility began; none when no facility is open.
     struct FacilityStart {
         Counters counters;

@@ -44,21 +44,10 @@ RunRecord MakeRunRecord(const std::string& folder, RunMode mode, ZonedTime start
     r.uploadFailed = s.uploadFailed;
     r.problemCount = s.ProblemCount();
     r.problems = s.ProblemsLine();
-    for (const FacilityRunSummary& f : s.facilities) {
-        FacilityRecord fr;
-        fr.id = f.id;
-        fr.name = f.name;
-        fr.from = f.from;
-        fr.to = f.to;
-        fr.valuesWritten = f.valuesWritten;
-        fr.variablesFailedValidation = f.variablesFailedValidation;
-        fr.variablesUnreadable = f.variablesWithoutRecord;
-        fr.sourceReadErrors = f.sourceErrors;
-        fr.lastRunStored = f.lastRunStored;
-        fr.problem = f.problem;
+    r.facilities = s.facilities;
+    for (const FacilityRecord& f : s.facilities) {
         if (f.from && (!r.from || *f.from < *r.from)) r.from = f.from;
         if (f.to && (!r.to || *r.to < *f.to)) r.to = f.to;
-        r.facilities.push_back(std::move(fr));
     }
     if (outcome == RunOutcome::Complete) r.lastCompleteEnd = end;
     return r;
@@ -98,7 +87,7 @@ void WriteMetrics(ProcessWide& pw, const RunRecord& record, const std::function<
             Report(pw,
                    "The metrics file " + path + " was not written: it holds the metrics of the program folder " +
                        *owner + ". Give the program folders that share " + Path(Key::MetricsFolder) +
-                       " different names.",
+                       " different names, or remove the file if that folder is no longer used.",
                    failed);
             return;
         }

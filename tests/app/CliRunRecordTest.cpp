@@ -320,7 +320,7 @@ TEST(CliRunRecord, CheckAsAMonitoringPlugin) {
         {{"--warning", "90", "--critical", "60"},
          "X27350 UNKNOWN - --warning (90 min) must not be more than --critical (60 min)\n"},
         {{"--bogus"}, "X27350 UNKNOWN - The following argument was not expected: --bogus\n"},
-        {{"--warning"}, "X27350 UNKNOWN - --warning: 1 required TEXT missing\n"},
+        {{"--warning"}, "X27350 UNKNOWN - --warning: 1 required MIN missing\n"},
     };
     for (const auto& c : refused) {
         r = check(c.args);

@@ -297,7 +297,7 @@ TEST_F(ImportRunFixture, TheSummaryTellsHowFarEachFacilityGot) {
     Variables("FT1,00:00,01:00,SAME,AVERAGE,1,2,H\r\nFT2,00:00,01:00,SAME,AVERAGE,1,2,H\r\n");
     ASSERT_TRUE(Run(D(2024, 3, 5), D(2024, 3, 5, 3)));
     ASSERT_EQ(summary.facilities.size(), 1u);
-    const FacilityRunSummary& f = summary.facilities[0];
+    const FacilityRecord& f = summary.facilities[0];
     EXPECT_EQ(f.id, "CSVSCADA");
     EXPECT_EQ(f.from, D(2024, 3, 5));
     EXPECT_EQ(f.to, D(2024, 3, 5, 3));
