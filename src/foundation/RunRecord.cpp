@@ -237,7 +237,7 @@ std::optional<RunRecord> ParseRunRecord(const std::string& text, std::string& er
         } else {
             r.exitStatus = static_cast<int>(Whole(j, "exitStatus", 0, 255));
         }
-        r.valuesWritten = Count(j, "valuesWritten");
+        r.valuesWritten = Whole(j, "valuesWritten", 0, std::numeric_limits<std::int64_t>::max());
         r.variablesAttempted = Count(j, "variablesAttempted");
         r.variablesFailedValidation = Count(j, "variablesFailedValidation");
         r.variablesUnreadable = Count(j, "variablesUnreadable");

@@ -70,7 +70,7 @@ struct RunRecord {
     RunOutcome outcome = RunOutcome::Failed;
     // The batch front end's exit status; none for a run stopped in the window.
     std::optional<int> exitStatus;
-    std::int32_t valuesWritten = 0;
+    std::int64_t valuesWritten = 0;
     std::int32_t variablesAttempted = 0;
     std::int32_t variablesFailedValidation = 0;
     std::int32_t variablesUnreadable = 0;

@@ -54,6 +54,7 @@ bool ImportRun::StartImport(VarGathererBase& gatherer, bool testMode) {
         testMode_ = testMode;
         facilityRuns_.clear();
         facilityStart_.reset();
+        stoppedOnRequest_ = false;
         source_->TakeRunReport();  // what an earlier run met is not this one's
         Log(std::string("StartImport: About to ") + RecordsName(), 9);
         if (!LoadRecords(gatherer)) {
@@ -301,6 +302,7 @@ bool ImportRun::ProcessVariable(const CommonTypeVarRecPtr& recPtr, DateTime s, D
         if (hooks_.shouldStop && hooks_.shouldStop()) {
             Activity("Import stopped on request before its end; the facility's last run date is not stored.", 0);
             endedBy_ = "stopped on request before its end";
+            stoppedOnRequest_ = true;
             return false;
         }
         slots.MoveNext();
@@ -565,6 +567,7 @@ ImportRunSummary ImportRun::Summary() {
     s.facilitiesSkipped = facilitiesSkipped_;
     if (source_) s.source = source_->TakeRunReport();
     s.facilities = facilityRuns_;
+    s.stoppedOnRequest = stoppedOnRequest_;
     for (const FacilityRecord& f : facilityRuns_) s.valuesWritten += f.valuesWritten;
     return s;
 }

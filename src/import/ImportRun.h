@@ -48,13 +48,16 @@ struct ImportRunSummary {
     std::int32_t facilitiesSkipped = 0;
     SourceRunReport source;
     bool uploadFailed = false;
-    // Values handed to the target by facilities whose values went in for good.
-    std::int32_t valuesWritten = 0;
+    // Values the run wrote to its target (none in a test run of the
+    // database): those of the facilities whose values went in for good.
+    std::int64_t valuesWritten = 0;
     // The facilities in the order the run took them, as far as it got with each.
     std::vector<FacilityRecord> facilities;
     // The user cancelled a question before the run (the window's dates, its
     // variable picker or its Velm login): nothing ran.
     bool cancelled = false;
+    // The run ended between two slots because a stop was asked for.
+    bool stoppedOnRequest = false;
 
     // Something was lost or left out: the run's values are not complete.
     bool HasProblems() const;
@@ -178,4 +181,5 @@ private:
     std::optional<FacilityStart> facilityStart_;
     // Why the last variable ended the run, for its facility's summary.
     std::string endedBy_;
+    bool stoppedOnRequest_ = false;
 };

@@ -205,10 +205,10 @@ ImportOutcome ImportAsRequested(ProcessWide& pw, const ImportRequest& r) {
     if (r.summary) *r.summary = summary;
     // A test writes nothing and must not hide how the last real run ended.
     if (r.testMode || summary.cancelled || pw.programFolder.empty()) return outcome;
-    // As the front ends tell it: asked for a stop by the run's end.
-    const bool stopped = r.hooks.shouldStop && r.hooks.shouldStop();
     const RunMode mode = r.mode.value_or(pw.gNTServiceMode ? RunMode::Service : RunMode::Window);
-    const RunOutcome how = ClassifyRun(outcome, summary, stopped);
+    // Stopped when the stop ended the run: one asked for after its last slot
+    // left it complete.
+    const RunOutcome how = ClassifyRun(outcome, summary, summary.stoppedOnRequest);
     std::optional<int> exitStatus = BatchExitStatus(how);
     // A batch run or the service stopped by a signal has the signal's status.
     if (how == RunOutcome::Stopped && mode != RunMode::Window) exitStatus = Signals::LastTerminateExitStatus();

@@ -343,6 +343,7 @@ TEST_F(ImportRunFixture, TheSummaryTellsHowFarEachFacilityGot) {
         EXPECT_EQ(summary.facilities[0].valuesWritten, c.values);
         EXPECT_EQ(summary.facilities[0].problem.substr(0, c.problem.size()), c.problem);
         EXPECT_EQ(summary.valuesWritten, c.values);
+        EXPECT_EQ(summary.stoppedOnRequest, c.problem.rfind("stopped", 0) == 0);
     }
     EXPECT_EQ(summary.facilities[0].variablesFailedValidation, 2);
     EXPECT_EQ(summary.ProblemCount(), 2);
