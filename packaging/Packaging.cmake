@@ -68,6 +68,8 @@ install(TARGETS x27350 x27350-cli RUNTIME DESTINATION bin)
 install(FILES ${X27350_PACKAGING_OUT}/x27350.service ${X27350_PACKAGING_OUT}/x27350@.service
   DESTINATION /lib/systemd/system)
 install(FILES ${X27350_PACKAGING}/x27350.desktop DESTINATION share/applications)
+# Lets the group x27350 start, stop and restart the collector's units.
+install(FILES ${X27350_PACKAGING}/x27350.rules DESTINATION share/polkit-1/rules.d RENAME 50-x27350.rules)
 install(FILES ${X27350_PACKAGING}/x27350.svg DESTINATION share/icons/hicolor/scalable/apps)
 if(NOT X27350_SANITIZE)
   install(FILES ${X27350_PACKAGING_OUT}/x27350.1.gz ${X27350_PACKAGING_OUT}/x27350-cli.1.gz DESTINATION share/man/man1)
@@ -99,7 +101,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.korvan.example)
 # what they run or load without linking to it (unixodbc's tools, libcurl).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "unixodbc, adduser, libcurl4")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "odbc-postgresql, qt6-qpa-plugins")
+# polkitd reads the rule that lets the group x27350 control the units.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "odbc-postgresql, qt6-qpa-plugins, polkitd")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "SCADA CSV collector for Velm
 The collector reads the SCADA data files (CSV, wide or narrow) that a
 plant's control system drops into a folder, reduces the raw time-stamped tag

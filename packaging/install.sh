@@ -28,8 +28,15 @@ if command -v dpkg-query >/dev/null && dpkg-query -W -f='${Status}' x27350 2>/de
 fi
 install -d /opt/x27350/bin
 install -m 0755 "$build/x27350" "$build/x27350-cli" /opt/x27350/bin/
-id -u x27350 >/dev/null 2>&1 || useradd --system --home-dir /var/lib/x27350 --shell /usr/sbin/nologin x27350
-install -d -o x27350 -g x27350 -m 0750 /var/lib/x27350
+# The service user and its group: members of the group x27350 share the program
+# folder with the service (set-group-id, files 0660) and may control its units.
+getent group x27350 >/dev/null || groupadd --system x27350
+id -u x27350 >/dev/null 2>&1 || useradd --system --gid x27350 --home-dir /var/lib/x27350 --shell /usr/sbin/nologin x27350
+install -d -o x27350 -g x27350 -m 2770 /var/lib/x27350
+if [ -d /etc/polkit-1/rules.d ] || [ -d /usr/share/polkit-1 ]; then
+  install -d /etc/polkit-1/rules.d
+  install -m 0644 packaging/x27350.rules /etc/polkit-1/rules.d/50-x27350.rules
+fi
 # The unit sources are shared with the Debian package: fill in this layout's program folder.
 for unit in x27350.service x27350@.service; do
   sed 's|@BINDIR@|/opt/x27350/bin|g' "packaging/$unit.in" >"/etc/systemd/system/$unit.tmp"
@@ -39,7 +46,7 @@ done
 # The status views look for the unit named in the configuration.
 runuser -u x27350 -- env X27350_HOME=/var/lib/x27350 /opt/x27350/bin/x27350-cli config 'OPTIONS\INSTANCE_SERVICE_NAME=x27350' >/dev/null
 if [ -n "$instance" ]; then
-  install -d -o x27350 -g x27350 -m 0750 "/var/lib/x27350/$instance"
+  install -d -o x27350 -g x27350 -m 2770 "/var/lib/x27350/$instance"
   runuser -u x27350 -- env "X27350_HOME=/var/lib/x27350/$instance" /opt/x27350/bin/x27350-cli config \
     "OPTIONS\\INSTANCE_SERVICE_NAME=x27350@$instance" >/dev/null
   echo "Collector $instance: program folder /var/lib/x27350/$instance, unit x27350@$instance"

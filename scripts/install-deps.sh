@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git clang-tidy
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libpugixml-dev libssl-dev libfmt-dev libcli11-dev
-  libcurl4-openssl-dev nlohmann-json3-dev ca-certificates libzip-dev
+  libcurl4-openssl-dev nlohmann-json3-dev ca-certificates libzip-dev libsystemd-dev
   tzdata
   qt6-base-dev qt6-charts-dev fonts-dejavu-core xvfb xauth
   unixodbc unixodbc-dev odbc-postgresql postgresql

@@ -18,7 +18,7 @@ set(rank_ui 7)
 set(rank_app 8)
 
 # Third-party headers and the one folder that may include them.
-set(only_in_platform "sql\\.h|sqlext\\.h|sqltypes\\.h|curl/|pugixml|openssl/|zip\\.h")
+set(only_in_platform "sql\\.h|sqlext\\.h|sqltypes\\.h|curl/|pugixml|openssl/|zip\\.h|systemd/")
 set(only_in_ui "Q[A-Za-z]+|Qt[A-Za-z]+/")
 
 if(NOT SRC_DIR)

@@ -149,7 +149,7 @@ public:
 // The front end's process: start-up with the batch hooks installed.
 struct CliProcess {
     CliProcess(std::ostream& out, std::ostream& err)
-        : pw(SystemClock::instance(), SystemTimeZone::instance()), boxes(err), activity(out) {
+        : pw(SystemClock::instance(), SystemTimeZone::instance()), boxes(err), activity(out), err_(err) {
         pw.gMsgBoxHandler.Presenter(&boxes);
         pw.activitySink = &activity;
         // An import writes a log line per value: the log's own thread writes them.
@@ -157,7 +157,18 @@ struct CliProcess {
     }
     bool Start(const std::string& home, const std::string& commandLine) {
         StartupContext ctx;
-        ctx.programFolder = ResolveProgramFolder(home);
+        const ProgramFolderChoice folder = ResolveProgramFolderChoice(home);
+        ctx.programFolder = folder.folder;
+        ctx.folderNote = folder.note;
+        // An operator who meant the service's configuration learns at once
+        // that this is another one.
+        if (!folder.note.empty()) err_ << "x27350-cli: note: " << folder.note << ".\n";
+        // Without a writable program folder there is no configuration to
+        // change and no session log: refused before anything is read.
+        if (const std::string problem = FolderWriteProblem(ctx.programFolder); !problem.empty()) {
+            err_ << "x27350-cli: " << problem << "\n";
+            return false;
+        }
         ctx.exeName = ProgramIdentity::ExecutableName;
         ctx.commandLine = commandLine;
         return RunStartup(pw, ctx);
@@ -165,6 +176,7 @@ struct CliProcess {
     ProcessWide pw;
     StderrBoxes boxes;
     StdoutActivity activity;
+    std::ostream& err_;
 };
 
 std::string ListedValue(const std::string& key, const std::string& value) {

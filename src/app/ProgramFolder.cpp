@@ -4,6 +4,7 @@
 #include "foundation/ZEPConfiguration.h"
 #include "platform/FileSystem.h"
 
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 std::string JoinCommandLine(int argc, char** argv) {
     std::string line;
@@ -93,39 +95,110 @@ bool IsSystemFolder(const std::string& folder) {
     return false;
 }
 
+std::string GroupMembershipHint(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || (st.st_mode & S_IWGRP) == 0) return {};
+    if (::geteuid() == 0 || ::geteuid() == st.st_uid) return {};
+    if (::getegid() == st.st_gid) return {};
+    const int n = ::getgroups(0, nullptr);
+    if (n > 0) {
+        std::vector<gid_t> groups(static_cast<std::size_t>(n));
+        const int got = ::getgroups(n, groups.data());
+        for (int i = 0; i < got; ++i) {
+            if (groups[static_cast<std::size_t>(i)] == st.st_gid) return {};
+        }
+    }
+    const group* g = ::getgrgid(st.st_gid);
+    const std::string groupName = g ? g->gr_name : std::to_string(st.st_gid);
+    const passwd* user = ::getpwuid(::geteuid());
+    const std::string userName = user ? user->pw_name : std::to_string(::geteuid());
+    return "the folder " + folder + " is shared with the members of the group " + groupName + ", and " + userName +
+           " is not one: an administrator adds " + userName + " with `sudo adduser " + userName + " " + groupName +
+           "`, then " + userName + " logs in again";
+}
+
+namespace {
+
+// A folder the program made: open to the group, closed to others; under a
+// shared (set-group-id) parent it passes the bit on, as the parent did.
+void OpenToTheGroup(const std::string& folder) {
+    struct stat parent {};
+    const std::string up = FileSystem::ParentFolder(folder);
+    const bool shared = !up.empty() && ::stat(up.c_str(), &parent) == 0 && (parent.st_mode & S_ISGID) != 0;
+    ::chmod(folder.c_str(), shared ? 02770 : 0770);
+}
+
+std::string WithHint(std::string problem, const std::string& folder) {
+    const std::string hint = GroupMembershipHint(folder);
+    if (!hint.empty()) problem += " (" + hint + ")";
+    return problem;
+}
+
+}  // namespace
+
 std::string FolderWriteProblem(const std::string& folder) {
     for (const std::string& f : {folder, folder + "/log"}) {
-        if (::mkdir(f.c_str(), 0755) != 0 && errno != EEXIST) {
-            return "cannot create the folder " + f + ": " + std::strerror(errno);
+        if (::mkdir(f.c_str(), 0770) == 0) {
+            OpenToTheGroup(f);
+        } else if (errno != EEXIST) {
+            const int error = errno;
+            return WithHint("cannot create the folder " + f + ": " + std::strerror(error), FileSystem::ParentFolder(f));
         }
-        if (auto why = FileSystem::WriteProbeFailure(f)) return "cannot write into the folder " + f + ": " + *why;
+        if (auto why = FileSystem::WriteProbeFailure(f)) {
+            return WithHint("cannot write into the folder " + f + ": " + *why, f);
+        }
     }
     return {};
 }
 
-std::string ResolveProgramFolder(const std::string& explicitHome) {
-    namespace fs = std::filesystem;
-    std::string folder = explicitHome;
-    if (folder.empty()) {
-        if (const char* env = std::getenv("X27350_HOME"); env && *env) folder = env;
+ProgramFolderChoice ChooseProgramFolder(const ProgramFolderFacts& facts) {
+    if (!facts.home.empty()) return {facts.home, {}};
+    if (!facts.environment.empty()) return {facts.environment, {}};
+    // Root may write into /usr/bin, but the configuration and logs of an
+    // installed program must not land among the package's files.
+    if (!facts.executableFolder.empty() && facts.executableFolderWritable && !IsSystemFolder(facts.executableFolder)) {
+        return {facts.executableFolder, {}};
     }
-    if (folder.empty()) {
+    if (facts.serviceFolderExists && facts.serviceFolderWritable) return {facts.serviceFolder, {}};
+    ProgramFolderChoice choice;
+    choice.folder = facts.userDataFolder.empty() ? facts.executableFolder : facts.userDataFolder;
+    if (facts.serviceFolderExists) {
+        choice.note = "the program folder is " + choice.folder + ", not the service's " + facts.serviceFolder +
+                      ", which this user may not write";
+    }
+    return choice;
+}
+
+ProgramFolderChoice ResolveProgramFolderChoice(const std::string& explicitHome) {
+    namespace fs = std::filesystem;
+    ProgramFolderFacts facts;
+    facts.home = explicitHome;
+    if (const char* env = std::getenv("X27350_HOME"); env && *env) facts.environment = env;
+    if (facts.home.empty() && facts.environment.empty()) {
         std::error_code ec;
         const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-        folder = ec ? fs::current_path().string() : exe.parent_path().string();
-        // Root may write into /usr/bin, but the configuration and logs of an
-        // installed program must not land among the package's files.
-        if (IsSystemFolder(folder) || ::access(folder.c_str(), W_OK) != 0) {
-            const char* home = std::getenv("HOME");
-            const passwd* user = (home && *home) ? nullptr : ::getpwuid(::getuid());
-            const std::string data = UserDataFolder(std::getenv("XDG_DATA_HOME"), user ? user->pw_dir : home);
-            std::error_code made;
-            if (!data.empty() && (fs::create_directories(data, made) || fs::is_directory(data, made))) folder = data;
-        }
+        facts.executableFolder = ec ? fs::current_path(ec).string() : exe.parent_path().string();
+        facts.executableFolderWritable = ::access(facts.executableFolder.c_str(), W_OK) == 0;
+        facts.serviceFolderExists = fs::is_directory(facts.serviceFolder, ec);
+        facts.serviceFolderWritable =
+            facts.serviceFolderExists && ::access(facts.serviceFolder.c_str(), W_OK | X_OK) == 0;
+        const char* home = std::getenv("HOME");
+        const passwd* user = (home && *home) ? nullptr : ::getpwuid(::getuid());
+        facts.userDataFolder = UserDataFolder(std::getenv("XDG_DATA_HOME"), user ? user->pw_dir : home);
+    }
+    ProgramFolderChoice choice = ChooseProgramFolder(facts);
+    if (!choice.note.empty()) {
+        const std::string hint = GroupMembershipHint(facts.serviceFolder);
+        if (!hint.empty()) choice.note += ": " + hint;
+    }
+    if (choice.folder == facts.userDataFolder && !choice.folder.empty()) {
+        std::error_code made;
+        fs::create_directories(choice.folder, made);
     }
     std::error_code ec;
-    fs::path p = fs::absolute(folder, ec);
-    std::string out = (ec ? fs::path(folder) : p).lexically_normal().string();
+    fs::path p = fs::absolute(choice.folder, ec);
+    std::string out = (ec ? fs::path(choice.folder) : p).lexically_normal().string();
     while (out.size() > 1 && out.back() == '/') out.pop_back();
-    return out;
+    choice.folder = out;
+    return choice;
 }

@@ -11,17 +11,22 @@
 #include "orchestration/ProgramEntryPoint.h"
 #include "platform/Clock.h"
 #include "platform/MemoryTuning.h"
+#include "platform/ProcessReplace.h"
+#include "platform/ServiceNotifier.h"
 #include "platform/Signals.h"
 #include "service/CommonNTSERVICE.h"
+#include "service/ServiceHeartbeat.h"
 #include "service/ServiceLoop.h"
 #include "ui/InteractiveProgram.h"
 
 namespace {
 int StartNTService(ProcessWide& pw) {
+    // systemd's notification socket when it started the service (Type=notify).
+    SystemdNotifier notifier;
+    ServiceHeartbeat heartbeat(notifier);
     CommonNTSERVICE service(pw);
     service.Load();
-    service.RunNTService();
-    return RunServiceLoop(service, pw.gLog);
+    return RunServiceLoop(service, pw.gLog, heartbeat);
 }
 
 // The service's level-0 lines on standard error, one per line, for the
@@ -61,9 +66,12 @@ constexpr const char* kHelp =
     "\n"
     "Environment:\n"
     "  X27350_HOME                 Program folder (configuration x27350.xml, log folder). Without it: the\n"
-    "                              executable's folder, or ~/.local/share/x27350 ($XDG_DATA_HOME/x27350)\n"
-    "                              when that folder is not writable or is a system folder (/usr/bin)\n"
+    "                              executable's folder when writable and not a system folder (/usr/bin),\n"
+    "                              else the service's /var/lib/x27350 when this user may write it (group\n"
+    "                              x27350), else ~/.local/share/x27350 ($XDG_DATA_HOME/x27350)\n"
     "  DISPLAY, WAYLAND_DISPLAY    The display of the main window\n"
+    "  NOTIFY_SOCKET, WATCHDOG_USEC  Set by systemd for the service (Type=notify, WatchdogSec=): where it\n"
+    "                              tells its readiness, its status line and that it is alive\n"
     "\n"
     "Exit status:\n"
     "  0    ended normally: the window closed, or the service stopped by SIGTERM or SIGINT\n"
@@ -108,13 +116,25 @@ int main(int argc, char** argv) {
     Signals::IgnoreFileSizeSignal();
     auto pw = std::make_unique<ProcessWide>(SystemClock::instance(), SystemTimeZone::instance());
     StartupContext ctx;
-    ctx.programFolder = ResolveProgramFolder(line.home);
+    const ProgramFolderChoice folder = ResolveProgramFolderChoice(line.home);
+    ctx.programFolder = folder.folder;
+    ctx.folderNote = folder.note;
     ctx.exeName = ProgramIdentity::ExecutableName;
     ctx.commandLine = commandLine;
     const std::string problem = FolderWriteProblem(ctx.programFolder);
     // The window takes no arguments of its own: the toolkit sees the program's name only.
     int windowArgc = 1;
-    if (interactive) return StartInteractive(windowArgc, argv, *pw, ctx, problem);
+    if (interactive) {
+        std::string reopen;
+        const int status = StartInteractive(windowArgc, argv, *pw, ctx, problem, &reopen);
+        if (reopen.empty()) return status;
+        // The user opened another program folder: the program starts anew
+        // there, with nothing of this folder's configuration, log or lock.
+        pw.reset();
+        const std::string why = ReplaceProcess("/proc/self/exe", {argv[0], "--home", reopen});
+        std::cerr << "x27350: cannot start again on the program folder " << reopen << ": " << why << "\n";
+        return 1;
+    }
     // Without a writable program folder there is no configuration and no
     // log: say so where the journal sees it rather than run blind.
     if (!problem.empty()) {

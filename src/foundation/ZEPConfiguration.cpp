@@ -278,7 +278,7 @@ bool ZEPConfiguration::CreateDefaultFile() {
 bool ZEPConfiguration::SaveXML(const std::string& xml, const std::string& path) {
     try {
         const auto error = path.empty() ? std::optional<std::string>("no configuration path")
-                                        : FileSystem::WriteFileAtomic(path, xml, 0600);
+                                        : FileSystem::WriteFileAtomic(path, xml, FileSystem::kProgramFileMode);
         if (!error) return true;
         Log(kSeparator, 2);
         Log("XMLTree.SaveXML returned 0 in ZEPConfiguration.SaveXML()", 2);

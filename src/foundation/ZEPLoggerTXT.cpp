@@ -143,7 +143,7 @@ bool ZEPLoggerTXT::RecentlyWritten(const std::string& text) const {
 void ZEPLoggerTXT::OpenLog() {
     const DateTime now = clock_.Now();
     const std::string name = FileSystem::Join(logPath_, prefix_ + TextForms::LogFileStamp(now) + postfix_ + ".log");
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int fd = FileSystem::OpenFileForWriting(name, O_WRONLY | O_APPEND, FileSystem::kProgramFileMode);
     if (fd < 0) return;
     fd_ = fd;
     currentFile_ = name;
@@ -154,7 +154,7 @@ void ZEPLoggerTXT::OpenLog() {
 void ZEPLoggerTXT::WriteHandleFile(const std::string& logFile) const {
     if (handleFilePath_.empty()) return;
     FileSystem::RemoveFile(handleFilePath_);
-    FileSystem::AppendText(handleFilePath_, logFile + "\r\n");
+    FileSystem::AppendText(handleFilePath_, logFile + "\r\n", FileSystem::kProgramFileMode);
 }
 
 void ZEPLoggerTXT::WriteLine(const std::string& text) {

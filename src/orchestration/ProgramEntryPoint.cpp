@@ -65,6 +65,7 @@ void ApplyCsvSettings(ProcessWide& pw) {
 bool RunStartup(ProcessWide& pw, const StartupContext& ctx) {
     using namespace ProgramIdentity;
     pw.programFolder = ctx.programFolder;
+    pw.programFolderNote = ctx.folderNote;
     pw.exeName = ctx.exeName;
     pw.commandLine = ctx.commandLine;
     pw.gNTServiceMode = IsServiceCommandLine(ctx.commandLine);
@@ -114,6 +115,7 @@ bool RunStartup(ProcessWide& pw, const StartupContext& ctx) {
     config.EncryptData(SettingsReader(config).Flag(Key::EncryptProtectConfig));
 
     log.WriteLog("PATH=" + ctx.programFolder, 2);
+    if (!ctx.folderNote.empty()) log.WriteLog("Note: " + ctx.folderNote + ".", 0);
     log.WriteLog("EXENAME=" + ctx.exeName, 2);
     log.WriteLog("COMMAND=" + ctx.commandLine, 2);
     log.WriteLog("THREAD_ID=" + std::to_string(static_cast<long>(::getpid())), 2);

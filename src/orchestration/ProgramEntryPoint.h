@@ -9,6 +9,9 @@ struct StartupContext {
     std::string programFolder;  // without trailing separator
     std::string exeName;        // "x27350"
     std::string commandLine;    // the whole argument string
+    // Why the program folder is not the installed service's, when that one
+    // exists but is closed to this user; logged after the folder's line.
+    std::string folderNote;
 };
 
 // The start-up sequence up to the hand-over to a window or scheduler: run

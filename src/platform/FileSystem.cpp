@@ -98,6 +98,35 @@ void OwnLikeParent(const std::string& path, int fd = -1) {
 }
 }  // namespace
 
+int OpenFileForWriting(const std::string& path, int flags, unsigned newFileMode, bool* created) {
+    if (created) *created = false;
+    flags |= O_CLOEXEC | O_NOFOLLOW;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0600);
+        if (fd >= 0) {
+            ::fchmod(fd, static_cast<mode_t>(newFileMode));
+            OwnLikeParent(path, fd);
+            if (created) *created = true;
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+        fd = ::open(path.c_str(), flags);
+        if (fd < 0) {
+            if (errno == ENOENT) continue;  // removed in between: make it again
+            return -1;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            errno = EINVAL;
+            return -1;
+        }
+        return fd;
+    }
+    errno = ENOENT;
+    return -1;
+}
+
 bool CreateFolder(const std::string& path) {
     std::error_code ec;
     // The folders that do not exist yet, outermost first, to own them like their parents.
@@ -111,7 +140,9 @@ bool CreateFolder(const std::string& path) {
     return IsFolder(path);
 }
 
-std::vector<std::string> ListFiles(const std::string& folder) {
+namespace {
+// The names of the entries of a folder of one kind (links followed).
+std::vector<std::string> ListEntries(const std::string& folder, bool folders) {
     std::vector<std::string> names;
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
@@ -119,10 +150,16 @@ std::vector<std::string> ListFiles(const std::string& folder) {
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
         std::error_code ec2;
-        if (it->is_regular_file(ec2)) names.push_back(it->path().filename().string());
+        if (folders ? it->is_directory(ec2) : it->is_regular_file(ec2))
+            names.push_back(it->path().filename().string());
     }
     return names;
 }
+}  // namespace
+
+std::vector<std::string> ListFiles(const std::string& folder) { return ListEntries(folder, false); }
+
+std::vector<std::string> ListFolders(const std::string& folder) { return ListEntries(folder, true); }
 
 std::optional<DateTime> LastWriteTime(const std::string& path) {
     struct stat st {};
@@ -218,12 +255,14 @@ std::vector<std::string> RemoveStaleTemporaryCopies(const std::string& path) {
 }
 
 std::optional<FileLock> FileLock::Acquire(const std::string& path, bool wait, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = OpenFileForWriting(path, O_RDWR, kProgramFileMode);
     if (fd < 0) {
-        error = std::string("cannot open ") + path + ": " + std::strerror(errno);
+        error = std::string("cannot open ") + path + ": " +
+                (errno == ELOOP ? std::string("it is a symbolic link")
+                 : errno == EINVAL ? std::string("it is not a regular file")
+                                   : std::string(std::strerror(errno)));
         return std::nullopt;
     }
-    OwnLikeParent(path, fd);
     while (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
         if (errno == EINTR && wait) continue;
         error = errno == EWOULDBLOCK ? std::string() : std::string("cannot lock ") + path + ": " + std::strerror(errno);
@@ -271,8 +310,8 @@ bool FileLock::Write(const std::string& text) {
     return ::pwrite(fd_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
 }
 
-bool AppendText(const std::string& path, const std::string& text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+bool AppendText(const std::string& path, const std::string& text, unsigned newFileMode) {
+    const int fd = OpenFileForWriting(path, O_WRONLY | O_APPEND, newFileMode);
     if (fd < 0) return false;
     size_t done = 0;
     bool ok = true;

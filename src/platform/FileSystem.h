@@ -32,12 +32,27 @@ bool CreateFolder(const std::string& path);
 // Names (not paths) of the regular files in a folder, unsorted; empty when
 // the folder cannot be listed.
 std::vector<std::string> ListFiles(const std::string& folder);
+// Names of the folders in a folder (symbolic links to folders included),
+// unsorted; empty when the folder cannot be listed.
+std::vector<std::string> ListFolders(const std::string& folder);
 // Last-write time in local time, whole seconds; empty when unreadable.
 std::optional<DateTime> LastWriteTime(const std::string& path);
 std::optional<std::uint64_t> FileSize(const std::string& path);
 bool RemoveFile(const std::string& path);
 bool CopyFile(const std::string& from, const std::string& to, bool overwrite);
 bool MoveFile(const std::string& from, const std::string& to);
+
+// The mode of the files the programs make in their program folder: shared
+// with the folder's group (the service's operators), never with others.
+inline constexpr unsigned kProgramFileMode = 0660;
+
+// Opens a file for writing (`flags`: O_WRONLY or O_RDWR, O_APPEND, ...)
+// without following a link: a file that is not there is made with exactly
+// `newFileMode` (whatever the umask) and, made by root, its folder's owner;
+// an existing one must be a regular file and keeps its mode and owner. The
+// descriptor, or -1 with errno set (ELOOP for a link, EINVAL for a
+// non-regular file). `created` tells whether this call made the file.
+int OpenFileForWriting(const std::string& path, int flags, unsigned newFileMode, bool* created = nullptr);
 
 // Whole file as bytes; empty when it cannot be read.
 std::optional<std::string> ReadFile(const std::string& path);
@@ -78,7 +93,8 @@ private:
     void Release();
     int fd_ = -1;
 };
-// Appends text; false on failure.
-bool AppendText(const std::string& path, const std::string& text);
+// Appends text (a new file gets `newFileMode`, see OpenFileForWriting);
+// false on failure.
+bool AppendText(const std::string& path, const std::string& text, unsigned newFileMode = 0644);
 
 }  // namespace FileSystem

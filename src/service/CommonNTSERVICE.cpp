@@ -1,6 +1,7 @@
 #include "service/CommonNTSERVICE.h"
 
 #include <cmath>
+#include <memory>
 
 #include "base/TextForms.h"
 #include "foundation/CommonGlobals.h"
@@ -12,6 +13,18 @@
 #include "orchestration/ProgramEntryPoint.h"
 #include "platform/Clock.h"
 #include "platform/Signals.h"
+#include "service/ServiceHeartbeat.h"
+
+namespace {
+// A wake-up whose import did not run to a summary.
+ScheduledImportResult EndedAt(DateTime at, ScheduledImportResult::Ending ending, std::string detail = {}) {
+    ScheduledImportResult r;
+    r.started = at;
+    r.ending = ending;
+    r.detail = std::move(detail);
+    return r;
+}
+}  // namespace
 
 CommonNTSERVICE::CommonNTSERVICE(ProcessWide& pw, Import import) : pw_(pw), import_(std::move(import)) {
     if (!import_) import_ = ImportAsRequested;
@@ -59,19 +72,44 @@ void CommonNTSERVICE::RunNTService() {
 void CommonNTSERVICE::MyMinuteTimer_Timer() {
     if (busy_) return;
     busy_ = true;
+    const DateTime woke = pw_.clock.Now();
     try {
-        if (IsTimeToRun() && pw_.gConfiguration.ReadConfig()) {
-            // Non-numeric verbosity gives 0, as at start-up.
-            const auto v = SettingsReader(pw_.gConfiguration).Number(Key::LogVerbosity);
-            pw_.gLog.Verbosity(v ? static_cast<int>(TextForms::RoundHalfEvenClamped(*v, -32768, 32767)) : 0);
-            pw_.gLog.AssertVerbosity();
-            RunUnderLock();
-            pw_.gLog.WriteLog("Going to Sleep mode. Will next wake up at : " + TextForms::DisplayDate(nextWake_), 0);
+        if (IsTimeToRun()) {
+            if (pw_.gConfiguration.ReadConfig()) {
+                // Non-numeric verbosity gives 0, as at start-up.
+                const auto v = SettingsReader(pw_.gConfiguration).Number(Key::LogVerbosity);
+                pw_.gLog.Verbosity(v ? static_cast<int>(TextForms::RoundHalfEvenClamped(*v, -32768, 32767)) : 0);
+                pw_.gLog.AssertVerbosity();
+                RunUnderLock();
+                pw_.gLog.WriteLog("Going to Sleep mode. Will next wake up at : " + TextForms::DisplayDate(nextWake_),
+                                  0);
+            } else {
+                status_.last = EndedAt(woke, ScheduledImportResult::Ending::ConfigurationUnreadable);
+            }
         }
     } catch (const ZepError& e) {
         pw_.gLog.WriteLog("Scheduled run failed: " + e.text(), 0);
+        status_.last = EndedAt(woke, ScheduledImportResult::Ending::Failed);
     }
+    status_.importing.reset();
     busy_ = false;
+    SendStatus();
+}
+
+void CommonNTSERVICE::Stop() {
+    timer_.Enabled(false);
+    status_.schedulerOn = false;
+    SendStatus();
+}
+
+std::string CommonNTSERVICE::StatusLine() const {
+    ServiceStatusState state = status_;
+    state.nextWake = nextWake_;
+    return ServiceStatusLine(state, pw_.clock.Now());
+}
+
+void CommonNTSERVICE::SendStatus() {
+    if (heartbeat_) heartbeat_->Status(StatusLine());
 }
 
 // A run started by hand (x27350-cli import, the window) may hold the program
@@ -84,6 +122,9 @@ void CommonNTSERVICE::RunUnderLock() {
     std::string heldBy, error;
     const auto lock = RunLock::Take(pw_.programFolder, "x27350 NTSERVICE", pw_.clock.Now(), false, heldBy, error);
     if (!lock) {
+        status_.last = EndedAt(pw_.clock.Now(), ScheduledImportResult::Ending::Skipped,
+                               error.empty() ? "another import holds the program folder (" + heldBy + ")"
+                                             : "the run lock could not be taken: " + error);
         pw_.gLog.WriteLog(
             error.empty()
                 ? "Another import is running in this program folder (" + heldBy + "); this scheduled run is skipped."
@@ -95,9 +136,24 @@ void CommonNTSERVICE::RunUnderLock() {
 }
 
 void CommonNTSERVICE::RunImport() {
+    using Ending = ScheduledImportResult::Ending;
     ImportRequest request;
-    request.hooks.shouldStop =
-        Signals::ThrottledCheck([] { return Signals::TerminatePending(); }, std::chrono::milliseconds(10));
+    // Asked between two slots: the watchdog is fed there, so that a long
+    // catch-up is not taken for a hang.
+    auto stopAsked = std::make_shared<bool>(false);
+    Signals::ThrottledCheck terminate([] { return Signals::TerminatePending(); }, std::chrono::milliseconds(10));
+    ServiceHeartbeat* heartbeat = heartbeat_;
+    request.hooks.shouldStop = [terminate, heartbeat, stopAsked]() mutable {
+        if (heartbeat) heartbeat->Alive();
+        if (!terminate()) return false;
+        *stopAsked = true;
+        return true;
+    };
+    if (heartbeat) {
+        // The waits before a retry may be long: the watchdog is fed meanwhile.
+        request.hooks.sleep = [heartbeat](long milliseconds) { heartbeat->Sleep(milliseconds); };
+        request.hooks.onVariable = [heartbeat](std::int32_t, std::int32_t, const std::string&) { heartbeat->Alive(); };
+    }
     // The schedule dialog's "Test (Korvan Velm is NEVER modified)": the run
     // decides every value and writes none, and stores no last run.
     request.testMode = !SettingsReader(pw_.gConfiguration).Flag(Key::RealOperationMode);
@@ -107,5 +163,32 @@ void CommonNTSERVICE::RunImport() {
                         " is not YES): Korvan Velm is not modified and no last run is stored.",
                     0);
     }
-    import_(pw_, request);
+    ImportRunSummary summary;
+    request.summary = &summary;
+    ScheduledImportResult result;
+    result.started = pw_.clock.Now();
+    result.testMode = request.testMode;
+    status_.importing = result.started;
+    SendStatus();
+    switch (import_(pw_, request)) {
+        case ImportOutcome::Succeeded:
+            result.valuesWritten = summary.valuesWritten;
+            if (summary.HasProblems()) {
+                result.ending = Ending::Problems;
+                result.detail = summary.ProblemsLine();
+            } else {
+                result.ending = Ending::Complete;
+            }
+            break;
+        case ImportOutcome::Failed:
+            result.ending = *stopAsked ? Ending::Stopped : Ending::Failed;
+            break;
+        case ImportOutcome::NothingToImport:
+            result.ending = Ending::NothingToImport;
+            break;
+        case ImportOutcome::NotStarted:
+            result.ending = Ending::NotStarted;
+            break;
+    }
+    status_.last = result;
 }

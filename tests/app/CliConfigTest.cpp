@@ -227,7 +227,7 @@ TEST_F(CliConfig, CloudPasswordIsStoredScrambled) {
 
         FakeClock clock;
         ProcessWide pw(clock);
-        ASSERT_TRUE(RunStartup(pw, StartupContext{home.path(), "x27350", ""}));
+        ASSERT_TRUE(RunStartup(pw, StartupContext{home.path(), "x27350", "", ""}));
         EXPECT_EQ(pw.gConfiguration.item("CSV\\CSV_EXP_PWD").substr(0, 2), "|~");
         EXPECT_EQ(pw.gCsvExpPwd, password);
     }

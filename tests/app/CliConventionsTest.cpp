@@ -128,6 +128,53 @@ TEST(CliConventions, WindowProgramRefusesWhatItDoesNotKnow) {
     EXPECT_EQ(r.out, kVersion);
 }
 
+// The same choice for the window and the batch front end.
+TEST(ProgramFolderChoice, TakesTheFirstFolderThatApplies) {
+    struct Case {
+        const char* what;
+        ProgramFolderFacts facts;
+        const char* folder;
+        bool noted;
+    };
+    const auto facts = [](std::string home, std::string env, std::string exe, bool exeWritable, bool serviceExists,
+                          bool serviceWritable) {
+        ProgramFolderFacts f;
+        f.home = std::move(home);
+        f.environment = std::move(env);
+        f.executableFolder = std::move(exe);
+        f.executableFolderWritable = exeWritable;
+        f.serviceFolderExists = serviceExists;
+        f.serviceFolderWritable = serviceWritable;
+        f.userDataFolder = "/home/op/.local/share/x27350";
+        return f;
+    };
+    const Case cases[] = {
+        {"--home first", facts("/srv/a", "/srv/b", "/opt/x/bin", true, true, true), "/srv/a", false},
+        {"then X27350_HOME", facts("", "/srv/b", "/opt/x/bin", true, true, true), "/srv/b", false},
+        {"then an unpacked copy's own folder", facts("", "", "/opt/x/bin", true, true, true), "/opt/x/bin", false},
+        {"not a system folder, even when writable (root)", facts("", "", "/usr/bin", true, true, true),
+         "/var/lib/x27350", false},
+        {"the service's folder for a member of its group", facts("", "", "/usr/bin", false, true, true),
+         "/var/lib/x27350", false},
+        {"the user's own when the service's is closed, with a note", facts("", "", "/usr/bin", false, true, false),
+         "/home/op/.local/share/x27350", true},
+        {"the user's own when no service is installed", facts("", "", "/usr/bin", false, false, false),
+         "/home/op/.local/share/x27350", false},
+        {"a read-only unpacked copy", facts("", "", "/opt/x/bin", false, false, false), "/home/op/.local/share/x27350",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramFolderChoice choice = ChooseProgramFolder(c.facts);
+        EXPECT_EQ(choice.folder, c.folder);
+        EXPECT_EQ(!choice.note.empty(), c.noted) << choice.note;
+        if (c.noted) {
+            EXPECT_EQ(choice.note, "the program folder is /home/op/.local/share/x27350, not the service's "
+                                   "/var/lib/x27350, which this user may not write");
+        }
+    }
+}
+
 TEST(ProgramFolderFallback, UserDataFolder) {
     struct Case {
         const char* xdg;

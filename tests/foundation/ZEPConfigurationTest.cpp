@@ -260,7 +260,7 @@ TEST_F(Config, EncryptedFilesMergeToo) {
     EXPECT_EQ(ReadText(dir.file("x27350.xml")).find("x.csv"), std::string::npos) << "stored encrypted";
 }
 
-TEST_F(Config, NewFileIsPrivateAndStaleTemporaryCopiesAreRemoved) {
+TEST_F(Config, NewFileIsSharedWithTheGroupOnlyAndStaleTemporaryCopiesAreRemoved) {
     WriteText(dir.file(".x27350.xml.Ab12Cd"), "half a save");
     WriteText(dir.file(".x27350.xml.keep"), "not a temporary copy");
     ASSERT_TRUE(config.ReadConfig());
@@ -268,16 +268,15 @@ TEST_F(Config, NewFileIsPrivateAndStaleTemporaryCopiesAreRemoved) {
     EXPECT_TRUE(std::filesystem::exists(dir.file(".x27350.xml.keep")));
     EXPECT_NE(LogText().find("Removed .x27350.xml.Ab12Cd, the temporary copy of an unfinished configuration save."),
               std::string::npos);
-    const auto perms = std::filesystem::status(dir.file("x27350.xml")).permissions();
-    EXPECT_EQ(perms & std::filesystem::perms::all,
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    using std::filesystem::perms;
+    const auto mode = [&] { return std::filesystem::status(dir.file("x27350.xml")).permissions() & perms::all; };
+    // Whatever the umask: the operators' group reads and changes it, others never see it.
+    EXPECT_EQ(mode(), perms::owner_read | perms::owner_write | perms::group_read | perms::group_write);
     // A mode chosen by the administrator is kept by later saves.
-    std::filesystem::permissions(dir.file("x27350.xml"), std::filesystem::perms::group_read,
-                                 std::filesystem::perm_options::add);
+    std::filesystem::permissions(dir.file("x27350.xml"), perms::owner_read | perms::owner_write);
     config.setItem("OPTIONS\\KEEP_LOGS_FOR", "41");
     ASSERT_TRUE(config.SaveConfig());
-    EXPECT_TRUE((std::filesystem::status(dir.file("x27350.xml")).permissions() & std::filesystem::perms::group_read) !=
-                std::filesystem::perms::none);
+    EXPECT_EQ(mode(), perms::owner_read | perms::owner_write);
 }
 
 TEST_F(Config, DumpMasksPasswords) {

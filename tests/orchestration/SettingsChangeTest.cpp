@@ -14,7 +14,7 @@ namespace {
 
 struct SettingsChange : ::testing::Test {
     SettingsChange() : pw(clock) {
-        EXPECT_TRUE(RunStartup(pw, StartupContext{dir.path(), "x27350", ""}));
+        EXPECT_TRUE(RunStartup(pw, StartupContext{dir.path(), "x27350", "", ""}));
         // The source's own line is written at 5.
         pw.gConfiguration.setItem("OPTIONS\\LOG_VERBOSITY", "5");
         pw.gLog.Verbosity(5);

@@ -17,7 +17,7 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
 struct Startup : ::testing::Test {
     Startup() : pw(clock) {}
     bool Start(const std::string& commandLine = "") {
-        StartupContext ctx{dir.path(), "x27350", commandLine};
+        StartupContext ctx{dir.path(), "x27350", commandLine, ""};
         return RunStartup(pw, ctx);
     }
     void WriteConfig(const std::string& data) {

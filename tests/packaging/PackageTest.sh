@@ -77,10 +77,11 @@ check "the changelog's newest entry is version $version" \
 depends=$(field Depends)
 echo "Depends: $depends"
 depends_on() { sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends" | grep -Fxq "$1"; }
-for dep in unixodbc adduser libcurl4 libc6 libodbc2 libqt6widgets6 libstdc++6; do
+for dep in unixodbc adduser libcurl4 libc6 libodbc2 libqt6widgets6 libstdc++6 libsystemd0; do
     check "Depends on $dep" depends_on "$dep"
 done
 check "Recommends odbc-postgresql" grep -q odbc-postgresql <<<"$(field Recommends)"
+check "Recommends polkitd (it reads the rule for the group)" grep -q polkitd <<<"$(field Recommends)"
 for script in postinst prerm postrm; do
     check "maintainer script $script" grep -q " $script " "$work/info"
 done
@@ -94,6 +95,7 @@ for f in /usr/bin/x27350 /usr/bin/x27350-cli /usr/share/doc/x27350/examples/impo
 done
 for f in /usr/share/lintian/overrides/x27350 /lib/systemd/system/x27350.service /lib/systemd/system/x27350@.service \
     /usr/share/applications/x27350.desktop /usr/share/icons/hicolor/scalable/apps/x27350.svg \
+    /usr/share/polkit-1/rules.d/50-x27350.rules \
     /usr/share/man/man1/x27350.1.gz /usr/share/man/man1/x27350-cli.1.gz \
     /usr/share/doc/x27350/copyright /usr/share/doc/x27350/changelog.gz \
     /usr/share/doc/x27350/examples/variables.csv /usr/share/doc/x27350/examples/settings.txt \
@@ -113,12 +115,79 @@ for unit in x27350.service x27350@.service; do
         grep -qx 'ExecStart=/usr/bin/x27350 NTSERVICE' "$work/x/lib/systemd/system/$unit"
     check "$unit: no placeholder or /opt path left" \
         bash -c '! grep -v "^#" "$1" | grep -Eq "@BINDIR@|/opt/"' _ "$work/x/lib/systemd/system/$unit"
+    # The service tells systemd when it is ready and feeds a watchdog.
+    for line in Type=notify NotifyAccess=main WatchdogSec=10min Restart=on-failure; do
+        check "$unit: $line" grep -qx "$line" "$work/x/lib/systemd/system/$unit"
+    done
 done
+# systemd's own check of the units, offline (no manager needed): the program
+# named in ExecStart is the package's, a template is checked as an instance.
+if command -v systemd-analyze >/dev/null; then
+    as_user mkdir "$work/units"
+    for unit in x27350.service x27350@.service; do
+        as_user sed "s|^ExecStart=/usr/bin/|ExecStart=$work/x/usr/bin/|" "$work/x/lib/systemd/system/$unit" \
+            >"$work/units/${unit/@./@check.}"
+    done
+    check "systemd-analyze verify: the units are clean" as_user bash -c \
+        'out=$(systemd-analyze verify --man=no "$@" 2>&1) && [ -z "$out" ] || { echo "$out" >&2; exit 1; }' _ \
+        "$work/units/x27350.service" "$work/units/x27350@check.service"
+fi
 if command -v desktop-file-validate >/dev/null; then
     check "desktop-file-validate" desktop-file-validate "$work/x/usr/share/applications/x27350.desktop"
 fi
 check "the desktop entry starts the window program" grep -qx 'Exec=x27350' "$work/x/usr/share/applications/x27350.desktop"
 check "the icon is SVG" grep -q '<svg' "$work/x/usr/share/icons/hicolor/scalable/apps/x27350.svg"
+
+# The polkit rule, run in a JavaScript engine with polkit's objects stood in
+# for: it parses, and it grants exactly start, stop and restart of the
+# collector's units to the group x27350.
+js=""
+for engine in duk node; do command -v "$engine" >/dev/null && { js=$engine; break; }; done
+if [ -n "$js" ]; then
+    cat "$work/x/usr/share/polkit-1/rules.d/50-x27350.rules" - >"$work/rule-test.js" <<'EOF_JS'
+;
+function decide(id, unit, verb, groups) {
+    var action = { id: id, lookup: function (k) { return k === "unit" ? unit : k === "verb" ? verb : undefined; } };
+    var subject = { isInGroup: function (g) { return groups.indexOf(g) >= 0; } };
+    return rules[0](action, subject) === "yes" ? "yes" : "-";
+}
+var cases = [
+    ["x27350.service", "start", ["x27350"], "yes"],
+    ["x27350.service", "stop", ["x27350"], "yes"],
+    ["x27350.service", "restart", ["users", "x27350"], "yes"],
+    ["x27350@plant2.service", "restart", ["x27350"], "yes"],
+    ["x27350.service", "start", ["users"], "-"],
+    ["x27350@plant2.service", "stop", [], "-"],
+    ["x27350.service", "enable", ["x27350"], "-"],
+    ["x27350.service", "freeze", ["x27350"], "-"],
+    ["x27350.service", "kill", ["x27350"], "-"],
+    ["ssh.service", "start", ["x27350"], "-"],
+    ["x27350.socket", "start", ["x27350"], "-"],
+    ["x27350@.service", "start", ["x27350"], "-"],
+    ["x27350@a/b.service", "start", ["x27350"], "-"],
+    ["x27350-evil.service", "start", ["x27350"], "-"],
+    ["other@x27350.service", "start", ["x27350"], "-"],
+];
+var wrong = 0;
+for (var i = 0; i < cases.length; i++) {
+    var c = cases[i];
+    var got = decide("org.freedesktop.systemd1.manage-units", c[0], c[1], c[2]);
+    if (got !== c[3]) { print("rule: " + c[0] + " " + c[1] + " [" + c[2] + "] gave " + got); wrong++; }
+}
+if (decide("org.freedesktop.login1.reboot", "x27350.service", "start", ["x27350"]) !== "-") { print("rule: grants another action"); wrong++; }
+if (rules.length !== 1) { print("rule: " + rules.length + " rules"); wrong++; }
+print(wrong === 0 ? "RULE-OK" : "RULE-WRONG");
+EOF_JS
+    prelude='var rules = []; var polkit = { Result: { YES: "yes", NO: "no", NOT_HANDLED: null }, addRule: function (f) { rules.push(f); } };'
+    if [ "$js" = node ]; then prelude="$prelude var print = console.log;"; fi
+    printf '%s\n' "$prelude" | cat - "$work/rule-test.js" >"$work/rule-run.js"
+    "$js" "$work/rule-run.js" >"$work/rule.out" 2>&1 || true
+    cat "$work/rule.out"
+    check "the polkit rule parses and grants start/stop/restart of x27350 units to the group only ($js)" \
+        grep -qx RULE-OK "$work/rule.out"
+else
+    echo "no JavaScript engine (duk, node): the polkit rule was not evaluated"
+fi
 
 # The manual pages: free of groff warnings (as lintian looks for them), and
 # every option of every --help in them.
@@ -164,21 +233,27 @@ printf '%s\n' "\${DPKG_ROOT:+[DPKG_ROOT=\$DPKG_ROOT] }$1 \$*" >>"$calls"
 $2
 EOF
 }
-# useradd --prefix ROOT ... NAME: the account goes into ROOT's files.
+# groupadd/useradd --prefix ROOT ... NAME: the group and the account go into
+# ROOT's files (the group number 998, the user's 999 in the group 998).
+stub groupadd 'prefix=""; while [ $# -gt 1 ]; do [ "$1" = --prefix ] && prefix=$2; shift; done
+[ -n "$prefix" ] || exit 1
+echo "$1:x:998:" >>"$prefix/etc/group"'
 stub useradd 'prefix=""; while [ $# -gt 1 ]; do [ "$1" = --prefix ] && prefix=$2; shift; done
 [ -n "$prefix" ] || exit 1
-echo "$1:x:999:999::/var/lib/x27350:/usr/sbin/nologin" >>"$prefix/etc/passwd"
-echo "$1:x:999:" >>"$prefix/etc/group"'
+echo "$1:x:999:998::/var/lib/x27350:/usr/sbin/nologin" >>"$prefix/etc/passwd"'
 stub chown 'exec /bin/chown "$@"'
 # setpriv --reuid=UID ... -- COMMAND: COMMAND runs as who runs the test.
 stub setpriv 'while [ $# -gt 0 ] && [ "$1" != -- ]; do shift; done; shift; exec "$@"'
 stub deb-systemd-helper 'exec /usr/bin/deb-systemd-helper "$@"'
-for name in adduser groupadd userdel deluser runuser getent systemctl deb-systemd-invoke; do
+for name in adduser addgroup userdel deluser runuser getent systemctl deb-systemd-invoke; do
     stub "$name" 'exit 1'
 done
 
+# One fakeroot state for every dpkg run, as one system would keep its owners
+# between two installs.
+as_user touch "$work/fakeroot.state"
 dpkg_root() {
-    as_user_sh fakeroot dpkg --root="$root" --force-script-chrootless --force-not-root --force-depends \
+    as_user_sh fakeroot -i "$work/fakeroot.state" -s "$work/fakeroot.state" dpkg --root="$root" --force-script-chrootless --force-not-root --force-depends \
         --force-unsafe-io --path-include='/usr/share/doc/x27350/*' --log="$work/dpkg.log" "$@"
 }
 status_of() { as_user_sh dpkg-query --root="$root" -W -f='${Status}' x27350 2>/dev/null || true; }
@@ -197,17 +272,21 @@ cat "$calls"
 check "the installed x27350-cli --version" [ "$(cli --version)" = "$("$build/x27350-cli" --version)" ]
 window_help() { as_user_sh "$root/usr/bin/x27350" --help | grep -q "^Usage: x27350 "; }
 check "the installed x27350 --help" window_help
-check "user x27350 made in the root, a system user without login" \
-    grep -Eq "^\[DPKG_ROOT=$root\] useradd --prefix $root --system --user-group --home-dir /var/lib/x27350 --no-create-home --shell /usr/sbin/nologin .*x27350$" "$calls"
+check "system group x27350 made in the root, before the user" \
+    grep -Fxq "[DPKG_ROOT=$root] groupadd --prefix $root --system x27350" "$calls"
+check "user x27350 made in the root, a system user without login, in the group x27350" \
+    grep -Eq "^\[DPKG_ROOT=$root\] useradd --prefix $root --system --gid x27350 --home-dir /var/lib/x27350 --no-create-home --shell /usr/sbin/nologin .*x27350$" "$calls"
 check "x27350 in the root's passwd" grep -q '^x27350:' "$root/etc/passwd"
-check "/var/lib/x27350 exists, mode 0750" [ "$(stat -c %a "$home" 2>/dev/null)" = 750 ]
-check "/var/lib/x27350 given to x27350 (by number)" grep -Fxq "[DPKG_ROOT=$root] chown 999:999 $home" "$calls"
+check "x27350 in the root's group" grep -q '^x27350:x:998:' "$root/etc/group"
+check "/var/lib/x27350 exists, mode 2770 (set-group-id, nothing for others)" [ "$(stat -c %a "$home" 2>/dev/null)" = 2770 ]
+check "/var/lib/x27350 given to x27350:x27350 (by number)" grep -Fxq "[DPKG_ROOT=$root] chown 999:998 $home" "$calls"
 check "the first configuration written as x27350" grep -Fxq \
-    "[DPKG_ROOT=$root] setpriv --reuid=999 --regid=999 --clear-groups -- $root/usr/bin/x27350-cli --home $home config OPTIONS\\INSTANCE_SERVICE_NAME=x27350" \
+    "[DPKG_ROOT=$root] setpriv --reuid=999 --regid=998 --clear-groups -- $root/usr/bin/x27350-cli --home $home config OPTIONS\\INSTANCE_SERVICE_NAME=x27350" \
     "$calls"
+check "the first configuration: 0660, nothing for others" [ "$(stat -c %a "$home/x27350.xml" 2>/dev/null)" = 660 ]
 check "the first configuration names the unit" [ "$(cli --home "$home" config 'OPTIONS\INSTANCE_SERVICE_NAME')" = x27350 ]
-check "nothing acts on the running system (adduser, runuser, getent, systemctl, deb-systemd-invoke)" \
-    no_call 1 '(^|\] )(adduser|runuser|getent|systemctl|deb-systemd-invoke) '
+check "nothing acts on the running system (adduser, addgroup, runuser, getent, systemctl, deb-systemd-invoke)" \
+    no_call 1 '(^|\] )(adduser|addgroup|runuser|getent|systemctl|deb-systemd-invoke) '
 check "every deb-systemd-helper call with DPKG_ROOT" no_call 1 '^deb-systemd-helper '
 check "the service is not enabled" no_call 1 'deb-systemd-helper enable'
 check "no enablement link" [ -z "$(find "$root/etc" -name 'x27350*.service' 2>/dev/null)" ]
@@ -229,6 +308,91 @@ wrote_values() { [ -n "$installed_out" ] && [ "$(wc -l <"$installed_out")" -gt 1
 check "the demo wrote values" wrote_values
 check "the installed demo's values are the build's" cmp -s "$installed_out" "$build_out"
 
+# The service's folder as members of its group and others meet it: accounts
+# made for the test on this machine (removed again), the folder given to them
+# as the package gives it to x27350:x27350, the installed programs run as each.
+echo "--- the group's members and others"
+if [ "$(id -u)" -eq 0 ] && command -v useradd >/dev/null && command -v setpriv >/dev/null; then
+    grp=x27350test
+    member=x27350test-member
+    outsider=x27350test-other
+    service=x27350test-service
+    drop_accounts() {
+        for u in $member $outsider $service; do userdel "$u" >/dev/null 2>&1 || true; done
+        groupdel "$grp" >/dev/null 2>&1 || true
+    }
+    drop_accounts
+    trap 'drop_accounts; rm -rf "$work"' EXIT
+    groupadd --system "$grp"
+    useradd --system --no-create-home --gid "$grp" --shell /usr/sbin/nologin "$service"
+    useradd --system --no-create-home --groups "$grp" --shell /usr/sbin/nologin "$member"
+    useradd --system --no-create-home --shell /usr/sbin/nologin "$outsider"
+    shared=$(cp -a "$home" "$work/shared" && echo "$work/shared")
+    chown -R "$service:$grp" "$shared"
+    as_account() {  # as_account USER COMMAND...: a login's groups, umask 022, no environment of ours
+        local who=$1
+        shift
+        (umask 022 && setpriv --reuid="$who" --regid="$(id -g "$who")" --init-groups -- \
+            env -i PATH=/usr/bin:/bin HOME=/nonexistent LANG=C.UTF-8 "$@")
+    }
+    icli() { local who=$1; shift; as_account "$who" "$root/usr/bin/x27350-cli" --home "$shared" "$@"; }
+    data="$root/usr/share/doc/x27350/examples/data"
+    settings=()
+    while IFS= read -r line; do
+        case "$line" in '' | '#'*) continue ;; esac
+        settings+=("${line//\{HOME\}/$shared}")
+    done <"$root/usr/share/doc/x27350/examples/settings.txt"
+    # The installed examples: the variable list and the data files where the package put them.
+    settings+=("CSV\CSV_IN_PATH=$root/usr/share/doc/x27350/examples/" "X27350\SOURCE_DATA_PATH=$data"
+        "CSV\CSV_OUT_PATH=$work/member-out/")
+    mkdir "$work/member-out"
+    chmod 0777 "$work/member-out"
+    if icli "$member" config "${settings[@]}" >"$work/member-config.txt" 2>&1; then
+        echo "ok: a member changes the service's configuration"
+    else
+        cat "$work/member-config.txt"
+        fail "a member changes the service's configuration"
+    fi
+    if icli "$member" import --from "2024-03-04 00:00" --to "2024-03-05 00:00" >"$work/member-import.txt" 2>&1; then
+        echo "ok: a member imports on the service's folder"
+    else
+        tail -n 5 "$work/member-import.txt"
+        fail "a member imports on the service's folder"
+    fi
+    check "a member reads the service's status and log" \
+        bash -c '"$@" >"$0" 2>&1; [ $? -ne 2 ] && grep -q "^Service " "$0"' "$work/member-status.txt" \
+        setpriv --reuid="$member" --regid="$(id -g "$member")" --init-groups -- env -i PATH=/usr/bin:/bin \
+        "$root/usr/bin/x27350-cli" --home "$shared" status
+    # What the programs wrote there: the group's, read and write; nothing for others.
+    modes_ok=yes
+    while IFS= read -r f; do
+        [ -n "$f" ] || continue
+        if [ -f "$f" ]; then want="660 $grp"; else want="2770 $grp"; fi
+        got=$(stat -c "%a %G" "$f")
+        [ "$got" = "$want" ] || { echo "  $f: $got, not $want"; modes_ok=no; }
+    done <<<"$(find "$shared" -maxdepth 2 \( -name 'x27350.xml' -o -name 'x27350.lock' -o -name 'x27350.log_handle' \
+        -o -name '*.log' -o -type d -name log \))"
+    check "configuration, lock, log handle and logs: group read/write, nothing for others" [ "$modes_ok" = yes ]
+    check "no file in the service's folder readable by others" \
+        [ -z "$(find "$shared" -maxdepth 2 \( -name 'x27350*' -o -name '*.log' \) -perm /o=rwx)" ]
+    check "the service user reads what the member wrote" \
+        bash -c '[ "$("$@")" = 1 ]' _ setpriv --reuid="$service" --regid="$grp" --init-groups -- env -i PATH=/usr/bin:/bin \
+        "$root/usr/bin/x27350-cli" --home "$shared" config 'OPTIONS\LOG_VERBOSITY'
+    for command in "config OPTIONS\\LOG_VERBOSITY=1" "import" "status"; do
+        # shellcheck disable=SC2086
+        icli "$outsider" $command >"$work/outsider.txt" 2>&1 && code=0 || code=$?
+        refused() {
+            [ "$code" -eq 2 ] && grep -Fq "$shared" "$work/outsider.txt" && grep -Fq "group $grp" "$work/outsider.txt" &&
+                grep -Fq "sudo adduser $outsider $grp" "$work/outsider.txt"
+        }
+        check "someone outside the group is refused '$command' (exit 2, the folder, the group, the command that adds them)" refused ||
+            cat "$work/outsider.txt"
+    done
+    check "the outsider changed nothing" [ "$(icli "$member" config 'OPTIONS\LOG_VERBOSITY')" = 1 ]
+else
+    echo "not root (or no useradd/setpriv): the group's members and others were not tried"
+fi
+
 # An administrator's configuration, then the package installed over itself.
 echo "--- reinstall over itself"
 cli --home "$home" config 'OPTIONS\LOG_VERBOSITY=5' 'OPTIONS\INSTANCE_SERVICE_NAME=collector-a' >/dev/null
@@ -240,8 +404,23 @@ calls_since "$mark"
 check "the edited configuration is untouched" [ "$(sha256sum <"$home/x27350.xml")" = "$before" ]
 check "the edited service name kept" [ "$(cli --home "$home" config 'OPTIONS\INSTANCE_SERVICE_NAME')" = collector-a ]
 check "the log folder's files kept" [ -f "$home/log/admin-note.txt" ]
-check "no second user, no ownership change, no configuration written" no_call "$mark" '(useradd|chown|setpriv) '
+check "no second user or group, no ownership change, no configuration written" no_call "$mark" '(groupadd|useradd|chown|setpriv) '
 check "still not enabled" no_call "$mark" 'deb-systemd-helper enable'
+
+# The earlier packages' layout (the folder 0750, the configuration the
+# user's alone) is opened to the group by the next install, as the user.
+echo "--- upgrade from the layout without the group"
+as_user_sh fakeroot -i "$work/fakeroot.state" -s "$work/fakeroot.state" \
+    sh -c 'chmod 00750 "$1" && chmod 0600 "$1/x27350.xml" && chmod 0644 "$1"/log/*.log' _ "$home"
+mark=$(($(wc -l <"$calls") + 1))
+if dpkg_root -i "$deb" >"$work/upgrade2.log" 2>&1; then echo "ok: dpkg -i"; else cat "$work/upgrade2.log"; fail "dpkg -i"; fi
+check "opened to the group as the user x27350" grep -q "^\[DPKG_ROOT=$root\] setpriv --reuid=999 --regid=998 --clear-groups -- sh -c" "$calls"
+opened() {
+    [ "$(stat -c %a "$home" | sed 's/^2//')" = 770 ] && [ "$(stat -c %a "$home/x27350.xml")" = 660 ] &&
+        [ -z "$(find "$home/log" -name '*.log' ! -perm -g=rw)" ] && [ -z "$(find "$home/log" -name '*.log' -perm /o=rwx)" ]
+}
+check "the folder 2770, the configuration and the logs 0660" opened
+check "the configuration itself untouched" [ "$(sha256sum <"$home/x27350.xml")" = "$before" ]
 
 # Removal keeps the program folder; purge removes it. Before, a further
 # collector as an administrator sets it up: its folder, and its unit enabled
@@ -267,7 +446,7 @@ check "deb-systemd-helper's record of the unit purged" grep -Fq "[DPKG_ROOT=$roo
 check "the user x27350 stays (see postrm)" grep -q '^x27350:' "$root/etc/passwd"
 check "the enablement link of x27350@plant2 removed" [ ! -L "$root/etc/systemd/system/multi-user.target.wants/x27350@plant2.service" ]
 check "another package's link left alone" [ -L "$root/etc/systemd/system/multi-user.target.wants/other.service" ]
-check "nothing acted on the running system" no_call 1 '(^|\] )(adduser|deluser|userdel|runuser|getent|systemctl|deb-systemd-invoke) '
+check "nothing acted on the running system" no_call 1 '(^|\] )(adduser|addgroup|deluser|userdel|runuser|getent|systemctl|deb-systemd-invoke) '
 check "no file of the package left in the root" \
     [ -z "$(find "$root/usr" "$root/lib" -type f 2>/dev/null | head -n 3)" ]
 

@@ -2,13 +2,39 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "foundation/RunLock.h"
 #include "orchestration/ImportOrchestration.h"
+#include "platform/ServiceNotifier.h"
 #include "service/CommonNTSERVICE.h"
+#include "service/ServiceHeartbeat.h"
 #include "support/ProcessFixture.h"
 
 namespace {
 DateTime At(int day, int h, int m, int s = 0) { return DateTime::fromParts(2024, 3, day, h, m, s); }
+
+// The messages a service manager would receive, as sent.
+struct FakeNotifier : IServiceNotifier {
+    explicit FakeNotifier(std::chrono::microseconds timeout = {}) : watchdog(timeout) {}
+    void Ready() override { sent.push_back("READY=1"); }
+    void Status(const std::string& text) override { sent.push_back("STATUS=" + text); }
+    void Watchdog() override { sent.push_back("WATCHDOG=1"); }
+    void Stopping() override { sent.push_back("STOPPING=1"); }
+    std::chrono::microseconds WatchdogTimeout() const override { return watchdog; }
+    int Count(const std::string& message) const {
+        return static_cast<int>(std::count(sent.begin(), sent.end(), message));
+    }
+    std::vector<std::string> Statuses() const {
+        std::vector<std::string> out;
+        for (const auto& m : sent)
+            if (m.rfind("STATUS=", 0) == 0) out.push_back(m.substr(7));
+        return out;
+    }
+    std::chrono::microseconds watchdog;
+    std::vector<std::string> sent;
+};
 
 struct Scheduler : ProcessFixture, ::testing::Test {
     Scheduler() : ProcessFixture(At(5, 10, 37, 20)) { pw.gLog.Verbosity(0); }
@@ -19,11 +45,12 @@ struct Scheduler : ProcessFixture, ::testing::Test {
         ASSERT_TRUE(pw.gConfiguration.SaveConfig());
     }
     std::unique_ptr<CommonNTSERVICE> Start(std::function<void()> during = {}) {
-        auto s = std::make_unique<CommonNTSERVICE>(pw, [this, during](ProcessWide&, const ImportRequest&) {
+        auto s = std::make_unique<CommonNTSERVICE>(pw, [this, during](ProcessWide&, const ImportRequest& r) {
             runs.push_back(clock.Now());
             if (during) during();
-            return ImportOutcome::Succeeded;
+            return importAs ? importAs(r) : ImportOutcome::Succeeded;
         });
+        s->Heartbeat(heartbeat);
         s->Load();
         s->RunNTService();
         return s;
@@ -34,6 +61,13 @@ struct Scheduler : ProcessFixture, ::testing::Test {
     }
 
     std::vector<DateTime> runs;
+    // What each run does with its request; none: it succeeds.
+    std::function<ImportOutcome(const ImportRequest&)> importAs;
+    // What the service tells the service manager (no watchdog unless a test
+    // gives a heartbeat of its own).
+    FakeNotifier notifier;
+    ServiceHeartbeat beat{notifier};
+    ServiceHeartbeat* heartbeat = &beat;
 };
 }  // namespace
 
@@ -105,6 +139,9 @@ TEST_F(Scheduler, UnreadableConfigurationSkipsTheRun) {
     auto s = Start();
     EXPECT_TRUE(runs.empty());
     EXPECT_EQ(s->NextWake(), At(5, 10, 47, 20));  // the next attempt is one period later
+    EXPECT_EQ(notifier.Statuses().back(),
+              "last import 10:37: not run, the configuration could not be read (see the session log); "
+              "next import 10:47");
 }
 
 TEST_F(Scheduler, VerbosityReappliedBeforeEachRun) {
@@ -138,6 +175,9 @@ TEST_F(Scheduler, RunHeldByAnotherProcessIsSkipped) {
               std::string::npos)
         << LogText();
     EXPECT_NE(LogText().find("Going to Sleep mode."), std::string::npos);
+    EXPECT_EQ(notifier.Statuses().back(),
+              "last import 10:37: skipped, another import holds the program folder (process " +
+                  std::to_string(::getpid()) + ", x27350-cli import, started 2024-03-05 10:30:00); next import 10:38");
     other.reset();
     TickAt(*s, At(5, 10, 38, 30));
     EXPECT_EQ(runs.size(), 1u);
@@ -160,4 +200,106 @@ TEST_F(Scheduler, TheTestOperationModeRunsTheImportAsATest) {
         ASSERT_TRUE(asTest.has_value()) << mode;
         EXPECT_EQ(*asTest, test) << mode;
     }
+}
+
+// The status line after every wake-up: while the import runs, how it ended,
+// the same line again at a tick with nothing due, and once the scheduler is
+// off.
+TEST_F(Scheduler, StatusAfterEveryWakeUpTellsHowTheImportEnded) {
+    pw.gConfiguration.setItem("OPTIONS\\AUTOMATED_IMPORT\\REAL_OPERATION_MODE", "YES");
+    Schedule({{"MINUTELY", "YES"}, {"MINUTELY_MINUTE", "10"}});
+    importAs = [](const ImportRequest& r) {
+        r.summary->valuesWritten = 459;
+        return ImportOutcome::Succeeded;
+    };
+    auto s = Start();
+    EXPECT_EQ(notifier.Statuses(), (std::vector<std::string>{
+                                       "importing since 10:37",
+                                       "last import 10:37: complete, 459 values; next import 10:47",
+                                   }));
+    TickAt(*s, At(5, 10, 40));
+    EXPECT_EQ(notifier.Statuses().back(), "last import 10:37: complete, 459 values; next import 10:47");
+
+    importAs = [](const ImportRequest& r) {
+        r.summary->variablesAttempted = 3;
+        r.summary->variablesFailedValidation = 2;
+        return ImportOutcome::Succeeded;
+    };
+    TickAt(*s, At(5, 10, 47, 30));
+    EXPECT_EQ(notifier.Statuses().back(),
+              "last import 10:47: Import finished with problems: 2 variable(s) failed validation; next import 10:57");
+
+    importAs = [](const ImportRequest&) { return ImportOutcome::Failed; };
+    TickAt(*s, At(5, 10, 57, 40));
+    EXPECT_EQ(notifier.Statuses().back(), "last import 10:57: failed (see the session log); next import 11:07");
+
+    s->Stop();
+    EXPECT_EQ(notifier.Statuses().back(), "scheduler off (SIGUSR1); last import 10:57: failed (see the session log)");
+    EXPECT_EQ(notifier.Count("READY=1"), 0);  // the loop's to send
+}
+
+// WATCHDOG=1 at half the manager's time-out, the first at once; nothing
+// when the manager does not watch. A loop's wait ends when the next is due.
+TEST(ServiceHeartbeat, PacesTheWatchdogAtHalfItsTimeOut) {
+    ServiceHeartbeat::Clock::time_point now{std::chrono::hours(1)};
+    FakeNotifier watched(std::chrono::seconds(10));
+    ServiceHeartbeat beat(watched, [&now] { return now; });
+    EXPECT_EQ(beat.LongestWait(60000), 1);  // none sent yet: due at once
+    beat.Alive();
+    EXPECT_EQ(watched.Count("WATCHDOG=1"), 1);
+    now += std::chrono::milliseconds(4999);
+    beat.Alive();
+    EXPECT_EQ(watched.Count("WATCHDOG=1"), 1);
+    EXPECT_EQ(beat.LongestWait(60000), 1);
+    EXPECT_EQ(beat.LongestWait(0), 0);
+    now += std::chrono::milliseconds(1);
+    beat.Alive();
+    EXPECT_EQ(watched.Count("WATCHDOG=1"), 2);
+    now += std::chrono::seconds(1);
+    EXPECT_EQ(beat.LongestWait(60000), 4000);
+    EXPECT_EQ(beat.LongestWait(300), 300);
+
+    FakeNotifier unwatched;
+    ServiceHeartbeat idle(unwatched, [&now] { return now; });
+    idle.Alive();
+    EXPECT_EQ(idle.LongestWait(3600000), 3600000);
+    EXPECT_TRUE(unwatched.sent.empty());
+}
+
+// A wait (an import's before a retry) is cut into pieces, alive between them.
+TEST(ServiceHeartbeat, SleepStaysAlive) {
+    FakeNotifier watched(std::chrono::milliseconds(40));
+    ServiceHeartbeat beat(watched);
+    const auto start = std::chrono::steady_clock::now();
+    beat.Sleep(120);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(120));
+    // One at once, then one each 20 ms (fewer on a busy machine, never one only).
+    EXPECT_GE(watched.Count("WATCHDOG=1"), 3);
+}
+
+// A long import feeds the watchdog between two slots and while it waits,
+// so a healthy catch-up is not taken for a hang.
+TEST_F(Scheduler, ImportFeedsTheWatchdog) {
+    ServiceHeartbeat::Clock::time_point now{std::chrono::hours(1)};
+    FakeNotifier watched(std::chrono::seconds(10));
+    ServiceHeartbeat watchedBeat(watched, [&now] { return now; });
+    heartbeat = &watchedBeat;
+    Schedule({{"MINUTELY", "YES"}});
+    int pingsDuringImport = -1;
+    importAs = [&](const ImportRequest& r) {
+        const int before = watched.Count("WATCHDOG=1");
+        for (int slot = 0; slot < 20; ++slot) {
+            now += std::chrono::seconds(1);
+            EXPECT_FALSE(r.hooks.shouldStop());
+        }
+        EXPECT_TRUE(r.hooks.sleep);
+        now += std::chrono::seconds(5);
+        if (r.hooks.sleep) r.hooks.sleep(1);
+        pingsDuringImport = watched.Count("WATCHDOG=1") - before;
+        return ImportOutcome::Succeeded;
+    };
+    Start();
+    // At the first slot, then each 5 s: 1, 6, 11 and 16 s in; and in the
+    // wait, 25 s in.
+    EXPECT_EQ(pingsDuringImport, 5);
 }
