@@ -314,6 +314,23 @@ TEST_F(DatabaseImportIntegrationTest, AFacilityWhoseLockDateCannotBeReadIsSkippe
         return l.rfind(prefix, 0) == 0 && l.find("settings") != std::string::npos;
     }));
     EXPECT_TRUE(activity.Has("Import finished with problems: 1 facility(s) skipped."));
+    // Each facility as the run record tells it: the skipped one with why, the other with its values.
+    ASSERT_EQ(summary.facilities.size(), 2u);
+    for (const FacilityRecord& f : summary.facilities) {
+        SCOPED_TRACE(f.id);
+        if (f.id == broken) {
+            EXPECT_EQ(f.name, "No lock");
+            EXPECT_EQ(f.problem.rfind("skipped: its lock date could not be read (", 0), 0u) << f.problem;
+            EXPECT_EQ(f.valuesWritten, 0);
+            EXPECT_EQ(f.from, std::nullopt);
+        } else {
+            EXPECT_EQ(f.id, facility);
+            EXPECT_EQ(f.problem, "");
+            EXPECT_EQ(f.valuesWritten, 12);
+            EXPECT_TRUE(f.from && f.to);
+        }
+    }
+    EXPECT_EQ(summary.valuesWritten, 12);
 }
 
 // With the interactive-import protection on, a batch import needs a Velm

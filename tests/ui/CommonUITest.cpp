@@ -14,6 +14,7 @@
 
 #include "app/DemoHome.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/RunRecord.h"
 #include "orchestration/ProgramEntryPoint.h"
 #include "platform/Clock.h"
 #include "source/CustomSource.h"
@@ -209,6 +210,11 @@ TEST_F(MainWindow, ToolbarImportTakesTheCsvListWhileTheMenuTakesTheDatabase) {
     EXPECT_TRUE(InActivity("Reading variables to process from csv file."));
     EXPECT_TRUE(InActivity("Import was successful."));
     EXPECT_EQ(ui->OutcomeText(), "Import complete");
+    // The window's runs are recorded as the window's.
+    const RunRecordRead first = ReadRunRecord(home.dir.path());
+    ASSERT_TRUE(first.record) << first.problem;
+    EXPECT_EQ(first.record->mode, RunMode::Window);
+    EXPECT_EQ(first.record->outcome, RunOutcome::Complete);
 
     ui->ClearActivityLog();
     RunToEnd("mnuFileImportAll");
@@ -216,6 +222,10 @@ TEST_F(MainWindow, ToolbarImportTakesTheCsvListWhileTheMenuTakesTheDatabase) {
     EXPECT_TRUE(InActivity("Failed to Connect to Korvan Velm."));
     ASSERT_FALSE(boxes.Boxes().empty());
     EXPECT_EQ(boxes.Boxes().back().title, "Failed to connect to Korvan Velm");
+    const RunRecordRead failed = ReadRunRecord(home.dir.path());
+    ASSERT_TRUE(failed.record) << failed.problem;
+    EXPECT_EQ(failed.record->outcome, RunOutcome::Failed);
+    EXPECT_EQ(failed.record->lastCompleteEnd, first.record->end);
 }
 
 // The window's import of the bundled sample, with its range chosen in the
@@ -250,6 +260,8 @@ TEST_F(MainWindow, CancellingTheDateDialogCancelsTheImport) {
     EXPECT_TRUE(InActivity("Import cancelled by user."));
     EXPECT_TRUE(home.OutputFiles().empty());
     EXPECT_EQ(ui->OutcomeText(), "Import not run");
+    // Nothing ran: no run is recorded.
+    EXPECT_EQ(ReadRunRecord(home.dir.path()).state, RunRecordRead::State::Missing);
 }
 
 // A box that the import asks for on its worker thread is shown by the
