@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 
+#include "app/CheckCommand.h"
 #include "app/CloudCommand.h"
 #include "app/ImportCommand.h"
 #include "app/LastRunCommand.h"
@@ -543,13 +544,22 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
 
     CLI::App* status = app.add_subcommand("status", "State of the service and the tail of its session log");
     long statusBytes = 0;
-    status->add_option("--bytes", statusBytes,
-                       "How much of the end of the log to show (default " + Path(Key::RefreshLogSize) + ")");
+    CLI::Option* bytesOption =
+        status->add_option("--bytes", statusBytes,
+                           "How much of the end of the log to show (default " + Path(Key::RefreshLogSize) +
+                               "; not with --json)");
+    bool statusJson = false;
+    status->add_flag("--json", statusJson,
+                     "One JSON object instead: the program folder, the service's name, state and exit status, the "
+                     "session log, and the run record of the last import (null when none)");
     status->footer(
-        "Exit status (as systemctl is-active):\n"
+        "Exit status (as systemctl is-active; also with --json):\n"
         "  0    the service is running\n"
         "  3    the service is not running (stopped, failed, starting or stopping)\n"
         "  4    no such service, or its state cannot be read");
+
+    CheckArgs checkArgs;
+    CLI::App* check = AddCheckCommand(&app, checkArgs);
 
     app.set_version_flag("--version", VersionLine(), "Print the version and build, and exit");
 
@@ -568,16 +578,32 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
         out << e.what() << "\n";
         return 0;
     } catch (const CLI::ParseError& e) {
+        // A monitoring plugin answers bad arguments with its UNKNOWN line.
+        if (check->parsed()) {
+            out << CheckUnknownLine(e.what()) << "\n";
+            return kCheckUnknown;
+        }
         err << e.what() << "\n";
         if (app.get_subcommands().empty()) err << CommandList(app);
         return 2;
     }
+    if (statusJson && bytesOption->count() > 0) {
+        err << "--bytes is for the log's tail, which --json does not show: give one of them\n";
+        return 2;
+    }
     if (!home.empty()) {
         if (auto why = HomeRefusal(home)) {
+            if (check->parsed()) {
+                out << CheckUnknownLine(*why) << "\n";
+                return kCheckUnknown;
+            }
             err << *why << "\n";
             return 2;
         }
     }
+    // The plugin reads the run record alone: no start-up, which would write
+    // a session log (and a first configuration) into the folder.
+    if (check->parsed()) return RunCheckCommand(ResolveProgramFolder(home), checkArgs, out);
 
     CliProcess proc(out, err);
     if (!proc.Start(home, JoinCommandLine(argc, argv))) return 2;
@@ -585,7 +611,9 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
         if (config->parsed()) return RunConfig(proc, assignments, passwordFile, out, err);
         if (protect->parsed()) return RunProtect(proc, protectArgs, out, err);
         if (readSource->parsed()) return RunReadSource(proc.pw, readSourceArgs, out, err);
-        if (status->parsed()) return RunStatusCommand(proc.pw, statusBytes, out, err);
+        if (status->parsed()) {
+            return statusJson ? RunStatusJsonCommand(proc.pw, out, err) : RunStatusCommand(proc.pw, statusBytes, out, err);
+        }
         if (cloudArgs.action == "set-password") {
             return RunSetCloudPassword(proc, cloudPasswordFile, cloudConfigPasswordFile, err);
         }

@@ -11,6 +11,7 @@
 #include "foundation/SettingKeys.h"
 #include "foundation/SettingsReader.h"
 #include "orchestration/ImportOrchestration.h"
+#include "orchestration/RunRecordWriter.h"
 #include "platform/Clock.h"
 #include "platform/Signals.h"
 #include "targetdb/CommonUISuperUserLogin.h"
@@ -48,6 +49,10 @@ private:
 int RunImportCommand(ProcessWide& pw, const ImportArgs& args, std::ostream& err) {
     ImportRequest request;
     request.testMode = args.test;
+    request.mode = RunMode::CommandLine;
+    // The activity line is on standard output; monitoring that reads the
+    // record should hear of it where errors go.
+    request.recordNotWritten = [&err](const std::string& why) { err << why << "\n"; };
     if (args.fixed) {
         if (!args.from.empty() || !args.to.empty()) {
             err << "--fixed imports the configured fixed dates: give it without --from and --to\n";
@@ -155,7 +160,13 @@ int RunImportCommand(ProcessWide& pw, const ImportArgs& args, std::ostream& err)
 }
 
 int ImportExitStatus(ImportOutcome outcome, const ImportRunSummary& summary) {
-    if (outcome != ImportOutcome::Succeeded) return kExitFailed;  // ended with errors, or nothing usable to import
-    if (summary.ReadNothing()) return kExitFailed;
-    return summary.HasProblems() ? kExitIncomplete : kExitDone;
+    // The run record divides the outcomes the same way.
+    switch (ClassifyRun(outcome, summary, false)) {
+        case RunOutcome::Complete:
+            return kExitDone;
+        case RunOutcome::Incomplete:
+            return kExitIncomplete;
+        default:
+            return kExitFailed;  // ended with errors, or nothing usable to import
+    }
 }

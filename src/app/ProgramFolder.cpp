@@ -3,8 +3,8 @@
 #include "base/TextForms.h"
 #include "foundation/ZEPConfiguration.h"
 #include "platform/FileSystem.h"
+#include "platform/UserAccount.h"
 
-#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <vector>
 
 std::string JoinCommandLine(int argc, char** argv) {
     std::string line;
@@ -99,22 +98,19 @@ std::string GroupMembershipHint(const std::string& folder) {
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || (st.st_mode & S_IWGRP) == 0) return {};
     if (::geteuid() == 0 || ::geteuid() == st.st_uid) return {};
-    if (::getegid() == st.st_gid) return {};
-    const int n = ::getgroups(0, nullptr);
-    if (n > 0) {
-        std::vector<gid_t> groups(static_cast<std::size_t>(n));
-        const int got = ::getgroups(n, groups.data());
-        for (int i = 0; i < got; ++i) {
-            if (groups[static_cast<std::size_t>(i)] == st.st_gid) return {};
-        }
+    const std::string group = UserAccount::GroupOf(folder);
+    if (group.empty()) return {};
+    const UserAccount::Membership membership = UserAccount::MembershipOf(group);
+    if (membership.active) return {};
+    std::string user = UserAccount::LoginName();
+    if (user.empty()) user = std::to_string(::geteuid());
+    if (membership.listed) {
+        return "the folder " + folder + " is shared with the members of the group " + group + "; " + user +
+               " is one, but this login began before " + user + " joined it: log in again";
     }
-    const group* g = ::getgrgid(st.st_gid);
-    const std::string groupName = g ? g->gr_name : std::to_string(st.st_gid);
-    const passwd* user = ::getpwuid(::geteuid());
-    const std::string userName = user ? user->pw_name : std::to_string(::geteuid());
-    return "the folder " + folder + " is shared with the members of the group " + groupName + ", and " + userName +
-           " is not one: an administrator adds " + userName + " with `sudo adduser " + userName + " " + groupName +
-           "`, then " + userName + " logs in again";
+    return "the folder " + folder + " is shared with the members of the group " + group + ", and " + user +
+           " is not one: an administrator adds " + user + " with `sudo adduser " + user + " " + group + "`, then " +
+           user + " logs in again";
 }
 
 namespace {

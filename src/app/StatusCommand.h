@@ -19,6 +19,14 @@ constexpr int kStatusUnknown = 4;     // no such unit, or its state cannot be re
 int RunStatusCommand(ProcessWide& pw, long bytes, std::ostream& out, std::ostream& err,
                      std::shared_ptr<ZEPntSvcCM> manager = nullptr);
 
+// `status --json`: one JSON object on `out` with the program folder, the
+// service's name, state and exit status (and why the state is unknown),
+// the current session log, and the run record of the last import (null
+// when there is none; a record that cannot be read is null with the reason
+// beside it). Why the state is unknown also goes to `err`. The statuses above.
+int RunStatusJsonCommand(ProcessWide& pw, std::ostream& out, std::ostream& err,
+                         std::shared_ptr<ZEPntSvcCM> manager = nullptr);
+
 // The status above for a state text of the service control wrapper. A paused
 // (frozen) service is still active to the service manager.
 int StatusExitCode(const std::string& stateText);

@@ -11,6 +11,7 @@
 #include "orchestration/ProgramEntryPoint.h"
 #include "platform/Clock.h"
 #include "platform/MemoryTuning.h"
+#include "platform/ProcessReplace.h"
 #include "platform/ServiceNotifier.h"
 #include "platform/Signals.h"
 #include "service/CommonNTSERVICE.h"
@@ -123,7 +124,17 @@ int main(int argc, char** argv) {
     const std::string problem = FolderWriteProblem(ctx.programFolder);
     // The window takes no arguments of its own: the toolkit sees the program's name only.
     int windowArgc = 1;
-    if (interactive) return StartInteractive(windowArgc, argv, *pw, ctx, problem);
+    if (interactive) {
+        std::string reopen;
+        const int status = StartInteractive(windowArgc, argv, *pw, ctx, problem, &reopen);
+        if (reopen.empty()) return status;
+        // The user opened another program folder: the program starts anew
+        // there, with nothing of this folder's configuration, log or lock.
+        pw.reset();
+        const std::string why = ReplaceProcess("/proc/self/exe", {argv[0], "--home", reopen});
+        std::cerr << "x27350: cannot start again on the program folder " << reopen << ": " << why << "\n";
+        return 1;
+    }
     // Without a writable program folder there is no configuration and no
     // log: say so where the journal sees it rather than run blind.
     if (!problem.empty()) {

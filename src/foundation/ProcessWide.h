@@ -81,6 +81,8 @@ struct ProcessWide {
 
     // Program folder, executable name and command line, as start-up found them.
     std::string programFolder;
+    // Why the program folder is not the installed service's (see StartupContext); empty mostly.
+    std::string programFolderNote;
     std::string exeName;
     std::string commandLine;
     std::string helpFile;

@@ -22,6 +22,7 @@ enum class Key : std::uint8_t {
     PasswordProtectConfigPassword,
     PasswordProtectInteractiveImport,
     DontOverwriteVelm,
+    MetricsFolder,
     SectionAutomatedImport,
     SectionSchedule,
     ScheduleDaily,

@@ -62,6 +62,8 @@ constexpr SettingsTable::Row kRows[] = {
     Setting(Key::PasswordProtectInteractiveImport, "OPTIONS\\PASSWORD_PROTECT_INTERACTIVE_IMPORT", Fixed("NO"),
             YesNo()),
     Setting(Key::DontOverwriteVelm, "OPTIONS\\DONT_OVERWRITE_VELM", Fixed("NO"), YesNo()),
+    // The textfile collector's folder that gets each run's metrics file; empty: none.
+    Setting(Key::MetricsFolder, "OPTIONS\\METRICS_FOLDER", Fixed("")),
     Setting(Key::SectionAutomatedImport, "OPTIONS\\AUTOMATED_IMPORT", Fixed("")),
     Setting(Key::SectionSchedule, "OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE", Fixed("")),
     Setting(Key::ScheduleDaily, "OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\DAILY", Fixed("YES"), YesNo()),

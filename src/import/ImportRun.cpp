@@ -52,6 +52,9 @@ bool ImportRun::StartImport(VarGathererBase& gatherer, bool testMode) {
     try {
         gatherer_ = &gatherer;
         testMode_ = testMode;
+        facilityRuns_.clear();
+        facilityStart_.reset();
+        stoppedOnRequest_ = false;
         source_->TakeRunReport();  // what an earlier run met is not this one's
         Log(std::string("StartImport: About to ") + RecordsName(), 9);
         if (!LoadRecords(gatherer)) {
@@ -71,7 +74,11 @@ bool ImportRun::StartImport(VarGathererBase& gatherer, bool testMode) {
             0);
 
         // What the gathering had to leave out is missing from this run as well.
-        facilitiesSkipped_ += gatherer.FacilitiesNotGathered;
+        for (const auto& [facility, why] : gatherer.FacilitiesNotGathered) {
+            OpenFacility(facility, gatherer.FacilID2FacilNameHash.item(facility));
+            ++facilitiesSkipped_;
+            CloseFacility("skipped: its database could not be reached (" + why + ")");
+        }
         variablesWithoutRecord_ += gatherer.VariableEntriesRefused;
 
         CommonLastRun& lastRun = *gatherer.LookupLastRun;
@@ -86,12 +93,34 @@ bool ImportRun::StartImport(VarGathererBase& gatherer, bool testMode) {
     } catch (const ZepError& e) {
         writer_.reset();
         Activity("StartImport Error: " + e.text(), 0);
+        CloseFacility("the run ended with an error: " + e.text());
         return false;
     } catch (const std::exception& e) {
         writer_.reset();
         Activity(std::string("StartImport Error: 51 - ") + e.what(), 0);
+        CloseFacility(std::string("the run ended with an error: ") + e.what());
         return false;
     }
+}
+
+void ImportRun::OpenFacility(const std::string& id, const std::string& name) {
+    FacilityRecord f;
+    f.id = id;
+    f.name = name;
+    facilityRuns_.push_back(std::move(f));
+    facilityStart_ = FacilityStart{counters_, variablesWithoutRecord_};
+    endedBy_.clear();
+}
+
+void ImportRun::CloseFacility(const std::string& problem) {
+    if (!facilityStart_ || facilityRuns_.empty()) return;
+    FacilityRecord& f = facilityRuns_.back();
+    f.valuesWritten = counters_.physicalWrites - facilityStart_->counters.physicalWrites;
+    f.variablesFailedValidation = counters_.failedValidation - facilityStart_->counters.failedValidation;
+    f.variablesUnreadable = variablesWithoutRecord_ - facilityStart_->variablesWithoutRecord;
+    f.sourceReadErrors = counters_.sourceFailures - facilityStart_->counters.sourceFailures;
+    f.problem = problem;
+    facilityStart_.reset();
 }
 
 bool ImportRun::ImportFacility(VarGathererBase& gatherer, CommonLastRun& lastRun, long shift) {
@@ -99,10 +128,12 @@ bool ImportRun::ImportFacility(VarGathererBase& gatherer, CommonLastRun& lastRun
     const std::string name = gatherer.FacilID2FacilNameHash.item(f);
     const DateTime e = lastRun.enddate(f);
     Activity("Processing facility '" + name + "' (" + f + ")", 0);
+    OpenFacility(f, name);
     if (const auto why = lastRun.LockDateUnreadable(f)) {
         // Without its lock date no value of the facility may be written; the others go on.
         Activity("Facility '" + name + "' (" + f + ") is skipped: its lock date could not be read (" + *why + ").", 0);
         ++facilitiesSkipped_;
+        CloseFacility("skipped: its lock date could not be read (" + *why + ")");
         return true;
     }
     if (lastRun.ViolatesLockDate(f)) {
@@ -110,6 +141,8 @@ bool ImportRun::ImportFacility(VarGathererBase& gatherer, CommonLastRun& lastRun
                      TextForms::SystemDateTime(lastRun.LockDate(f)),
                  0);
         ++facilitiesSkipped_;
+        CloseFacility("not imported: the range violates its lock date of " +
+                      TextForms::SystemDateTime(lastRun.LockDate(f)));
         return true;
     }
     DateTime s = lastRun.StartDate(f);
@@ -120,6 +153,8 @@ bool ImportRun::ImportFacility(VarGathererBase& gatherer, CommonLastRun& lastRun
     Activity("Date Range for import into " + f + " is set to " + TextForms::DisplayDate(s) + " to " +
                  TextForms::DisplayDate(end),
              0);
+    facilityRuns_.back().from = s;
+    facilityRuns_.back().to = end;
     PlanReads(gatherer, f, s, end);
     writer_ = CreateWriter();
     writer_->facilID = f;
@@ -136,6 +171,7 @@ bool ImportRun::ImportFacility(VarGathererBase& gatherer, CommonLastRun& lastRun
             if (!ProcessVariable(record, s, end)) {
                 LogSessionStatistics();
                 writer_.reset();
+                CloseFacility(endedBy_.empty() ? std::string("the run ended here") : endedBy_);
                 return false;
             }
         } else {
@@ -151,14 +187,22 @@ bool ImportRun::ImportFacility(VarGathererBase& gatherer, CommonLastRun& lastRun
                  0);
         LogSessionStatistics();
         writer_.reset();
+        CloseFacility("its values could not be written: " + error);
+        facilityRuns_.back().valuesWritten = 0;  // none of them went in
         return false;
     }
-    if (!source_->HoldLastRunDate() && storeLastRun_ && !PersistLastRun(gatherer, f, e)) {
-        LogSessionStatistics();
-        writer_.reset();
-        return false;
+    if (!source_->HoldLastRunDate() && storeLastRun_) {
+        // Taken back when the date turns out not to be stored (LastRunNotStored).
+        facilityRuns_.back().lastRunStored = e;
+        if (!PersistLastRun(gatherer, f, e)) {
+            LogSessionStatistics();
+            writer_.reset();
+            CloseFacility(lastRunNotStored_);
+            return false;
+        }
     }
     writer_.reset();
+    CloseFacility("");
     return true;
 }
 
@@ -272,6 +316,8 @@ bool ImportRun::ProcessVariable(const CommonTypeVarRecPtr& recPtr, DateTime s, D
         if (throttle) ThrottlePerformance();
         if (hooks_.shouldStop && hooks_.shouldStop()) {
             Activity("Import stopped on request before its end; the facility's last run date is not stored.", 0);
+            endedBy_ = "stopped on request before its end";
+            stoppedOnRequest_ = true;
             return false;
         }
         slots.MoveNext();
@@ -339,6 +385,7 @@ std::optional<LooseValue> ImportRun::ReadWithRetry(ReadKind kind, bool& noData) 
         if (i > attempts) {
             const std::string why = src.ExecutionErrorText();
             Activity("Unable to connect to source." + (why.empty() ? std::string() : " " + why), 0);
+            endedBy_ = "the source could not be read" + (why.empty() ? std::string() : " (" + why + ")");
             return std::nullopt;
         }
         const char* prefix = kind == ReadKind::Cache ? "CACHE_FILL_Query(): "
@@ -409,6 +456,7 @@ bool ImportRun::WriteResult(const LooseValue& value, const CommonTypeVarRec& rec
     for (long i = 1;; ++i) {
         if (i > attempts) {
             Activity("Unable to connect to Korvan Velm.", 0);
+            endedBy_ = "a value could not be written to the target";
             return false;
         }
         if (Logs(9)) {
@@ -525,9 +573,15 @@ void ImportRun::LogSessionStatistics() {
     Activity("", 0);
 }
 
-void ImportRun::LastRunNotStored(const std::string& text) {
+void ImportRun::LastRunNotStored(const std::string& facility, const std::string& text) {
     Activity(text, 0);
     if (lastRunNotStored_.empty()) lastRunNotStored_ = text;
+    // Also after the facility's walk, when the date was to be stored once the output is in place.
+    for (FacilityRecord& f : facilityRuns_) {
+        if (f.id != facility) continue;
+        f.lastRunStored.reset();
+        if (f.problem.empty()) f.problem = text;
+    }
 }
 
 ImportRunSummary ImportRun::Summary() {
@@ -538,9 +592,11 @@ ImportRunSummary ImportRun::Summary() {
     s.sourceReads = counters_.physicalReads + counters_.sourceFailures;
     s.sourceErrors = counters_.sourceFailures;
     s.facilitiesSkipped = facilitiesSkipped_;
-    s.valuesWritten = counters_.physicalWrites;
     s.lastRunNotStored = lastRunNotStored_;
     if (source_) s.source = source_->TakeRunReport();
+    s.facilities = facilityRuns_;
+    s.stoppedOnRequest = stoppedOnRequest_;
+    for (const FacilityRecord& f : facilityRuns_) s.valuesWritten += f.valuesWritten;
     return s;
 }
 
@@ -558,6 +614,20 @@ bool NoFileRead(const ImportRunSummary& s) {
 
 bool ImportRunSummary::ReadNothing() const {
     return NoFileRead(*this) || (variablesAttempted == 0 && variablesWithoutRecord > 0);
+}
+
+std::int32_t ImportRunSummary::ProblemCount() const {
+    std::int32_t n = 0;
+    if (variablesAttempted == 0 && variablesWithoutRecord > 0) {
+        n += variablesWithoutRecord;
+    } else if (ReadNothing()) {
+        n += 1;
+    }
+    if (variablesAttempted > 0) n += variablesWithoutRecord;
+    n += variablesFailedValidation + sourceErrors + facilitiesSkipped;
+    n += static_cast<std::int32_t>(source.filesSkipped.size() + source.tagsInNoFile.size() + source.tagsNotRead.size());
+    if (uploadFailed) n += 1;
+    return n;
 }
 
 std::string ImportRunSummary::ProblemsLine() const {

@@ -6,9 +6,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/DateTime.h"
 #include "base/LooseValue.h"
+#include "foundation/RunRecord.h"
 #include "foundation/SettingKeys.h"
 #include "foundation/SettingsReader.h"
 #include "import/CommonTypeVarRec.h"
@@ -34,7 +36,7 @@ struct ImportRunHooks {
 };
 
 // What went wrong in a run that still ran to its end, for the run's summary
-// line and the batch front end's exit status.
+// line and the batch front end's exit status; what it wrote, for the run record.
 struct ImportRunSummary {
     std::int32_t variablesFailedValidation = 0;
     // Variables listed for the run whose record could not be built.
@@ -49,11 +51,19 @@ struct ImportRunSummary {
     std::int32_t facilitiesSkipped = 0;
     SourceRunReport source;
     bool uploadFailed = false;
-    // Values the run wrote to its target (none in a test run of the database).
+    // Values the run wrote to its target (none in a test run of the
+    // database): those of the facilities whose values went in for good.
     std::int64_t valuesWritten = 0;
     // Why a facility's last run could not be stored (the run then failed:
     // its next run would take the same values again); empty when none failed.
     std::string lastRunNotStored;
+    // The facilities in the order the run took them, as far as it got with each.
+    std::vector<FacilityRecord> facilities;
+    // The user cancelled a question before the run (the window's dates, its
+    // variable picker or its Velm login): nothing ran.
+    bool cancelled = false;
+    // The run ended between two slots because a stop was asked for.
+    bool stoppedOnRequest = false;
 
     // Something was lost or left out: the run's values are not complete.
     bool HasProblems() const;
@@ -62,6 +72,9 @@ struct ImportRunSummary {
     bool ReadNothing() const;
     // One line naming what went wrong; empty when nothing did.
     std::string ProblemsLine() const;
+    // How many things that line counts (variables, reads, files, facilities,
+    // the upload; 1 for a run that read nothing); 0 when it is empty.
+    std::int32_t ProblemCount() const;
 };
 
 // Where a run reports and what it reads, besides its source: the session
@@ -113,9 +126,9 @@ protected:
     virtual bool SkipsWrittenData() const { return false; }
     // False when the date was not stored, after LastRunNotStored; the run then ends.
     virtual bool PersistLastRun(VarGathererBase& gatherer, const std::string& facility, DateTime end) = 0;
-    // Reports a last run that could not be stored, naming where and why; the
-    // summary keeps the first.
-    void LastRunNotStored(const std::string& text);
+    // Reports a facility's last run that could not be stored, naming where
+    // and why; the summary keeps the first.
+    void LastRunNotStored(const std::string& facility, const std::string& text);
 
 private:
     // One facility of the gatherer's current position: its lock-date check,
@@ -124,6 +137,11 @@ private:
     // Tells the source the facility's numeric reads to come.
     void PlanReads(VarGathererBase& gatherer, const std::string& facility, DateTime start, DateTime end);
     bool ProcessVariable(const CommonTypeVarRecPtr& record, DateTime start, DateTime end);
+    // The summary of the facility being imported: opened with the facility,
+    // closed with what the facility's counters gained and why it ended
+    // early (empty: it did not).
+    void OpenFacility(const std::string& id, const std::string& name);
+    void CloseFacility(const std::string& problem);
     bool ShouldFillCache(std::int32_t slots, std::int64_t days);
     enum class ReadKind { Cache, Text, Double };
     // Asks the source with retries; empty when the attempts ran out.
@@ -166,4 +184,14 @@ private:
     std::int32_t variablesWithoutRecord_ = 0;
     std::int32_t facilitiesSkipped_ = 0;
     std::string lastRunNotStored_;
+    std::vector<FacilityRecord> facilityRuns_;
+    // The counters when the open facility began; none when no facility is open.
+    struct FacilityStart {
+        Counters counters;
+        std::int32_t variablesWithoutRecord = 0;
+    };
+    std::optional<FacilityStart> facilityStart_;
+    // Why the last variable ended the run, for its facility's summary.
+    std::string endedBy_;
+    bool stoppedOnRequest_ = false;
 };

@@ -57,8 +57,9 @@ public:
 
     // What the gathering had to leave out, for the run's summary: facilities
     // whose variables could not be read (their database could not be
-    // reached), and entries of the variable list that name no variable.
-    std::int32_t FacilitiesNotGathered = 0;
+    // reached), each with why, and entries of the variable list that name no
+    // variable.
+    std::vector<std::pair<std::string, std::string>> FacilitiesNotGathered;
     std::int32_t VariableEntriesRefused = 0;
 
     void CopyCollectorInfo(const VarGathererBase& other);

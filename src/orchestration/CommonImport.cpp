@@ -78,6 +78,6 @@ bool CommonImport::PersistLastRun(VarGathererBase& gatherer, const std::string& 
                                                factory_, &error)) {
         return true;
     }
-    LastRunNotStored(CommonLastRunStore::NotPersistedText(facility, end, error));
+    LastRunNotStored(facility, CommonLastRunStore::NotPersistedText(facility, end, error));
     return false;
 }

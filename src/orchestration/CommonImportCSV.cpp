@@ -35,7 +35,7 @@ bool CommonImportCSV::PersistLastRun(VarGathererBase& gatherer, const std::strin
                                                    dbGatherer_->connectionFactory(), &error)) {
             return true;
         }
-        LastRunNotStored(CommonLastRunStore::NotPersistedText(facility, end, error));
+        LastRunNotStored(facility, CommonLastRunStore::NotPersistedText(facility, end, error));
         return false;
     });
 }

@@ -92,6 +92,8 @@ std::unique_ptr<CommonVarGatherer> ScanCollectorVariables(ProcessWide& pw, const
                 request.superUserLogin ? request.superUserLogin(*cnn) : std::optional<std::string>();
             if (!user) {
                 Report(pw, "Import cancelled by user.");
+                // The window's login answered Cancel; a batch login's refusal is a failure.
+                if (request.dialogs && request.summary) request.summary->cancelled = true;
                 cnn->Close();
                 return nullptr;
             }

@@ -16,7 +16,9 @@
 #include "orchestration/CommonImportCSVFromCSV.h"
 #include "orchestration/DatabaseImportOrchestration.h"
 #include "orchestration/ImportDialogs.h"
+#include "orchestration/RunRecordWriter.h"
 #include "platform/Clock.h"
+#include "platform/Signals.h"
 
 bool ServiceRange(const ProcessWide& pw, const ImportRequest& r) { return pw.gNTServiceMode || r.unattendedRange; }
 
@@ -77,6 +79,7 @@ bool InteractiveRange(ProcessWide& pw, VarGathererBase& g, const ImportRequest& 
     if (r.dialogs) range = utc ? r.dialogs->AskDateRangeUtc(*utc) : r.dialogs->AskDateRange();
     if (!range) {
         LogActivity(pw, "Import cancelled by user.", 0);
+        if (r.dialogs && r.summary) r.summary->cancelled = true;
         return false;
     }
     g.LookupLastRun->DefaultStart(range->first);
@@ -177,7 +180,8 @@ ImportOutcome ImportAllFromCsv(ProcessWide& pw, const ImportRequest& r) {
     }
 }
 
-ImportOutcome ImportAsRequested(ProcessWide& pw, const ImportRequest& r) {
+namespace {
+ImportOutcome ImportOf(ProcessWide& pw, const ImportRequest& r) {
     switch (r.variables) {
         case ImportVariables::PickedInVelm:
             return ImportSelectedVariables(pw, r);
@@ -187,4 +191,28 @@ ImportOutcome ImportAsRequested(ProcessWide& pw, const ImportRequest& r) {
             break;
     }
     return pw.gCsvInput ? ImportAllFromCsv(pw, r) : ImportAll(pw, r);
+}
+}  // namespace
+
+ImportOutcome ImportAsRequested(ProcessWide& pw, const ImportRequest& r) {
+    const ZonedTime start = ZonedNow();
+    // Every way the import ends passes here, with the run's summary whether
+    // the caller asked for it or not.
+    ImportRunSummary summary;
+    ImportRequest request = r;
+    request.summary = &summary;
+    const ImportOutcome outcome = ImportOf(pw, request);
+    if (r.summary) *r.summary = summary;
+    // A test writes nothing and must not hide how the last real run ended.
+    if (r.testMode || summary.cancelled || pw.programFolder.empty()) return outcome;
+    const RunMode mode = r.mode.value_or(pw.gNTServiceMode ? RunMode::Service : RunMode::Window);
+    // Stopped when the stop ended the run: one asked for after its last slot
+    // left it complete.
+    const RunOutcome how = ClassifyRun(outcome, summary, summary.stoppedOnRequest);
+    std::optional<int> exitStatus = BatchExitStatus(how);
+    // A batch run or the service stopped by a signal has the signal's status.
+    if (how == RunOutcome::Stopped && mode != RunMode::Window) exitStatus = Signals::LastTerminateExitStatus();
+    WriteRunRecord(pw, MakeRunRecord(pw.programFolder, mode, start, ZonedNow(), how, exitStatus, summary),
+                   r.recordNotWritten);
+    return outcome;
 }

@@ -8,6 +8,7 @@
 
 #include "base/DateTime.h"
 #include "cloud/CloudUpload.h"
+#include "foundation/RunRecord.h"
 #include "import/ImportRun.h"
 #include "orchestration/ImportRunSetup.h"
 
@@ -53,13 +54,21 @@ struct ImportRequest {
     // The date-range and variable dialogs of an interactive import; none:
     // nobody can answer, and an import that must ask is cancelled.
     IImportDialogs* dialogs = nullptr;
+    // Who asked, for the run record; none: the service in the service's
+    // process, the window otherwise.
+    std::optional<RunMode> mode;
+    // Told why the run record or the metrics file could not be written
+    // (after its activity line); the import's outcome stays as it is.
+    std::function<void(const std::string& why)> recordNotWritten;
 };
 
 enum class ImportOutcome { Succeeded, Failed, NothingToImport, NotStarted };
 
 // The one way into an import, for the command line, the service and the
 // window: the import of the request's variables (the CSV variable list or
-// Velm, see ImportVariables), its range, its run and its report.
+// Velm, see ImportVariables), its range, its run and its report. Afterwards
+// the run record (and the metrics file) say how it ended; not after a test
+// run, nor after a question the user cancelled (nothing ran).
 ImportOutcome ImportAsRequested(ProcessWide& pw, const ImportRequest& request);
 
 // The whole import of every variable of the CSV variable list into the CSV

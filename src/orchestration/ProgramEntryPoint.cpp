@@ -71,6 +71,7 @@ void ApplyCsvSettings(ProcessWide& pw) {
 bool RunStartup(ProcessWide& pw, const StartupContext& ctx) {
     using namespace ProgramIdentity;
     pw.programFolder = ctx.programFolder;
+    pw.programFolderNote = ctx.folderNote;
     pw.exeName = ctx.exeName;
     pw.commandLine = ctx.commandLine;
     pw.gNTServiceMode = IsServiceCommandLine(ctx.commandLine);

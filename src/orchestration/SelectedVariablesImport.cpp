@@ -27,6 +27,7 @@ ImportOutcome ImportSelectedVariables(ProcessWide& pw, const ImportRequest& r) {
         picker.PreLoadVariables(*scanned);
         if (!r.dialogs || !r.dialogs->PickVariables(picker)) {
             Report(pw, "Import cancelled by user.");
+            if (r.dialogs && r.summary) r.summary->cancelled = true;
             return ImportOutcome::NotStarted;
         }
         auto g = picker.resultVarGatherer();

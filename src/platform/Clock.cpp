@@ -28,3 +28,10 @@ const SystemClock& SystemClock::instance() {
     static const SystemClock clock;
     return clock;
 }
+
+ZonedTime ZonedNow() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return ZonedTime{static_cast<std::int64_t>(t), static_cast<std::int32_t>(tm.tm_gmtoff)};
+}

@@ -141,7 +141,9 @@ bool CreateFolder(const std::string& path) {
     return IsFolder(path);
 }
 
-std::vector<std::string> ListFiles(const std::string& folder) {
+namespace {
+// The names of the entries of a folder of one kind (links followed).
+std::vector<std::string> ListEntries(const std::string& folder, bool folders) {
     std::vector<std::string> names;
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
@@ -149,10 +151,16 @@ std::vector<std::string> ListFiles(const std::string& folder) {
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
         std::error_code ec2;
-        if (it->is_regular_file(ec2)) names.push_back(it->path().filename().string());
+        if (folders ? it->is_directory(ec2) : it->is_regular_file(ec2))
+            names.push_back(it->path().filename().string());
     }
     return names;
 }
+}  // namespace
+
+std::vector<std::string> ListFiles(const std::string& folder) { return ListEntries(folder, false); }
+
+std::vector<std::string> ListFolders(const std::string& folder) { return ListEntries(folder, true); }
 
 std::optional<DateTime> LastWriteTime(const std::string& path) {
     struct stat st {};

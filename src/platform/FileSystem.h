@@ -32,6 +32,9 @@ bool CreateFolder(const std::string& path);
 // Names (not paths) of the regular files in a folder, unsorted; empty when
 // the folder cannot be listed.
 std::vector<std::string> ListFiles(const std::string& folder);
+// Names of the folders in a folder (symbolic links to folders included),
+// unsorted; empty when the folder cannot be listed.
+std::vector<std::string> ListFolders(const std::string& folder);
 // Last-write time in local time, whole seconds; empty when unreadable.
 std::optional<DateTime> LastWriteTime(const std::string& path);
 std::optional<std::uint64_t> FileSize(const std::string& path);

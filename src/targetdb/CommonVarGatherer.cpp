@@ -29,7 +29,7 @@ std::int32_t CommonVarGatherer::Current_Variable() const {
 bool CommonVarGatherer::ReadKorvanVelm(std::int32_t interfaceId, DbConnection& root) {
     try {
         FacilID2FacilNameHash = HashTable<std::string>();
-        FacilitiesNotGathered = 0;
+        FacilitiesNotGathered.clear();
         const std::string limit = TextForms::Upper(pw_.gConfiguration.item(Key::LimitFacility));
         DbRows rows;
         if (!limit.empty()) {
@@ -66,7 +66,7 @@ void CommonVarGatherer::GatherFacilityVariables(const std::string& facility, con
     }
     if (!cnn) {
         // Its variables, if it has any, cannot be imported: the run counts it as skipped.
-        ++FacilitiesNotGathered;
+        FacilitiesNotGathered.emplace_back(facility, error);
         LogActivity(pw_,
                     "Facility '" + name + "' (" + facility + ") is skipped: its database could not be reached (" +
                         error + ").",

@@ -18,6 +18,8 @@
 #include <QUrl>
 
 #include "base/TextForms.h"
+#include "foundation/CollectorAccess.h"
+#include "foundation/CollectorFolders.h"
 #include "foundation/CommonGlobals.h"
 #include "foundation/ProgramIdentity.h"
 #include "foundation/SettingKeys.h"
@@ -43,13 +45,15 @@
 #include "ui/ImportController.h"
 #include "ui/ServiceViews.h"
 
-QString InteractiveCaption() {
+QString InteractiveCaption(const QString& programFolder) {
     using namespace ProgramIdentity;
-    return QStringLiteral("%1 %2 v%3.%4.%5 - Interactive Mode")
-        .arg(QString::fromLatin1(Designation), QString::fromLatin1(Description))
-        .arg(Major)
-        .arg(Minor)
-        .arg(Revision);
+    const QString caption = QStringLiteral("%1 %2 v%3.%4.%5 - Interactive Mode")
+                                .arg(QString::fromLatin1(Designation), QString::fromLatin1(Description))
+                                .arg(Major)
+                                .arg(Minor)
+                                .arg(Revision);
+    // The folder first: a window list cuts long captions at the end.
+    return programFolder.isEmpty() ? caption : programFolder + QStringLiteral(" - ") + caption;
 }
 
 CommonUI::CommonUI(ProcessWide& pw, QWidget* parent)
@@ -59,7 +63,8 @@ CommonUI::CommonUI(ProcessWide& pw, QWidget* parent)
       list_(new QListView(this)),
       status_(new QLabel(this)),
       outcome_(new QLabel(this)),
-      controller_(new ImportController(pw, this)) {
+      controller_(new ImportController(pw, this)),
+      collectorsRoot_(CollectorFolders::PackageRoot) {
     setObjectName(QStringLiteral("CommonUI"));
     setWindowTitle(InteractiveCaption());
     list_->setObjectName(QStringLiteral("lstActivityLog"));
@@ -125,6 +130,7 @@ void CommonUI::BuildActions() {
     NewAction("mnuFileImportVariables", tr("Import For Selected &Variables"),
               [this] { ImportSelectedVariables(false); });
     NewAction("mnuStopImport", tr("&Stop Import"), [this] { StopImport(); });
+    NewAction("mnuFileOpenFolder", tr("Open Program &Folder..."), [this] { ChooseProgramFolder(); });
     NewAction("mnuExit", tr("E&xit"), [this] { close(); });
     NewAction("mnuKorvanSettings", tr("&Connection to Korvan Velm"),
               [this] { CommonConfigKorvanVelm(pw_, this).exec(); });
@@ -187,8 +193,12 @@ void CommonUI::BuildMenus() {
                 m->addAction(actions_.value(QString::fromLatin1(n)));
         }
     };
-    add(menu("mnuFile", tr("&File")),
-        {"mnuFileImportAll", "mnuFileImportVariables", "-", "mnuStopImport", "-", "mnuExit"});
+    QMenu* file = menu("mnuFile", tr("&File"));
+    add(file, {"mnuFileImportAll", "mnuFileImportVariables", "-", "mnuStopImport", "-"});
+    menu("mnuFileCollectors", tr("Open &Collector"), file);
+    add(file, {"mnuFileOpenFolder", "-", "mnuExit"});
+    // The collectors installed may have changed since the menu last opened.
+    connect(file, &QMenu::aboutToShow, this, &CommonUI::RefreshCollectorMenu);
     add(menu("mnuSettings", tr("&Configuration")), {"mnuKorvanSettings", "mnuCollector", "mnuSourceSettings",
                                                     "mnuNtConfig", "mnuKorvanOptions", "-", "mnuSaveConfig"});
     add(menu("mnuNTmain", tr("&Automated Import")), {"mnuNTActLog", "mnuNTstatus", "mnuLastRun"});
@@ -236,7 +246,16 @@ void CommonUI::Load() {
     pw_.connectProgress = progress_;
     IconManager::initToolbar(toolBar_);
     IconManager::InitForm(this, QStringLiteral("KVELM"));
+    const QString folder = QString::fromStdString(pw_.programFolder);
+    setWindowTitle(InteractiveCaption(folder));
     ClearActivityLog();
+    // Which collector this window configures; the session log's header names the folder already.
+    const std::string service(TextForms::Trim(pw_.gConfiguration.item(Key::InstanceServiceName)));
+    activity_->Add("Program folder: " + pw_.programFolder +
+                   (service.empty() ? " (no service named in OPTIONS\\INSTANCE_SERVICE_NAME)"
+                                    : " (service " + service + ")"));
+    // The service's folder exists but is closed to this user: say so before anything is changed here.
+    if (!pw_.programFolderNote.empty()) activity_->Add("Note: " + pw_.programFolderNote + ".");
     LogActivity(pw_, "Configuration loaded from " + pw_.gConfiguration.path(), 0);
     const auto id = TextForms::ParseNumber(pw_.gConfiguration.item(Key::Y5ServerInterfaceId));
     if (!id || TextForms::RoundHalfEven(*id) == 0) {
@@ -249,6 +268,82 @@ void CommonUI::Load() {
         }
     }
     UpdateCsvInputCommands();
+    RefreshCollectorMenu();
+}
+
+void CommonUI::SetFolderSwitch(std::function<void(const std::string& folder)> open) {
+    folderSwitch_ = std::move(open);
+    RefreshCollectorMenu();
+}
+
+void CommonUI::RefreshCollectorMenu() {
+    QMenu* collectors = menus_.value("mnuFileCollectors");
+    const bool offered = static_cast<bool>(folderSwitch_);
+    collectors->menuAction()->setVisible(offered);
+    actions_.value("mnuFileOpenFolder")->setVisible(offered);
+    collectors->clear();
+    if (!offered) return;
+    const std::string current = CollectorFolders::Normalised(pw_.programFolder);
+    bool choice = false;
+    int n = 0;
+    for (const CollectorFolders::Collector& c : CollectorFolders::Installed(collectorsRoot_)) {
+        ++n;
+        const QString unit = c.unit.empty() ? tr("no service unit can have this name") : QString::fromStdString(c.unit);
+        QString text = QString::fromStdString(c.folder).replace(QLatin1Char('&'), QStringLiteral("&&")) +
+                       QStringLiteral("  (") + unit + QLatin1Char(')');
+        if (n <= 9) text = QStringLiteral("&%1 ").arg(n) + text;
+        QAction* entry = collectors->addAction(text);
+        entry->setObjectName(QStringLiteral("mnuCollector%1").arg(n));
+        entry->setCheckable(true);
+        entry->setChecked(c.folder == current);
+        choice = choice || c.folder != current;
+        const std::string folder = c.folder;
+        connect(entry, &QAction::triggered, this, [this, entry, folder] {
+            // Only the folder the window is on stays checked, whatever comes of the choice.
+            entry->setChecked(CollectorFolders::Normalised(pw_.programFolder) == folder);
+            OpenProgramFolder(folder);
+        });
+    }
+    // Offered where there is somewhere else to go.
+    collectors->setEnabled(choice);
+}
+
+bool CommonUI::RefuseFolderChangeWhileBusy(const std::string& target) {
+    if (!controller_->Busy()) return false;
+    // The running command reads this folder's configuration and may hold its run lock.
+    const QString what = controller_->Running();
+    const bool import = what.contains(QStringLiteral("import"));
+    pw_.gMsgBoxHandler.ZepMsgBox("The window cannot open " + target + " while the " + what.toStdString() + " runs on " +
+                                     CollectorFolders::Normalised(pw_.programFolder) + "; open it when that has ended." +
+                                     (import ? " File > Stop Import ends the import after the current time slot." : ""),
+                                 MsgBox::Exclamation, std::string("Open Program Folder"));
+    return true;
+}
+
+void CommonUI::ChooseProgramFolder() {
+    if (!folderSwitch_ || RefuseFolderChangeWhileBusy("another program folder")) return;
+    const QString current = QString::fromStdString(pw_.programFolder);
+    const QString chosen = folderChooser_
+                               ? folderChooser_(current)
+                               : QFileDialog::getExistingDirectory(this, tr("Open Program Folder"), current,
+                                                                   QFileDialog::ShowDirsOnly);
+    if (!chosen.isEmpty()) OpenProgramFolder(chosen.toStdString());
+}
+
+void CommonUI::OpenProgramFolder(const std::string& chosen) {
+    if (!folderSwitch_ || chosen.empty()) return;
+    const std::string folder = CollectorFolders::Normalised(chosen);
+    const std::string current = CollectorFolders::Normalised(pw_.programFolder);
+    if (folder == current) return;
+    if (RefuseFolderChangeWhileBusy(folder)) return;
+    const std::string refusal =
+        folderCheck_ ? folderCheck_(folder) : CollectorAccess::FolderOpenRefusal(folder, current);
+    if (!refusal.empty()) {
+        pw_.gMsgBoxHandler.ZepMsgBox(refusal, MsgBox::Exclamation, std::string("Open Program Folder"));
+        return;
+    }
+    LogActivity(pw_, "Opening the program folder " + folder + ": the program starts anew there.", 0);
+    folderSwitch_(folder);
 }
 
 void CommonUI::UpdateCsvInputCommands() {

@@ -48,6 +48,31 @@ public:
         packageChooser_ = std::move(chooser);
     }
 
+    // Opening another program folder: `open` starts the program anew on the
+    // folder it is given (after this window has closed). Without it the File
+    // menu offers no folders.
+    void SetFolderSwitch(std::function<void(const std::string& folder)> open);
+    // Where the installed collectors are looked for: the package's folder
+    // unless a test hands in another.
+    void SetCollectorsRoot(std::string root) { collectorsRoot_ = std::move(root); }
+    // Chooses a program folder (from the folder given; "" when cancelled);
+    // the window's folder dialog unless a test hands in another.
+    void SetFolderChooser(std::function<QString(const QString& folder)> chooser) {
+        folderChooser_ = std::move(chooser);
+    }
+    // Why a folder cannot be opened ("" when it can): the user cannot write
+    // there. A test can hand in its own answer.
+    void SetFolderCheck(std::function<std::string(const std::string& folder)> check) {
+        folderCheck_ = std::move(check);
+    }
+    // Opens another program folder, as the File menu does: not while a
+    // command runs, nor a folder the user cannot write (a message says why
+    // and what to do; the window stays on its folder).
+    void OpenProgramFolder(const std::string& folder);
+    // Fills File > Open Collector from the collectors installed now (also
+    // each time the File menu opens).
+    void RefreshCollectorMenu();
+
     // A menu or toolbar action by its name ("mnuFileImportAll", "wizard").
     QAction* Action(const QString& name) const { return actions_.value(name); }
     QMenu* Menu(const QString& name) const { return menus_.value(name); }
@@ -90,6 +115,9 @@ private:
     void OpenSupportPage(const QString& title, const QString& path);
     void ShowHelp(const QString& topic);
     void BusyChanged(bool busy);
+    void ChooseProgramFolder();
+    // True (after a message saying why) while a command runs.
+    bool RefuseFolderChangeWhileBusy(const std::string& target);
 
     ProcessWide& pw_;
     ActivityListModel* activity_;
@@ -105,7 +133,12 @@ private:
     QHash<QString, QMenu*> menus_;
     bool closeWhenDone_ = false;
     std::function<QString(const QString&)> packageChooser_;
+    std::function<void(const std::string&)> folderSwitch_;
+    std::string collectorsRoot_;
+    std::function<QString(const QString&)> folderChooser_;
+    std::function<std::string(const std::string&)> folderCheck_;
 };
 
-// The window's caption: "X27350 <description> v<major>.<minor>.<revision> - Interactive Mode".
-QString InteractiveCaption();
+// The window's caption: "X27350 <description> v<major>.<minor>.<revision> - Interactive Mode",
+// after the program folder when one is given ("/var/lib/x27350 - X27350 ...").
+QString InteractiveCaption(const QString& programFolder = QString());

@@ -29,6 +29,7 @@ bool ImportController::Start(const QString& what, bool takeRunLock, Job job) {
         }
     }
     stop_ = false;
+    what_ = what;
     thread_ = QThread::create([this, lock, what, job = std::move(job)] {
         try {
             job([this] { return stop_.load(); });

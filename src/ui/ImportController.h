@@ -27,6 +27,8 @@ public:
     // was started (also while another job runs).
     bool Start(const QString& what, bool takeRunLock, Job job);
     bool Busy() const { return thread_ != nullptr; }
+    // What the running job is (as Start was told); "" when none runs.
+    QString Running() const { return thread_ ? what_ : QString(); }
     void RequestStop() { stop_ = true; }
     bool StopRequested() const { return stop_; }
     // Waits for the running job (used when the process ends).
@@ -39,5 +41,6 @@ signals:
 private:
     ProcessWide& pw_;
     QThread* thread_ = nullptr;
+    QString what_;
     std::atomic<bool> stop_{false};
 };

@@ -14,14 +14,18 @@
 #include "ui/QtMessageBoxPresenter.h"
 
 int StartInteractive(int& argc, char** argv, ProcessWide& pw, const StartupContext& ctx,
-                     const std::string& folderProblem) {
+                     const std::string& folderProblem, std::string* reopenFolder) {
     QApplication app(argc, argv);
     if (!folderProblem.empty()) {
-        QMessageBox::critical(
-            nullptr, QtMessageBoxPresenter::DefaultTitle(),
-            QString::fromStdString("Cannot start: " + folderProblem + "\n\nThe program folder is set by X27350_HOME."));
+        QMessageBox::critical(nullptr, QtMessageBoxPresenter::DefaultTitle(),
+                              QString::fromStdString("Cannot start: " + folderProblem +
+                                                     "\n\nThe program folder is set by --home or X27350_HOME."));
         return 1;
     }
+    return RunMainWindow(pw, ctx, reopenFolder);
+}
+
+int RunMainWindow(ProcessWide& pw, const StartupContext& ctx, std::string* reopenFolder) {
     CommonUI window(pw);
     QtMessageBoxPresenter presenter(
         &window, [&window] { return window.isVisible() ? &window : nullptr; },
@@ -29,18 +33,27 @@ int StartInteractive(int& argc, char** argv, ProcessWide& pw, const StartupConte
     pw.gMsgBoxHandler.Presenter(&presenter);
     ConfigPasswordDialogAsker passwordPrompt(pw, &window);
     pw.passwordAsker = &passwordPrompt;
+    if (reopenFolder) {
+        // The window offers another folder only when it is idle; it closes
+        // as Exit closes it, and the caller starts the program on the folder.
+        window.SetFolderSwitch([&window, reopenFolder](const std::string& folder) {
+            if (window.close()) *reopenFolder = folder;
+        });
+    }
     int status = 1;
     if (RunStartup(pw, ctx)) {
         window.Load();
         window.show();
         QTimer signalPoll;
-        QObject::connect(&signalPoll, &QTimer::timeout, &window, [&window] {
+        QObject::connect(&signalPoll, &QTimer::timeout, &window, [&window, reopenFolder] {
             if (!Signals::TerminatePending()) return;
             Signals::WaitFor(0);
+            // Told to end: the program ends, whatever folder was chosen.
+            if (reopenFolder) reopenFolder->clear();
             window.StopAndClose();
         });
         signalPoll.start(250);
-        status = app.exec();
+        status = QApplication::exec();
         window.Controller()->Wait();
     }
     pw.activitySink = nullptr;

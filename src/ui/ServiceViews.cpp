@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "foundation/CollectorAccess.h"
 #include "foundation/ProcessWide.h"
 #include "foundation/SettingKeys.h"
 #include "platform/FileSystem.h"
@@ -83,7 +84,7 @@ CommonNTControl::CommonNTControl(ProcessWide& pw, QWidget* parent, std::shared_p
     state_->setAlignment(Qt::AlignCenter);
     auto* note =
         new QLabel(tr("You must be a Windows Administrator in order to start or stop services") + QStringLiteral("\n") +
-                       tr("(on Linux: root, or a user the system allows to manage the service)"),
+                       tr("(on Linux: root, or a member of the group %1)").arg(QString::fromLatin1(CollectorAccess::Group)),
                    this);
     note->setAlignment(Qt::AlignCenter);
     note->setWordWrap(true);
@@ -134,9 +135,13 @@ void CommonNTControl::Control(bool start) {
     if (!ready_) return;
     const std::string refused = start ? watcher_->StartNTservice() : watcher_->StopNTservice();
     if (!refused.empty()) {
+        // The system's reason, and what to do when it is about permission.
+        const std::string advice = CollectorAccess::ControlRefusalAdvice(
+            refused, start ? "start" : "stop", ZEPntSvcCM::UnitName(watcher_->NTserviceNAME()),
+            CollectorAccess::LoginNameForCommand(), CollectorAccess::CurrentMembership());
         pw_.gMsgBoxHandler.ZepMsgBox(
             std::string(start ? "The service could not be started:" : "The service could not be stopped:") + "\r\n" +
-                refused,
+                refused + (advice.empty() ? std::string() : "\r\n\r\n" + advice),
             48);
     }
     RefreshStatus();

@@ -85,7 +85,7 @@ TEST_F(CliConfig, ListsEveryKeyWithPasswordsMasked) {
     EXPECT_NE(r.out.find("OPTIONS\\LOG_VERBOSITY : 0\n"), std::string::npos);
     EXPECT_NE(r.out.find("OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD : ********\n"), std::string::npos);
     EXPECT_EQ(r.out.find("60482"), std::string::npos);
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 99);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 100);
 }
 
 TEST_F(CliConfig, SetsAndSavesKnownKeysOnly) {

@@ -109,7 +109,7 @@ TEST_F(Config, MissingFileBecomesDefaultFileWithEveryKey) {
             start = pos + 1;
         }
     });
-    EXPECT_EQ(keys, 99);
+    EXPECT_EQ(keys, 100);
 }
 
 TEST_F(Config, FileValuesOverrideDefaultsOnlyWhereElementsExist) {

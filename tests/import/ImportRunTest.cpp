@@ -293,3 +293,61 @@ TEST_F(ImportRunFixture, ASuccessfulImportUploadsTheFileItWrote) {
     EXPECT_TRUE(Logged("File Uploaded " + output));
     EXPECT_TRUE(Logged("File upload succeeded."));
 }
+
+// The summary tells of each facility how far the run got with it: its range,
+// the values it wrote, what was missing, and why it ended early.
+TEST_F(ImportRunFixture, TheSummaryTellsHowFarEachFacilityGot) {
+    Variables("FT1,00:00,01:00,SAME,AVERAGE,1,2,H\r\nFT2,00:00,01:00,SAME,AVERAGE,1,2,H\r\n");
+    ASSERT_TRUE(Run(D(2024, 3, 5), D(2024, 3, 5, 3)));
+    ASSERT_EQ(summary.facilities.size(), 1u);
+    const FacilityRecord& f = summary.facilities[0];
+    EXPECT_EQ(f.id, "CSVSCADA");
+    EXPECT_EQ(f.from, D(2024, 3, 5));
+    EXPECT_EQ(f.to, D(2024, 3, 5, 3));
+    EXPECT_EQ(f.valuesWritten, 6);
+    EXPECT_EQ(f.problem, "");
+    EXPECT_EQ(f.lastRunStored, std::nullopt);  // not asked to store one
+    EXPECT_EQ(summary.valuesWritten, 6);
+
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<void(CommonLastRun&)> prepare;
+        bool ok;
+        std::int32_t values;
+        std::string problem;
+    } cases[] = {
+        {"stopped after the first slot",
+         [this] {
+             auto asked = std::make_shared<int>(0);
+             hooks.shouldStop = [asked] { return ++*asked > 1; };
+         },
+         {}, false, 2, "stopped on request before its end"},
+        {"the source fails",
+         [this] {
+             Set("SOURCE\\RECOVERY\\ATTEMPTS", "1");
+             source->failuresLeft = 100;
+         },
+         {}, false, 0, "the source could not be read"},
+        {"the range violates the lock date", [] {},
+         [](CommonLastRun& l) { l.SetLockDate("CSVSCADA", D(2024, 3, 6)); }, true, 0,
+         "not imported: the range violates its lock date of 3/6/2024"},
+        {"validation fails", [this] { source->validates = false; }, {}, true, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hooks.shouldStop = {};
+        source->failuresLeft = 0;
+        source->validates = true;
+        Set("SOURCE\\RECOVERY\\ATTEMPTS", "6");
+        c.arrange();
+        EXPECT_EQ(Run(D(2024, 3, 5), D(2024, 3, 5, 3), c.prepare), c.ok);
+        ASSERT_EQ(summary.facilities.size(), 1u);
+        EXPECT_EQ(summary.facilities[0].valuesWritten, c.values);
+        EXPECT_EQ(summary.facilities[0].problem.substr(0, c.problem.size()), c.problem);
+        EXPECT_EQ(summary.valuesWritten, c.values);
+        EXPECT_EQ(summary.stoppedOnRequest, c.problem.rfind("stopped", 0) == 0);
+    }
+    EXPECT_EQ(summary.facilities[0].variablesFailedValidation, 2);
+    EXPECT_EQ(summary.ProblemCount(), 2);
+}

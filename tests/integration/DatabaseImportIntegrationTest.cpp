@@ -284,7 +284,8 @@ TEST_F(DatabaseImportIntegrationTest, AFacilityWhoseDatabaseCannotBeReachedIsSki
     ASSERT_TRUE(read);
     EXPECT_EQ(g.TotalVariable(), 3);
     EXPECT_EQ(g.TotalFacility(), 1);
-    EXPECT_EQ(g.FacilitiesNotGathered, 1);
+    ASSERT_EQ(g.FacilitiesNotGathered.size(), 1u);
+    EXPECT_EQ(g.FacilitiesNotGathered[0].first, missing);
     EXPECT_EQ(g.FacilID2FacilNameHash.item(missing), "Gone");
     g.MoveFirst();
     EXPECT_EQ(g.Current_Facility(), facility);
@@ -296,6 +297,12 @@ TEST_F(DatabaseImportIntegrationTest, AFacilityWhoseDatabaseCannotBeReachedIsSki
                             [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
     EXPECT_EQ(summary.facilitiesSkipped, 1);
     EXPECT_TRUE(activity.Has("Import finished with problems: 1 facility(s) skipped."));
+    // The run's record names it with why.
+    ASSERT_EQ(summary.facilities.size(), 2u);
+    EXPECT_EQ(summary.facilities[0].id, missing);
+    EXPECT_EQ(summary.facilities[0].problem.rfind("skipped: its database could not be reached (", 0), 0u)
+        << summary.facilities[0].problem;
+    EXPECT_FALSE(summary.facilities[0].from);
 }
 
 // A range that lies wholly before the facility's lock date writes none of
@@ -346,6 +353,23 @@ TEST_F(DatabaseImportIntegrationTest, AFacilityWhoseLockDateCannotBeReadIsSkippe
         return l.rfind(prefix, 0) == 0 && l.find("settings") != std::string::npos;
     }));
     EXPECT_TRUE(activity.Has("Import finished with problems: 1 facility(s) skipped."));
+    // Each facility as the run record tells it: the skipped one with why, the other with its values.
+    ASSERT_EQ(summary.facilities.size(), 2u);
+    for (const FacilityRecord& f : summary.facilities) {
+        SCOPED_TRACE(f.id);
+        if (f.id == broken) {
+            EXPECT_EQ(f.name, "No lock");
+            EXPECT_EQ(f.problem.rfind("skipped: its lock date could not be read (", 0), 0u) << f.problem;
+            EXPECT_EQ(f.valuesWritten, 0);
+            EXPECT_EQ(f.from, std::nullopt);
+        } else {
+            EXPECT_EQ(f.id, facility);
+            EXPECT_EQ(f.problem, "");
+            EXPECT_EQ(f.valuesWritten, 12);
+            EXPECT_TRUE(f.from && f.to);
+        }
+    }
+    EXPECT_EQ(summary.valuesWritten, 12);
 }
 
 // With the interactive-import protection on, a batch import needs a Velm

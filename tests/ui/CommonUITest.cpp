@@ -14,6 +14,7 @@
 
 #include "app/DemoHome.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/RunRecord.h"
 #include "orchestration/ProgramEntryPoint.h"
 #include "platform/Clock.h"
 #include "source/CustomSource.h"
@@ -78,7 +79,10 @@ TEST_F(MainWindow, MenusHoldTheirItemsInOrderWithTheirCaptions) {
         std::vector<QString> items;  // captions, "-" for a separator
     };
     const std::vector<Expected> menus = {
-        {"mnuFile", "&File", {"Import &All", "Import For Selected &Variables", "-", "&Stop Import", "-", "E&xit"}},
+        {"mnuFile",
+         "&File",
+         {"Import &All", "Import For Selected &Variables", "-", "&Stop Import", "-", "Open &Collector",
+          "Open Program &Folder...", "-", "E&xit"}},
         {"mnuSettings",
          "&Configuration",
          {"&Connection to Korvan Velm", "Co&llector Configuration", "&Source Configuration",
@@ -125,9 +129,13 @@ TEST_F(MainWindow, MenusHoldTheirItemsInOrderWithTheirCaptions) {
         EXPECT_EQ(bar[static_cast<int>(i)]->text(), buttons[i].caption);
         EXPECT_EQ(bar[static_cast<int>(i)]->toolTip(), buttons[i].tip);
     }
-    EXPECT_EQ(ui->windowTitle(), InteractiveCaption());
+    // The caption names the program folder first.
+    EXPECT_EQ(ui->windowTitle(), QString::fromStdString(home.dir.path()) + " - " + InteractiveCaption());
     EXPECT_EQ(InteractiveCaption(),
               "X27350 Korvan Velm Direct Server-Side Interface to Custom X27350 SCADA CSV v8.0.3 - Interactive Mode");
+    // Without a way to start anew on another folder, the window offers none.
+    EXPECT_FALSE(ui->Menu("mnuFileCollectors")->menuAction()->isVisible());
+    EXPECT_FALSE(ui->Action("mnuFileOpenFolder")->isVisible());
 }
 
 TEST_F(MainWindow, CsvInputDisablesTheCommandsThatNeedTheDatabase) {
@@ -153,12 +161,16 @@ TEST_F(MainWindow, TheDesignationWarningGoesToTheListButNotToTheSessionLog) {
         "Configuration' to set it.";
     const std::string advice = "Go to 'Help\\Chapters\\Step-by-step Configuration Instructions' for configuration help";
     const auto lines = ActivityLines();
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "Configuration loaded from " + home.dir.file("x27350.xml"));
-    EXPECT_EQ(lines[1], warning);
-    EXPECT_EQ(lines[2], advice);
+    ASSERT_EQ(lines.size(), 4u);
+    // The first line names the folder and the service the window configures;
+    // the session log's header names the folder already.
+    EXPECT_EQ(lines[0], "Program folder: " + home.dir.path() + " (service Korvan_Velm_X27350_Interface)");
+    EXPECT_EQ(lines[1], "Configuration loaded from " + home.dir.file("x27350.xml"));
+    EXPECT_EQ(lines[2], warning);
+    EXPECT_EQ(lines[3], advice);
     const auto log = SessionLog();
-    EXPECT_NE(std::find(log.begin(), log.end(), lines[0]), log.end());
+    EXPECT_EQ(std::find(log.begin(), log.end(), lines[0]), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), lines[1]), log.end());
     EXPECT_EQ(std::find(log.begin(), log.end(), warning), log.end());
     EXPECT_EQ(std::find(log.begin(), log.end(), advice), log.end());
     // The selected line's text is in the status bar.
@@ -169,7 +181,7 @@ TEST_F(MainWindow, TheDesignationWarningGoesToTheListButNotToTheSessionLog) {
 
 TEST_F(MainWindow, NoWarningWhenTheCollectorIsDesignated) {
     Start({"KORVANVELM\\Y5_SERVER_INTERFACE_ID=7"});
-    EXPECT_EQ(ActivityLines().size(), 1u);
+    EXPECT_EQ(ActivityLines().size(), 2u);
 }
 
 TEST_F(MainWindow, SaveAllConfigurationWithoutAChangeCannotSave) {
@@ -198,6 +210,11 @@ TEST_F(MainWindow, ToolbarImportTakesTheCsvListWhileTheMenuTakesTheDatabase) {
     EXPECT_TRUE(InActivity("Reading variables to process from csv file."));
     EXPECT_TRUE(InActivity("Import was successful."));
     EXPECT_EQ(ui->OutcomeText(), "Import complete");
+    // The window's runs are recorded as the window's.
+    const RunRecordRead first = ReadRunRecord(home.dir.path());
+    ASSERT_TRUE(first.record) << first.problem;
+    EXPECT_EQ(first.record->mode, RunMode::Window);
+    EXPECT_EQ(first.record->outcome, RunOutcome::Complete);
 
     ui->ClearActivityLog();
     RunToEnd("mnuFileImportAll");
@@ -205,6 +222,10 @@ TEST_F(MainWindow, ToolbarImportTakesTheCsvListWhileTheMenuTakesTheDatabase) {
     EXPECT_TRUE(InActivity("Failed to Connect to Korvan Velm."));
     ASSERT_FALSE(boxes.Boxes().empty());
     EXPECT_EQ(boxes.Boxes().back().title, "Failed to connect to Korvan Velm");
+    const RunRecordRead failed = ReadRunRecord(home.dir.path());
+    ASSERT_TRUE(failed.record) << failed.problem;
+    EXPECT_EQ(failed.record->outcome, RunOutcome::Failed);
+    EXPECT_EQ(failed.record->lastCompleteEnd, first.record->end);
 }
 
 // The window's import of the bundled sample, with its range chosen in the
@@ -239,6 +260,8 @@ TEST_F(MainWindow, CancellingTheDateDialogCancelsTheImport) {
     EXPECT_TRUE(InActivity("Import cancelled by user."));
     EXPECT_TRUE(home.OutputFiles().empty());
     EXPECT_EQ(ui->OutcomeText(), "Import not run");
+    // Nothing ran: no run is recorded.
+    EXPECT_EQ(ReadRunRecord(home.dir.path()).state, RunRecordRead::State::Missing);
 }
 
 // A box that the import asks for on its worker thread is shown by the

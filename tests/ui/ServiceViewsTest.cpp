@@ -5,8 +5,11 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
+#include "foundation/CollectorAccess.h"
 #include "support/ProcessFixture.h"
 #include "ui/GuiTestSupport.h"
 #include "ui/ServiceViews.h"
@@ -82,17 +85,56 @@ TEST_F(ServiceViews, AnUnknownServiceGivesTheInitialisationMessage) {
     EXPECT_TRUE(fake->calls.empty());
 }
 
-TEST_F(ServiceViews, StartAndStopReachTheUnitAndARefusalShowsTheSystemsReason) {
+TEST_F(ServiceViews, StartAndStopReachTheUnitAndARefusalShowsTheSystemsReasonAndWhatToDo) {
+    Set("OPTIONS\\INSTANCE_SERVICE_NAME", "x27350@plant2");
     CommonNTControl dialog(pw, nullptr, Manager());
     dialog.Action("add")->trigger();
     dialog.Action("stop")->trigger();
-    EXPECT_EQ(fake->calls, (std::vector<std::string>{"start x27350.service", "stop x27350.service"}));
+    EXPECT_EQ(fake->calls, (std::vector<std::string>{"start x27350@plant2.service", "stop x27350@plant2.service"}));
     EXPECT_TRUE(boxes.Boxes().empty());
-    fake->refusal = "Failed to start x27350.service: Access denied";
-    dialog.Action("ADD")->trigger();
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].prompt,
-              "The service could not be started:\r\nFailed to start x27350.service: Access denied");
+
+    // The advice for this user (its texts for each standing in the group are tested on their own).
+    const auto advice = [](const std::string& refusal, const std::string& verb) {
+        return CollectorAccess::ControlRefusalAdvice(refusal, verb, "x27350@plant2.service",
+                                                     CollectorAccess::LoginNameForCommand(),
+                                                     CollectorAccess::CurrentMembership());
+    };
+    struct Case {
+        const char* button;
+        std::string refusal;
+        std::string prompt;
+    };
+    const std::string denied = "Failed to start x27350@plant2.service: Access denied";
+    const std::string interactive =
+        "Failed to stop x27350@plant2.service: Interactive authentication required.\nSee system logs and 'systemctl "
+        "status x27350@plant2.service' for details.";
+    const std::string missing = "Failed to start x27350@plant2.service: Unit x27350@plant2.service not found.";
+    const std::vector<Case> cases = {
+        {"ADD", denied, "The service could not be started:\r\n" + denied + "\r\n\r\n" + advice(denied, "start")},
+        {"stop", interactive,
+         "The service could not be stopped:\r\n" + interactive + "\r\n\r\n" + advice(interactive, "stop")},
+        {"add", missing, "The service could not be started:\r\n" + missing},
+    };
+    for (const Case& c : cases) {
+        fake->refusal = c.refusal;
+        const std::size_t before = boxes.Boxes().size();
+        // The first by mouse, on the toolbar's button.
+        QToolButton* button = nullptr;
+        for (QObject* o : dialog.Action(c.button)->associatedObjects())
+            if (auto* b = qobject_cast<QToolButton*>(o)) button = b;
+        if (before == 0) {
+            ASSERT_NE(button, nullptr);
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else {
+            dialog.Action(c.button)->trigger();
+        }
+        ASSERT_EQ(boxes.Boxes().size(), before + 1) << c.refusal;
+        EXPECT_EQ(boxes.Boxes().back().prompt, c.prompt);
+        EXPECT_EQ(boxes.Boxes().back().style, MsgBox::Exclamation);
+    }
+    // A permission refusal names the group.
+    EXPECT_NE(boxes.Boxes()[0].prompt.find("Members of the group x27350 may start, stop and restart"),
+              std::string::npos);
 }
 
 // The activity view shows the newest lines of the service's log on top, and

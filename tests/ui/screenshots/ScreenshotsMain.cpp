@@ -3,6 +3,10 @@
 //   screenshots OUTPUT_FOLDER
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTextBrowser>
 #include <QTimer>
@@ -28,6 +32,32 @@ public:
         return MsgBox::DefaultAnswer(style);
     }
 };
+// File > Open Collector over a collectors' root of its own (the root and
+// two collectors), as the screen shows it: the window with the menus open.
+void TakeCollectorMenuShot(CommonUI& window, const QDir& out) {
+    QTemporaryDir root;
+    QDir(root.path()).mkpath(QStringLiteral("log"));
+    QDir(root.path()).mkpath(QStringLiteral("plant1/log"));
+    QDir(root.path()).mkpath(QStringLiteral("plant2/log"));
+    window.SetCollectorsRoot(root.path().toStdString());
+    window.SetFolderSwitch([](const std::string&) {});
+    window.activateWindow();
+    QMenu* file = window.Menu(QStringLiteral("mnuFile"));
+    QMenu* collectors = window.Menu(QStringLiteral("mnuFileCollectors"));
+    const QRect title = window.menuBar()->actionGeometry(file->menuAction());
+    file->popup(window.menuBar()->mapToGlobal(title.bottomLeft()));
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    file->setActiveAction(collectors->menuAction());
+    collectors->popup(file->mapToGlobal(file->actionGeometry(collectors->menuAction()).topRight()));
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    const QRect area = window.frameGeometry().united(collectors->geometry()).united(file->geometry());
+    const QPixmap screen = window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    const QString name = out.filePath(QStringLiteral("main-window-collectors.png"));
+    if (!screen.save(name)) std::cerr << "cannot write " << name.toStdString() << "\n";
+    collectors->hide();
+    file->hide();
+    window.SetFolderSwitch(nullptr);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,6 +97,7 @@ int main(int argc, char** argv) {
     done.wait(120000);
     QApplication::processEvents();
     shots.Take(&window, "main-window");
+    TakeCollectorMenuShot(window, out);
 
     CommonHelpAbout about(&window);
     about.show();
