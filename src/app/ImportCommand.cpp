@@ -7,7 +7,6 @@
 
 #include "base/TextForms.h"
 #include "foundation/ProcessWide.h"
-#include "foundation/RunLock.h"
 #include "foundation/SettingKeys.h"
 #include "foundation/SettingsReader.h"
 #include "orchestration/ImportOrchestration.h"
@@ -121,17 +120,11 @@ int RunImportCommand(ProcessWide& pw, const ImportArgs& args, std::ostream& err)
         };
     }
     // One run at a time per program folder: two at once would write every value twice.
-    std::string heldBy, lockError;
+    int busyStatus = kExitFailed;
     const auto runLock =
-        RunLock::Take(pw.programFolder, "x27350-cli import", pw.clock.Now(), args.wait, heldBy, lockError);
-    if (!runLock) {
-        const std::string text = lockError.empty() ? "Another import is running in this program folder (" + heldBy +
-                                                         "); this one was not started. Use --wait to wait for it."
-                                                   : "Cannot take the run lock of the program folder: " + lockError;
-        pw.gLog.WriteLog(text, 0);
-        err << text << "\n";
-        return lockError.empty() ? kExitAnotherRun : 1;
-    }
+        TakeRunLock(pw, "x27350-cli import", args.wait, "Another import is running in this program folder",
+                    "this one was not started.", err, busyStatus);
+    if (!runLock) return busyStatus;
     std::unique_ptr<ProgressBar> bar;
     if (args.progress) {
         bar = std::make_unique<ProgressBar>(err);
@@ -157,6 +150,19 @@ int RunImportCommand(ProcessWide& pw, const ImportArgs& args, std::ostream& err)
     // The activity is on standard output; this failure belongs with the errors as well.
     if (!summary.lastRunNotStored.empty()) err << summary.lastRunNotStored << "\n";
     return ImportExitStatus(outcome, summary);
+}
+
+std::optional<RunLock> TakeRunLock(ProcessWide& pw, const std::string& what, bool wait, const std::string& busy,
+                                   const std::string& notDone, std::ostream& err, int& status) {
+    std::string heldBy, lockError;
+    auto lock = RunLock::Take(pw.programFolder, what, pw.clock.Now(), wait, heldBy, lockError);
+    if (lock) return lock;
+    const std::string text = lockError.empty() ? busy + " (" + heldBy + "); " + notDone + " Use --wait to wait for it."
+                                               : "Cannot take the run lock of the program folder: " + lockError;
+    pw.gLog.WriteLog(text, 0);
+    err << text << "\n";
+    status = lockError.empty() ? kExitAnotherRun : kExitFailed;
+    return std::nullopt;
 }
 
 int ImportExitStatus(ImportOutcome outcome, const ImportRunSummary& summary) {

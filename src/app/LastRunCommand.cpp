@@ -11,7 +11,6 @@
 #include "base/ZepError.h"
 #include "foundation/ConfigProtection.h"
 #include "foundation/ProcessWide.h"
-#include "foundation/RunLock.h"
 #include "foundation/SettingKeys.h"
 #include "import/CommonLastRun.h"
 #include "platform/Clock.h"
@@ -142,17 +141,10 @@ int SetLastRun(ProcessWide& pw, const LastRunArgs& args, IConfigPasswordAsker& a
         return 2;
     }
     // A run under way stores its own end when it finishes: the new date goes in between runs.
-    std::string heldBy, lockError;
-    const auto runLock =
-        RunLock::Take(pw.programFolder, "x27350-cli last-run set", pw.clock.Now(), args.wait, heldBy, lockError);
-    if (!runLock) {
-        const std::string text = lockError.empty() ? "Another run holds this program folder (" + heldBy +
-                                                         "); the last run was not set. Use --wait to wait for it."
-                                                   : "Cannot take the run lock of the program folder: " + lockError;
-        pw.gLog.WriteLog(text, 0);
-        err << text << "\n";
-        return lockError.empty() ? kExitAnotherRun : 1;
-    }
+    int busyStatus = kExitFailed;
+    const auto runLock = TakeRunLock(pw, "x27350-cli last-run set", args.wait, "Another run holds this program folder",
+                                     "the last run was not set.", err, busyStatus);
+    if (!runLock) return busyStatus;
     int code = 1;
     auto root = OpenRoot(pw, err, code);
     if (!root) return code;

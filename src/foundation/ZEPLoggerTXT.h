@@ -135,11 +135,11 @@ private:
     std::uint64_t maxBytes_ = kDefaultMaxFileBytes;
     std::uint64_t minFree_ = kDefaultFreeSpaceFloor;
     std::function<std::optional<std::uint64_t>(const std::string&)> freeSpace_;
-    std::uint64_t fileBytes_ = 0;      // in the current file, written or handed to the writer
+    std::uint64_t fileBytes_ = 0;       // in the current file, written or handed to the writer
     std::uint64_t sinceFreeCheck_ = 0;  // bytes since the free space was last looked at
-    std::string stoppedWhy_;           // why the current file takes no more lines
-    std::string stoppedFile_;          // the last file that was stopped
-    std::atomic<int> writeError_{0};   // errno of a failed write, until it is reported
+    std::string stoppedWhy_;            // why the current file takes no more lines
+    std::string stoppedFile_;           // the last file that was stopped
+    std::atomic<int> writeError_{0};    // errno of a failed write, until it is reported
 
     // The writer thread: lines waiting, and whether it is writing some.
     bool background_ = false;

@@ -34,8 +34,9 @@ bool CommonImportCSVFromCSV::PersistLastRun(VarGathererBase&, const std::string&
         pw_.gConfiguration.setItem(Key::DefaultLastRun, date);
         std::string why;
         if (SaveConfiguration(pw_, &why)) return true;
-        LastRunNotStored(CommonVarGathererCSV::FacilityName, "The last run date " + date + " could not be saved in " + pw_.gConfiguration.path() + ": " +
-                         why + ". The next run imports the same period again.");
+        LastRunNotStored(CommonVarGathererCSV::FacilityName, "The last run date " + date + " could not be saved in " +
+                                                                 pw_.gConfiguration.path() + ": " + why +
+                                                                 ". The next run imports the same period again.");
         return false;
     });
 }

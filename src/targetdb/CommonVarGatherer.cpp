@@ -67,10 +67,10 @@ void CommonVarGatherer::GatherFacilityVariables(const std::string& facility, con
     if (!cnn) {
         // Its variables, if it has any, cannot be imported: the run counts it as skipped.
         FacilitiesNotGathered.emplace_back(facility, error);
-        LogActivity(pw_,
-                    "Facility '" + name + "' (" + facility + ") is skipped: its database could not be reached (" +
-                        error + ").",
-                    0);
+        LogActivity(
+            pw_,
+            "Facility '" + name + "' (" + facility + ") is skipped: its database could not be reached (" + error + ").",
+            0);
         return;
     }
     try {

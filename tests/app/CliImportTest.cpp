@@ -207,9 +207,9 @@ TEST(CliImportLog, TheSessionLogIsBoundedAndTheRunGoesOn) {
                       .exitCode,
                   0);
         std::filesystem::remove_all(home.dir.file("log"));
-        const CliResult r =
-            RunProcess("/bin/sh", {"-c", std::string(c.shell) + "exec \"$0\" \"$@\"", X27350_CLI_PATH, "--home",
-                                   home.dir.path(), "import", "--from", "2024-03-04 00:00", "--to", "2024-03-04 06:00"});
+        const CliResult r = RunProcess(
+            "/bin/sh", {"-c", std::string(c.shell) + "exec \"$0\" \"$@\"", X27350_CLI_PATH, "--home", home.dir.path(),
+                        "import", "--from", "2024-03-04 00:00", "--to", "2024-03-04 06:00"});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         std::vector<std::string> logs;
         for (const auto& e : std::filesystem::directory_iterator(home.dir.file("log"))) logs.push_back(e.path());
@@ -286,7 +286,10 @@ TEST(CliImportStatus, StatusAndSummaryLineForWhatWentWrong) {
         {"no variable in the list", [](DemoHome& h) { WriteText(h.dir.file("variables.csv"), "Tag,Start\r\n"); }, 1,
          ""},
         // A run of a frequent schedule whose range holds no complete slot yet: nothing to ask, nothing missing.
-        {"no complete slot in the range", [](DemoHome&) {}, 0, "",
+        {"no complete slot in the range",
+         [](DemoHome&) {},
+         0,
+         "",
          {"import", "--from", "2024-03-04 00:00", "--to", "2024-03-04 00:30"}},
     };
     for (const Case& c : cases) {

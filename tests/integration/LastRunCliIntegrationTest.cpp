@@ -169,8 +169,8 @@ TEST_F(LastRunCli, SetNeedsTheConfigurationPasswordWhenProtectionIsOn) {
 // --wait it stores the date once the run has ended.
 TEST_F(LastRunCli, SetWaitsForTheRunThatHoldsTheProgramFolder) {
     std::string heldBy, error;
-    auto run = RunLock::Take(home.path(), "x27350-cli import", DateTime::fromParts(2024, 3, 7, 6, 0, 0), false, heldBy,
-                             error);
+    auto run =
+        RunLock::Take(home.path(), "x27350-cli import", DateTime::fromParts(2024, 3, 7, 6, 0, 0), false, heldBy, error);
     ASSERT_TRUE(run) << error;
     const CliResult refused = Cli({"last-run", "set", first, "2024-03-05 00:00"});
     EXPECT_EQ(refused.exitCode, 75);

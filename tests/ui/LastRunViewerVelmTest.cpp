@@ -189,8 +189,7 @@ TEST_F(LastRunViewerVelm, ASaveWhileARunHoldsTheProgramFolderKeepsTheEdits) {
     Type(*viewer, 0, "2024-03-01 00:00:00");
     Save(*viewer);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].prompt, "Another run holds this program folder (process " +
-                                           std::to_string(::getpid()) +
+    EXPECT_EQ(boxes.Boxes()[0].prompt, "Another run holds this program folder (process " + std::to_string(::getpid()) +
                                            ", x27350-cli import, started 2024-03-07 06:00:00); the last run dates "
                                            "were not saved. Try again when it has ended.");
     EXPECT_EQ(boxes.Boxes()[0].style, MsgBox::Exclamation);
