@@ -22,6 +22,7 @@ void SourceFolderWalk::Start(const WalkFor& what) {
     filter_.assign(what.filter);
     lastEnd_ = DateTime::fromSeconds(std::numeric_limits<std::int64_t>::min());
     files_.clear();
+    dead_.clear();
 }
 
 bool SourceFolderWalk::GoesOn(const WalkFor& what, DateTime start) const {
@@ -53,9 +54,14 @@ bool SourceFolderWalk::RootReachable(const std::string& root) {
 std::vector<WalkFile>& SourceFolderWalk::Files(const std::string& folder, const std::string& mask) {
     if (listed_) return files_;
     const std::string nativeFolder = FileSystem::NativePath(folder);
+    std::vector<DataFolder::DeadEntry> dead;
     std::vector<std::string> names =
-        ListDataFiles(nativeFolder, mask.empty() ? std::string_view("*") : std::string_view(mask))
+        ListDataFiles(nativeFolder, mask.empty() ? std::string_view("*") : std::string_view(mask), &dead)
             .value_or(std::vector<std::string>());
+    dead_.clear();
+    for (DataFolder::DeadEntry& d : dead) {
+        dead_.push_back(DeadFile{d.name, FileSystem::Join(nativeFolder, d.name), std::move(d.reason)});
+    }
     files_.clear();
     files_.reserve(names.size());
     for (std::string& name : names) {
@@ -98,7 +104,7 @@ bool SourceFolderWalk::LookUpFile(WalkFile& wf, const LineLayout& layout, const 
                 return false;
             }
             if (lookup.status != DataFolder::ReadStatus::Ok) {
-                throw ZepError(ZepErrors::PathFileAccessError, "Cannot read " + wf.name + ": " + lookup.error);
+                throw DataFileReadError(wf.name, wf.path, lookup.error, lookup.errorNumber);
             }
             wf.decoded = lookup.file;
         }
@@ -115,7 +121,7 @@ bool SourceFolderWalk::LookUpText(WalkFile& wf, const LineLayout& layout) {
         return false;
     }
     if (lookup.status != DataFolder::ReadStatus::Ok) {
-        throw ZepError(ZepErrors::PathFileAccessError, "Cannot read " + wf.name + ": " + lookup.error);
+        throw DataFileReadError(wf.name, wf.path, lookup.error, lookup.errorNumber);
     }
     wf.text = lookup.file;
     return true;
