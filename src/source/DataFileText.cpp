@@ -3,30 +3,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/TextForms.h"
 #include "source/DataFileLines.h"
 #include "source/SourceLog.h"
 
 namespace {
 
-void AppendUtf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-constexpr std::uint32_t kReplacement = 0xFFFD;
+constexpr char32_t kReplacement = 0xFFFD;
 
 }  // namespace
 
@@ -47,7 +30,7 @@ std::string DecodeDataFileText(std::string& content) {
     auto bad = [&](std::uint64_t bytes) {
         if (badBytes == 0) firstBadAt = out.size();
         badBytes += bytes;
-        AppendUtf8(out, kReplacement);
+        TextForms::AppendUtf8(out, kReplacement);
     };
     std::size_t i = 2;
     for (; i + 1 < in.size(); i += 2) {
@@ -56,7 +39,7 @@ std::string DecodeDataFileText(std::string& content) {
             if (i + 3 < in.size()) {
                 const std::uint32_t next = unit(i + 2);
                 if (next >= 0xDC00 && next <= 0xDFFF) {
-                    AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00));
+                    TextForms::AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00));
                     i += 2;
                     continue;
                 }
@@ -65,7 +48,7 @@ std::string DecodeDataFileText(std::string& content) {
         } else if ((u >= 0xDC00 && u <= 0xDFFF) || u == 0) {
             bad(2);
         } else {
-            AppendUtf8(out, u);
+            TextForms::AppendUtf8(out, u);
         }
     }
     if (i < in.size()) bad(1);  // an odd last byte
