@@ -351,8 +351,10 @@ std::optional<LooseValue> ImportRun::ReadWithRetry(ReadKind kind, bool& noData) 
         if (executionError) {
             ++counters_.sourceFailures;
             if (src.ExecutionErrorLasts()) {
-                // No space, no permission, ...: waiting and asking again cannot clear it.
-                Activity("Unable to read source: " + src.ExecutionErrorText() + " Trying again cannot clear this.", 0);
+                // No permission, ...: waiting and asking again cannot clear it.
+                std::string why = src.ExecutionErrorText();
+                if (!why.empty() && why.back() != '.') why += '.';
+                Activity("Unable to read source: " + why + " Trying again cannot clear this.", 0);
                 return std::nullopt;
             }
             // The retries take a while: say at once what is missing, not only at the end.

@@ -440,6 +440,7 @@ LooseValue CustomSource::Request(bool numeric, bool& executionErrorOccured) {
         // The source root is looked at once per walk.
         if (!walk_.RootReachable(settings_.Current().root)) {
             executionErrorText_ = walk_.UnreachableText();
+            executionErrorLasts_ = walk_.UnreachableLasts();
             executionErrorOccured = true;
             return LooseValue();
         }

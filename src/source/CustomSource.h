@@ -140,8 +140,9 @@ public:
     bool HoldLastRunDate() override;
     SourceRunReport TakeRunReport() override;
     std::string ExecutionErrorText() const override { return executionErrorText_; }
-    // A data file that cannot be read for a reason that stays (no read
-    // permission, ...): named with the system's reason in ExecutionErrorText.
+    // The source folder or a data file cannot be read for a reason that
+    // stays (no permission, ...): named with the system's reason in
+    // ExecutionErrorText.
     bool ExecutionErrorLasts() const override { return executionErrorLasts_; }
 
     // ---- data file parsing --------------------------------------------------

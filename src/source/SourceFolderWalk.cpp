@@ -44,9 +44,11 @@ bool SourceFolderWalk::RootReachable(const std::string& root) {
     reachable_ = DataFolder::CanList(folder);
     const int err = errno;
     unreachable_.clear();
+    unreachableLasts_ = false;
     if (!reachable_) {
         active_ = false;
         unreachable_ = "The source folder " + folder + " cannot be reached: " + std::strerror(err);
+        unreachableLasts_ = FileSystem::RetryCannotClear(err);
     }
     return reachable_;
 }

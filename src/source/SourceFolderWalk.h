@@ -108,6 +108,8 @@ public:
     bool RootReachable(const std::string& root);
     // Why the root could not be listed, naming it; empty while it can be.
     const std::string& UnreachableText() const { return unreachable_; }
+    // Whether that reason stays until a person acts (no permission, ...).
+    bool UnreachableLasts() const { return unreachableLasts_; }
     // The data files of the folder (as configured) that match the mask, in
     // reading order, listed once per walk. A folder that cannot be listed has
     // none.
@@ -129,6 +131,7 @@ private:
     std::uint64_t serial_ = 0;
     bool reachable_ = false;
     std::string unreachable_;
+    bool unreachableLasts_ = false;
     bool listed_ = false;
     std::uint64_t generation_ = 0;
     std::string folder_;

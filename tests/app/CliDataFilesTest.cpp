@@ -147,25 +147,41 @@ TEST_F(CliDataFiles, ControlCharactersOfATextValueAreNotShown) {
     EXPECT_NE(OutputValues(home).find("\"run\x1B[31m\x07\x01\""), std::string::npos);  // the value itself
 }
 
-// A data file the run may not read fails the read at once, naming the file
-// and the system's reason, without a minute of retries. The run is an
-// ordinary user in a user namespace (the test may run as root, whom no file
-// mode stops).
-TEST_F(CliDataFiles, AnUnreadableDataFileFailsAtOnce) {
-    const std::string file = home.dir.file("scada/plant_20240305.csv");
-    fs::permissions(file, fs::perms::none);
-    std::vector<std::string> args = {"-U", "--map-user=1000", "--map-group=1000"};
-    for (const std::string& a : ImportCommand()) args.push_back(a);
-    const auto started = std::chrono::steady_clock::now();
-    const auto r = RunUnshared(args);
-    if (!r) GTEST_SKIP() << "unshare cannot make a user namespace here";
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
-    EXPECT_NE(r->exitCode, 0);
-    EXPECT_NE(r->out.find("Unable to read source: Cannot read the data file " + file +
-                          ": Permission denied. Trying again cannot clear this."),
-              std::string::npos)
-        << r->out;
-    EXPECT_EQ(r->out.find("Waiting for"), std::string::npos) << r->out;
+// A data file or a data folder the run may not read fails the read at once,
+// naming it and the system's reason, without a minute of retries. The run is
+// an ordinary user in a user namespace (the test may run as root, whom no
+// file mode stops).
+TEST(CliDataFilesUnreadable, AnUnreadableDataFileOrFolderFailsAtOnce) {
+    struct Case {
+        const char* name;
+        const char* closed;  // made unreadable, in the program folder
+        std::string told;    // after the program folder
+    } cases[] = {
+        {"a data file", "scada/plant_20240305.csv", "Cannot read the data file {HOME}/scada/plant_20240305.csv"},
+        {"the data folder", "scada", "The source folder {HOME}/scada cannot be reached"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DemoHome home;
+        ASSERT_EQ(home.configured.exitCode, 0) << home.configured.err;
+        fs::permissions(home.dir.file(c.closed), fs::perms::none);
+        std::vector<std::string> args = {"-U",     "--map-user=1000", "--map-group=1000", X27350_CLI_PATH,
+                                         "--home", home.dir.path()};
+        for (const std::string& a : DemoHome::ImportArgs()) args.push_back(a);
+        const auto started = std::chrono::steady_clock::now();
+        const auto r = RunUnshared(args);
+        fs::permissions(home.dir.file(c.closed), fs::perms::owner_all);
+        if (!r) GTEST_SKIP() << "unshare cannot make a user namespace here";
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+        EXPECT_NE(r->exitCode, 0);
+        std::string told = c.told;
+        told.replace(told.find("{HOME}"), 6, home.dir.path());
+        EXPECT_NE(
+            r->out.find("Unable to read source: " + told + ": Permission denied. Trying again cannot clear this."),
+            std::string::npos)
+            << r->out;
+        EXPECT_EQ(r->out.find("Waiting for"), std::string::npos) << r->out;
+    }
 }
 
 // An output folder that is full or read-only fails the writes at once, with
