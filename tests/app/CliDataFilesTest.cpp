@@ -109,6 +109,17 @@ TEST(CliImportDataFiles, LinksToNoFileAndUtf16FilesLoseNoValue) {
              convert(h, "plant_20240306.csv", false);
          },
          0, "Error in data from plant_20240306.csv on line: ", ""},
+        {"UTF-16 with a piece that is no text",
+         [&](DemoHome& h) {
+             convert(h, "plant_20240305.csv", true);
+             // A last line of a lone low surrogate and "x": two bytes that cannot be decoded.
+             const std::string path = h.dir.file("scada/plant_20240305.csv");
+             WriteText(path, ReadText(path) + std::string("\x00\xDCx\0\r\0\n\0", 8));
+         },
+         0,
+         "Data file plant_20240305.csv: 2 byte(s) of its UTF-16 text cannot be decoded (shown as U+FFFD), the first "
+         "on line 1443: \xEF\xBF\xBDx\n",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
