@@ -36,7 +36,8 @@ int RunCloudCommand(ProcessWide& pw, const CloudArgs& a, std::ostream& out, std:
         CloudLocations lists;
         if (!LoadCloudPlants(pw, lists)) return 1;
         for (const auto& plant : lists.Plants) out << plant.TwinID << "\t" << plant.Name << "\n";
-        return 0;
+        // An empty list for want of an answer is no list of plants.
+        return lists.LocationsAnswered ? 0 : 1;
     }
     if (a.action == "upload") {
         if (!FileSystem::IsFile(a.file)) {

@@ -89,4 +89,7 @@ std::string Upper(std::string_view text);
 // aside) show as '?'.
 std::string Excerpt(std::string_view text, std::size_t maxLength);
 
+// Appends the UTF-8 form of a code point (at most U+10FFFF).
+void AppendUtf8(std::string& out, char32_t codePoint);
+
 }  // namespace TextForms

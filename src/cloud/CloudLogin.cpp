@@ -212,7 +212,7 @@ std::optional<std::string> GetLocationsCSV(ProcessWide& pw, const std::string& t
     if (!request.IsSuccessful) {
         pw.gMsgBoxHandler.ZepMsgBox("GetLocations response returned error " + std::to_string(request.response->Status),
                                     MsgBox::OkOnly);
-        return std::nullopt;
+        return std::string(kLocationsError);
     }
     return request.response->ResponseText;
 }
@@ -265,6 +265,11 @@ bool LoadCloudPlants(ProcessWide& pw, CloudLocations& lists) {
     if (auto found = ParseTenantID(*users, pw.gCsvExpUser)) tenantId = *found;
     const auto locations = GetLocationsCSV(pw, token, tenantId);
     if (!locations) return false;
+    if (*locations == kLocationsError) {
+        lists = CloudLocations{tenantId, {}, {}, false};
+        pw.gMsgBoxHandler.ZepMsgBox("Load Completed!", MsgBox::OkOnly);
+        return true;
+    }
     auto sites = CollectSiteTwins(*locations);
     auto plants = sites ? CollectPlants(*locations, *sites) : std::nullopt;
     if (!plants) {
@@ -275,6 +280,7 @@ bool LoadCloudPlants(ProcessWide& pw, CloudLocations& lists) {
     lists.TenantID = tenantId;
     lists.Sites = std::move(*sites);
     lists.Plants = std::move(*plants);
+    lists.LocationsAnswered = true;
     pw.gMsgBoxHandler.ZepMsgBox("Load Completed!", MsgBox::OkOnly);
     return true;
 }

@@ -90,7 +90,11 @@ std::optional<std::string> GetUsers(ProcessWide& pw, const std::string& token);
 // The tenant id of the user `userName` in a users answer: the id of its first
 // tenant. Nothing when the answer holds no tenant.
 std::optional<std::string> ParseTenantID(const std::string& usersText, const std::string& userName);
-// The locations answer; nothing when the request failed (after its box).
+// What GetLocationsCSV answers for a request the service refused: a text
+// without items.
+inline constexpr const char* kLocationsError = "Error in GetLocationsCSV";
+// The locations answer; kLocationsError when the service refused it (after
+// its box); nothing when no answer came.
 std::optional<std::string> GetLocationsCSV(ProcessWide& pw, const std::string& token, const std::string& tenantId);
 
 struct CloudTwin {
@@ -110,8 +114,13 @@ struct CloudLocations {
     std::string TenantID;
     std::vector<CloudTwin> Sites;
     std::vector<CloudTwin> Plants;
+    // False when the service refused the locations request: the lists are
+    // empty for want of an answer, not because the tenant has no plants.
+    bool LocationsAnswered = true;
 };
 // The Load button: login, the user's tenant, its sites and plants, then
-// "Load Completed!". On any failure the lists stay as they were and false
-// is returned (the reason was shown).
+// "Load Completed!". A refused locations request empties the lists (a plant
+// of an earlier answer is no choice any more) and still completes. On any
+// other failure the lists stay as they were and false is returned (the
+// reason was shown).
 bool LoadCloudPlants(ProcessWide& pw, CloudLocations& lists);

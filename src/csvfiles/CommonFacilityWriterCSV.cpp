@@ -16,10 +16,15 @@ const char* const kHeader = "\"StartTime\",\"StopTime\",\"Tag\",\"Value\"\r\n";
 // failure cuts the file back to its length before, so that no part of a
 // line stays behind.
 template <typename Write>
-bool AppendWhole(FileSystem::OutputFile& file, Write write, std::string& error) {
+bool AppendWhole(FileSystem::OutputFile& file, Write write, std::string& error, int* errorNumber = nullptr) {
     const auto size = file.Size(error);
-    if (!size) return false;
+    if (!size) {
+        if (errorNumber) *errorNumber = file.ErrorNumber();
+        return false;
+    }
     if (write(*size, error)) return true;
+    // The write's reason, before the cut back may fail for one of its own.
+    if (errorNumber) *errorNumber = file.ErrorNumber();
     std::string cutError;
     if (file.CutBack(*size, cutError)) {
         error += "; the file was cut back to its last whole line";
@@ -96,7 +101,7 @@ CommonFacilityWriterCSV::~CommonFacilityWriterCSV() {
 bool CommonFacilityWriterCSV::OpenOutputFile() {
     path_ = FileSystem::NativePath(pw_.gCsvOutPath + ExpandFileNameTokens(pw_.gCsvOutFilename, pw_.clock.Now()));
     if (!pw_.gCsvOutOverwrite) {
-        file_ = FileSystem::OutputFile::OpenForAppend(path_, openError_);
+        file_ = FileSystem::OutputFile::OpenForAppend(path_, openError_, &openErrorNumber_);
         return file_.has_value();
     }
     // One new file per run, named when the run's first facility starts.
@@ -104,8 +109,12 @@ bool CommonFacilityWriterCSV::OpenOutputFile() {
         path_ = run_.path_;
         return true;
     }
-    auto file = FileSystem::OutputFile::CreateReplacement(path_, openError_);
-    if (!file || !file->Write(kHeader, openError_)) return false;
+    auto file = FileSystem::OutputFile::CreateReplacement(path_, openError_, &openErrorNumber_);
+    if (!file) return false;
+    if (!file->Write(kHeader, openError_)) {
+        openErrorNumber_ = file->ErrorNumber();
+        return false;
+    }
     run_.replacement_ = std::move(file);
     run_.path_ = path_;
     return true;
@@ -137,21 +146,21 @@ void CommonFacilityWriterCSV::AppendLine(std::string& out, DateTime date, std::i
     out += '"';
 }
 
-bool CommonFacilityWriterCSV::PassOnHeldLines(std::string& error) {
+bool CommonFacilityWriterCSV::PassOnHeldLines(std::string& error, int& errorNumber) {
     auto writeHeld = [this](std::uint64_t, std::string& e) {
         return (file_ ? *spill_ : *run_.replacement_).Write(held_, e);
     };
     if (!file_) {
         if (held_.size() < run_.batchBytes) return true;
-        if (!AppendWhole(*run_.replacement_, writeHeld, error)) return false;
+        if (!AppendWhole(*run_.replacement_, writeHeld, error, &errorNumber)) return false;
     } else {
         if (held_.size() < run_.holdInMemory) return true;
         if (!spill_) {
-            spill_ = FileSystem::OutputFile::CreateScratch(FileSystem::ParentFolder(path_),
-                                                           "." + FileSystem::FileName(path_) + ".pending", error);
+            spill_ = FileSystem::OutputFile::CreateScratch(
+                FileSystem::ParentFolder(path_), "." + FileSystem::FileName(path_) + ".pending", error, &errorNumber);
             if (!spill_) return false;
         }
-        if (!AppendWhole(*spill_, writeHeld, error)) return false;
+        if (!AppendWhole(*spill_, writeHeld, error, &errorNumber)) return false;
     }
     held_.clear();
     return true;
@@ -164,9 +173,12 @@ bool CommonFacilityWriterCSV::WriteToKorvanVelm(const std::string& typeCode, std
     PerfromedLogicalWrite = false;
     ApprovalLevelDisabledWrite = false;
     PerfromedWriteDateStamp = DateTime();
+    lastingFailure_.clear();
     if (facilID.empty()) return false;
+    int errorNumber = 0;
     try {
         if (!fileCreated_) {
+            errorNumber = openErrorNumber_;
             throw ZepError(ZepErrors::BadFileName,
                            "Bad file name or number: the output file " + path_ + " is not open (" + openError_ + ")");
         }
@@ -179,7 +191,7 @@ bool CommonFacilityWriterCSV::WriteToKorvanVelm(const std::string& typeCode, std
         AppendLine(held_, date, stopMinutes, tag, suffix, isText ? text : number);
         held_ += "\r\n";
         std::string error;
-        if (!PassOnHeldLines(error)) {
+        if (!PassOnHeldLines(error, errorNumber)) {
             // The value counts as not written: a retry writes it again.
             held_.resize(before);
             throw ZepError(ZepErrors::DeviceIoError, "Device I/O error writing " + path_ + ": " + error);
@@ -191,6 +203,7 @@ bool CommonFacilityWriterCSV::WriteToKorvanVelm(const std::string& typeCode, std
         return true;
     } catch (const ZepError& e) {
         LogActivity(pw_, "Error in WriteToKorvanVelm (Writing to Text File): " + e.text(), 0);
+        if (FileSystem::RetryCannotClear(errorNumber)) lastingFailure_ = e.description();
         return false;
     }
 }

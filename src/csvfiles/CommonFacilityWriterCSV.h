@@ -77,6 +77,7 @@ public:
     bool WriteCOMtoKorvanVelm() { return false; }
     bool WriteToLogbook() { return false; }
     void DestroyConnection() override {}
+    std::string LastingFailure() const override { return lastingFailure_; }
     bool ConnectionAlive() const { return false; }
 
     // The tag as written: the text after the first "@@" when there is one.
@@ -90,14 +91,17 @@ public:
 
 private:
     bool OpenOutputFile();
-    // Writes the held lines on once there are enough of them.
-    bool PassOnHeldLines(std::string& error);
+    // Writes the held lines on once there are enough of them; a failure's
+    // error number goes to `errorNumber`.
+    bool PassOnHeldLines(std::string& error, int& errorNumber);
 
     ProcessWide& pw_;
     CsvOutputRun& run_;
     bool fileCreated_ = false;
     std::string path_;
     std::string openError_;
+    int openErrorNumber_ = 0;
+    std::string lastingFailure_;
     // Overwrite off: the output file, and the facility's lines beyond what
     // is held in memory.
     std::optional<FileSystem::OutputFile> file_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/HashTable.h"
+#include "foundation/ProgramIdentity.h"
 #include "foundation/SettingKeys.h"
 
 class ZEPLoggerTXT;
@@ -62,7 +63,9 @@ public:
     static bool IsSecretKey(const std::string& key);
     static const char* MaskedValue() { return "********"; }
     // The text of the "spec" element: where the format is documented.
-    static const char* DocumentationAddress() { return "https://support.korvanvelm.example/kb/article?id=10770"; }
+    static std::string DocumentationAddress() {
+        return std::string(ProgramIdentity::MakerSite) + ProgramIdentity::ConfigurationArticlePage;
+    }
 
 private:
     void Log(const std::string& text, int level) const;

@@ -25,6 +25,11 @@ public:
                                    const std::string& text, std::int32_t approval, const std::string& scadaTag,
                                    std::int32_t stopMinutes, const std::string& statistic) = 0;
     virtual void DestroyConnection() = 0;
+    // Why the last WriteToKorvanVelm failed when trying again cannot help (no
+    // space, no permission, a read-only file system), naming what it could
+    // not write: the run then stops at once instead of retrying. Empty when a
+    // retry may succeed.
+    virtual std::string LastingFailure() const { return {}; }
     // Called when the facility's walk is complete, before its last run is
     // stored: the facility's values must then be in the target for good.
     // False, with the reason in `error`, when they could not be put there.

@@ -406,6 +406,13 @@ std::optional<LooseValue> ImportRun::ReadWithRetry(ReadKind kind, bool& noData) 
         }
         if (executionError) {
             ++counters_.sourceFailures;
+            if (src.ExecutionErrorLasts()) {
+                // No permission, ...: waiting and asking again cannot clear it.
+                std::string why = src.ExecutionErrorText();
+                if (!why.empty() && why.back() != '.') why += '.';
+                Activity("Unable to read source: " + why + " Trying again cannot clear this.", 0);
+                return std::nullopt;
+            }
             // The retries take a while: say at once what is missing, not only at the end.
             if (i == 1 && attempts > 0) {
                 const std::string why = src.ExecutionErrorText();
@@ -471,6 +478,11 @@ bool ImportRun::WriteResult(const LooseValue& value, const CommonTypeVarRec& rec
             return true;
         }
         ++counters_.targetFailures;
+        if (const std::string lasting = writer_->LastingFailure(); !lasting.empty()) {
+            // No space, no permission, ...: waiting and writing again cannot clear it.
+            Activity("Unable to write the values: " + lasting + ". Trying again cannot clear this.", 0);
+            return false;
+        }
         Activity(
             "Connection error occured while communicating with Korvan Velm. Will attempt to re-connect to source for " +
                 std::to_string(attempts - i + 1) + " times",
@@ -496,11 +508,9 @@ void ImportRun::LogWriteOutcome(const CommonTypeVarRec& rec, const std::string& 
     line += '\t';
     line += rec.gName();
     line += '\t';
-    if (text.size() > kShownValueLength) {
-        line += TextForms::Excerpt(text, kShownValueLength);
-    } else {
-        line += text;
-    }
+    // A value's text comes from a data file: shown cut, and without control
+    // characters that could steer the console or break the log's lines.
+    line += TextForms::Excerpt(text, kShownValueLength);
     line += ' ';
     line += rec.gUnits();
     if (writer_->PerfromedLogicalWrite) {

@@ -82,4 +82,8 @@ public:
     // words naming it ("The source folder /data/scada cannot be reached: ...");
     // empty when the source cannot tell.
     virtual std::string ExecutionErrorText() const { return {}; }
+    // Whether that error is one that asking again cannot clear (a data file
+    // without read permission, say): the run then does not retry it.
+    // ExecutionErrorText then says what it is.
+    virtual bool ExecutionErrorLasts() const { return false; }
 };

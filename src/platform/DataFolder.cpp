@@ -19,19 +19,39 @@ FileStamp StampFrom(const struct stat& st) {
 }
 }  // namespace
 
-std::optional<std::vector<std::string>> ListFiles(const std::string& folder) {
+std::optional<std::vector<std::string>> ListFiles(const std::string& folder, std::vector<DeadEntry>* dead) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return std::nullopt;
     std::vector<std::string> names;
     const int dfd = ::dirfd(dir);
-    errno = 0;
-    while (const dirent* e = ::readdir(dir)) {
+    for (;;) {
+        // readdir tells its own failure only through errno: nothing else
+        // done in the loop may leave it set.
+        errno = 0;
+        const dirent* e = ::readdir(dir);
+        if (!e) break;
         const std::string name = e->d_name;
         if (name == "." || name == "..") continue;
         bool regular = e->d_type == DT_REG;
         if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
             struct stat st {};
-            regular = ::fstatat(dfd, e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+            if (::fstatat(dfd, e->d_name, &st, 0) == 0) {
+                regular = S_ISREG(st.st_mode);
+            } else {
+                const int err = errno;
+                // A link that leads nowhere is worth a word; an entry removed
+                // since the listing began is simply gone.
+                struct stat self {};
+                const bool link = e->d_type == DT_LNK ||
+                                  (::fstatat(dfd, e->d_name, &self, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(self.st_mode));
+                if (link && (err == ENOENT || err == ELOOP || err == ENOTDIR || err == ENAMETOOLONG)) {
+                    if (dead) dead->push_back(DeadEntry{name, std::strerror(err)});
+                    continue;
+                }
+                // Any other failure (no permission to look, an I/O error):
+                // listed, so that the read meets it and says so.
+                regular = link || err != ENOENT;
+            }
         }
         if (regular) names.push_back(name);
     }
@@ -58,13 +78,15 @@ ReadResult ReadWhole(const std::string& path) {
     ReadResult r;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        r.status = (errno == ENOENT || errno == ENOTDIR) ? ReadStatus::Missing : ReadStatus::Failed;
-        r.error = std::strerror(errno);
+        r.errorNumber = errno;
+        r.status = (r.errorNumber == ENOENT || r.errorNumber == ENOTDIR) ? ReadStatus::Missing : ReadStatus::Failed;
+        r.error = std::strerror(r.errorNumber);
         return r;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        r.error = S_ISREG(st.st_mode) ? std::strerror(errno) : "not a regular file";
+        r.errorNumber = S_ISREG(st.st_mode) ? errno : 0;
+        r.error = S_ISREG(st.st_mode) ? std::strerror(r.errorNumber) : "not a regular file";
         ::close(fd);
         return r;
     }
@@ -76,7 +98,8 @@ ReadResult ReadWhole(const std::string& path) {
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            r.error = std::strerror(errno);
+            r.errorNumber = errno;
+            r.error = std::strerror(r.errorNumber);
             r.content.clear();
             ::close(fd);
             return r;

@@ -17,9 +17,18 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+// An entry of a folder that names a file but leads to none: a symbolic link
+// whose target is missing, or that loops.
+struct DeadEntry {
+    std::string name;
+    std::string reason;  // the system's words
+    bool operator==(const DeadEntry&) const = default;
+};
+
 // Names of the regular files in `folder` (symbolic links to files included),
-// in no particular order; empty when the folder cannot be listed.
-std::optional<std::vector<std::string>> ListFiles(const std::string& folder);
+// in no particular order; empty when the folder cannot be listed. Links that
+// lead to no file are left out, and named in `dead` when it is given.
+std::optional<std::vector<std::string>> ListFiles(const std::string& folder, std::vector<DeadEntry>* dead = nullptr);
 
 // True when the folder can be opened for listing (nothing is read from it).
 bool CanList(const std::string& folder);
@@ -31,7 +40,8 @@ struct ReadResult {
     ReadStatus status = ReadStatus::Failed;
     std::string content;
     FileStamp stamp;
-    std::string error;  // why the read failed
+    std::string error;    // why the read failed
+    int errorNumber = 0;  // and the system's number for it (errno), when it has one
 };
 // Reads a whole regular file. Missing: the file does not exist (any more).
 ReadResult ReadWhole(const std::string& path);

@@ -128,6 +128,20 @@ int OpenFileForWriting(const std::string& path, int flags, unsigned newFileMode,
     return -1;
 }
 
+bool RetryCannotClear(int errorNumber) {
+    switch (errorNumber) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool CreateFolder(const std::string& path) {
     std::error_code ec;
     // The folders that do not exist yet, outermost first, to own them like their parents.

@@ -27,6 +27,10 @@ bool IsFolder(const std::string& path, std::string& error);
 // reason; nothing when one can. The test file takes the first name of 1.tmp,
 // 2.tmp, ... not yet taken, so that no file there is touched.
 std::optional<std::string> WriteProbeFailure(const std::string& folder);
+// Whether a failure with this system error number (errno) lasts until a
+// person acts: no space or quota left, a file too large, no permission, a
+// read-only file system. Trying again later cannot clear it.
+bool RetryCannotClear(int errorNumber);
 // Creates the folder and its parents; false on failure (an existing folder is success).
 bool CreateFolder(const std::string& path);
 // Names (not paths) of the regular files in a folder, unsorted; empty when

@@ -16,8 +16,10 @@
 namespace FileSystem {
 
 namespace {
-std::string Failure(const std::string& what, const std::string& path) {
-    return what + " " + path + ": " + std::strerror(errno);
+std::string Failure(const std::string& what, const std::string& path, int* errorNumber = nullptr) {
+    const int number = errno;
+    if (errorNumber) *errorNumber = number;
+    return what + " " + path + ": " + std::strerror(number);
 }
 
 // fsync answers these for a file or folder that has nothing to flush (a
@@ -34,12 +36,12 @@ std::string RandomSuffix() {
 }
 }  // namespace
 
-std::optional<OutputFile> OutputFile::OpenForAppend(const std::string& path, std::string& error) {
+std::optional<OutputFile> OutputFile::OpenForAppend(const std::string& path, std::string& error, int* errorNumber) {
     struct stat st {};
     const bool existed = ::stat(path.c_str(), &st) == 0;
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        error = Failure("cannot open", path);
+        error = Failure("cannot open", path, errorNumber);
         return std::nullopt;
     }
     OutputFile file(fd, path);
@@ -47,7 +49,8 @@ std::optional<OutputFile> OutputFile::OpenForAppend(const std::string& path, std
     return file;
 }
 
-std::optional<OutputFile> OutputFile::CreateReplacement(const std::string& target, std::string& error) {
+std::optional<OutputFile> OutputFile::CreateReplacement(const std::string& target, std::string& error,
+                                                        int* errorNumber) {
     std::string real = target;
     struct stat st {};
     const bool exists = ::stat(target.c_str(), &st) == 0;
@@ -73,7 +76,7 @@ std::optional<OutputFile> OutputFile::CreateReplacement(const std::string& targe
         const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0) {
             if (errno == EEXIST) continue;
-            error = Failure("cannot create a temporary file in", folder);
+            error = Failure("cannot create a temporary file in", folder, errorNumber);
             return std::nullopt;
         }
         OutputFile file(fd, name);
@@ -90,18 +93,18 @@ std::optional<OutputFile> OutputFile::CreateReplacement(const std::string& targe
 }
 
 std::optional<OutputFile> OutputFile::CreateScratch(const std::string& folder, const std::string& hint,
-                                                    std::string& error) {
+                                                    std::string& error, int* errorNumber) {
     std::string tmpl = Join(folder, hint + "-XXXXXX");
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     const int fd = ::mkostemp(name.data(), O_APPEND | O_CLOEXEC);
     if (fd < 0) {
-        error = Failure("cannot create a temporary file in", folder);
+        error = Failure("cannot create a temporary file in", folder, errorNumber);
         return std::nullopt;
     }
     OutputFile file(fd, name.data());
     if (::unlink(name.data()) != 0) {
-        error = Failure("cannot remove the name of", file.path_);
+        error = Failure("cannot remove the name of", file.path_, errorNumber);
         return std::nullopt;
     }
     return file;
@@ -112,7 +115,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       path_(std::move(other.path_)),
       target_(std::move(other.target_)),
       created_(other.created_),
-      committed_(other.committed_) {
+      committed_(other.committed_),
+      errorNumber_(other.errorNumber_) {
     other.target_.clear();
 }
 
@@ -125,11 +129,16 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         other.target_.clear();
         created_ = other.created_;
         committed_ = other.committed_;
+        errorNumber_ = other.errorNumber_;
     }
     return *this;
 }
 
 OutputFile::~OutputFile() { Release(); }
+
+std::string OutputFile::Failed(const std::string& what, const std::string& path) const {
+    return Failure(what, path, &errorNumber_);
+}
 
 void OutputFile::Release() {
     Discard();
@@ -149,7 +158,7 @@ bool OutputFile::Discard() {
 std::optional<std::uint64_t> OutputFile::Size(std::string& error) const {
     struct stat st {};
     if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
-        error = Failure("cannot read the size of", path_);
+        error = Failed("cannot read the size of", path_);
         return std::nullopt;
     }
     return static_cast<std::uint64_t>(st.st_size);
@@ -161,12 +170,12 @@ bool OutputFile::Write(std::string_view text, std::string& error) {
         const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            error = Failure("cannot write", path_);
+            error = Failed("cannot write", path_);
             return false;
         }
         if (n == 0) {
             errno = EIO;
-            error = Failure("cannot write", path_);
+            error = Failed("cannot write", path_);
             return false;
         }
         done += static_cast<size_t>(n);
@@ -180,7 +189,7 @@ bool OutputFile::WriteContentOf(const OutputFile& from, std::string& error) {
         const ssize_t n = ::pread(from.fd_, chunk.data(), chunk.size(), at);
         if (n < 0) {
             if (errno == EINTR) continue;
-            error = Failure("cannot read", from.path_);
+            error = Failed("cannot read", from.path_);
             return false;
         }
         if (n == 0) return true;
@@ -193,7 +202,7 @@ bool OutputFile::CutBack(std::uint64_t size, std::string& error) {
     struct stat st {};
     if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && !S_ISREG(st.st_mode)) return true;
     if (fd_ < 0 || ::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
-        error = Failure("cannot cut back", path_);
+        error = Failed("cannot cut back", path_);
         return false;
     }
     return true;
@@ -201,10 +210,10 @@ bool OutputFile::CutBack(std::uint64_t size, std::string& error) {
 
 bool OutputFile::Sync(std::string& error) {
     if (::fsync(fd_) != 0 && !NothingToFlush(errno)) {
-        error = Failure("cannot flush to disk", path_);
+        error = Failed("cannot flush to disk", path_);
         return false;
     }
-    return !created_ || SyncFolder(ParentFolder(path_), error);
+    return !created_ || SyncFolder(ParentFolder(path_), error, &errorNumber_);
 }
 
 bool OutputFile::Commit(std::string& error) {
@@ -213,18 +222,19 @@ bool OutputFile::Commit(std::string& error) {
         return false;
     }
     if (::fsync(fd_) != 0 && !NothingToFlush(errno)) {
-        error = Failure("cannot flush to disk", path_);
+        error = Failed("cannot flush to disk", path_);
         Discard();
         return false;
     }
     const int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0) {
-        error = Failure("cannot close", path_);
+        error = Failed("cannot close", path_);
         Discard();
         return false;
     }
     if (::rename(path_.c_str(), target_.c_str()) != 0) {
-        error = "cannot rename " + path_ + " to " + target_ + ": " + std::strerror(errno);
+        errorNumber_ = errno;
+        error = "cannot rename " + path_ + " to " + target_ + ": " + std::strerror(errorNumber_);
         Discard();
         return false;
     }
@@ -232,14 +242,14 @@ bool OutputFile::Commit(std::string& error) {
     path_ = target_;
     target_.clear();
     committed_ = true;
-    return SyncFolder(folder, error);
+    return SyncFolder(folder, error, &errorNumber_);
 }
 
-bool SyncFolder(const std::string& folder, std::string& error) {
+bool SyncFolder(const std::string& folder, std::string& error, int* errorNumber) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return true;
     const bool ok = ::fsync(fd) == 0 || NothingToFlush(errno);
-    if (!ok) error = Failure("cannot flush to disk the folder", folder);
+    if (!ok) error = Failure("cannot flush to disk the folder", folder, errorNumber);
     ::close(fd);
     return ok;
 }

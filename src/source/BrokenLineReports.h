@@ -13,6 +13,11 @@
 // (new size or time) is another content: its lines are reported afresh.
 class BrokenLineReports {
 public:
+    // The "line" of a report about the file as a whole (one that cannot be read).
+    static constexpr std::uint64_t kWholeFile = ~std::uint64_t{0};
+    // The "line" of a report about bytes of the file that are no text.
+    static constexpr std::uint64_t kUndecodable = kWholeFile - 1;
+
     // True the first time line `line` (0-based, counted from the file's first
     // line) of the file at `path` with content `stamp` is asked about.
     bool FirstTime(const std::string& path, const DataFolder::FileStamp& stamp, std::uint64_t line);

@@ -143,6 +143,8 @@ bool CustomSource::Validate() {
 
 bool CustomSource::CacheFill(bool& executionErrorOccured) {
     executionErrorOccured = false;
+    executionErrorText_.clear();
+    executionErrorLasts_ = false;
     cacheFilled_ = true;
     arrayBuilt_ = false;
     try {
@@ -290,6 +292,7 @@ bool CustomSource::BuildDataArray(bool& executionError, BuildFor purpose) {
         NarrowLineReader narrowReader(log_, array_, window, query_.sourceTag, query_.filterTag, &reports_);
         DataLineReader& reader = wide_ ? static_cast<DataLineReader&>(wideReader) : narrowReader;
         std::vector<WalkFile>& files = walk_.Files(sourceFolder_, st.mask);
+        NoteDeadFiles();
         LineLayout layout = st.layout;
         const bool everyLine = EveryLine();
         const bool quiet = !log_.Logs(7);
@@ -312,6 +315,11 @@ bool CustomSource::BuildDataArray(bool& executionError, BuildFor purpose) {
                 log_.Log("File no longer exists, skipped: " + name, 4);
                 filesSkipped_[wf.path] = name;
                 continue;
+            }
+            const std::string& textNote = wf.text ? wf.text->TextNote() : wf.decoded->TextNote();
+            if (!textNote.empty() && reports_.FirstTime(wf.path, wf.text ? wf.text->Stamp() : wf.decoded->Stamp(),
+                                                        BrokenLineReports::kUndecodable)) {
+                log_.Activity("Data file " + LogExcerpt(name) + ": " + textNote, 1);
             }
             const std::size_t lineCount = wf.text ? wf.text->LineCount() : wf.decoded->LineCount();
             if (lineCount <= layout.headerRows) {
@@ -351,8 +359,8 @@ bool CustomSource::BuildDataArray(bool& executionError, BuildFor purpose) {
             const long sourceColumn = wf.sourceColumn;
             const long secondColumn = wf.secondColumn;
             if (sourceColumn < 0) {
-                log_.Activity("Error in file " + name + ": could not find source tag " + query_.sourceTag + " in " +
-                                  LogExcerpt(header),
+                log_.Activity("Error in file " + LogExcerpt(name) + ": could not find source tag " + query_.sourceTag +
+                                  " in " + LogExcerpt(header),
                               1);
                 tagsMissed_.insert(query_.sourceTag);
                 if (Need(st.searchAllFiles)) continue;
@@ -385,6 +393,12 @@ bool CustomSource::BuildDataArray(bool& executionError, BuildFor purpose) {
         if (sorted_) array_.SortArrayDates();
         if (log_.Logs(5)) log_.Log("Array Builder finished", 5);
         return true;
+    } catch (const DataFileReadError& e) {
+        ReportFailure("reading source data");
+        if (FileSystem::RetryCannotClear(e.errorNumber())) {
+            executionErrorLasts_ = true;
+            executionErrorText_ = "Cannot read the data file " + LogExcerpt(e.path()) + ": " + e.reason() + ".";
+        }
     } catch (...) {
         ReportFailure("reading source data");
     }
@@ -392,6 +406,18 @@ bool CustomSource::BuildDataArray(bool& executionError, BuildFor purpose) {
     walk_.Stop();
     executionError = true;
     return false;
+}
+
+void CustomSource::NoteDeadFiles() {
+    for (const DeadFile& d : walk_.DeadFiles()) {
+        filesFound_.insert(d.path);
+        filesSkipped_[d.path] = d.name;
+        if (reports_.FirstTime(d.path, {}, BrokenLineReports::kWholeFile)) {
+            log_.Activity("Data file " + LogExcerpt(d.name) +
+                              " cannot be read and is skipped: it is a link to no file (" + d.reason + ")",
+                          1);
+        }
+    }
 }
 
 void CustomSource::ReportFailure(const char* during) const noexcept {
@@ -413,9 +439,11 @@ LooseValue CustomSource::Request(bool numeric, bool& executionErrorOccured) {
     try {
         BeginRequest();
         executionErrorText_.clear();
+        executionErrorLasts_ = false;
         // The source root is looked at once per walk.
         if (!walk_.RootReachable(settings_.Current().root)) {
             executionErrorText_ = walk_.UnreachableText();
+            executionErrorLasts_ = walk_.UnreachableLasts();
             executionErrorOccured = true;
             return LooseValue();
         }
@@ -543,6 +571,7 @@ const PlannedSlotTotals::Group* CustomSource::PlanForWalk() {
     if (!group) return nullptr;
     // The folder as the plan read it: the same files, unchanged.
     const std::vector<WalkFile>& files = walk_.Files(sourceFolder_, st.mask);
+    NoteDeadFiles();
     const std::vector<PlannedFile>& planned = plan_->Files();
     if (files.size() != planned.size()) return nullptr;
     for (std::size_t i = 0; i < files.size(); ++i) {

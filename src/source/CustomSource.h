@@ -67,7 +67,8 @@ enum class SourceReadPath {
 //
 // Bad input costs only itself: a broken data line is reported once per import
 // (BrokenLineReports) and the rest of its file is read; a file without data
-// lines (empty, or still being written) is passed over. A failure of the read
+// lines (empty, or still being written) is passed over, and so is a link
+// that leads to no file (reported once). A failure of the read
 // itself (a file that cannot be read, a setting that cannot be used, memory
 // running out) is never answered as "no value": the import's calls answer it
 // as an execution error, which the run retries and, if it lasts, ends with.
@@ -139,6 +140,10 @@ public:
     bool HoldLastRunDate() override;
     SourceRunReport TakeRunReport() override;
     std::string ExecutionErrorText() const override { return executionErrorText_; }
+    // The source folder or a data file cannot be read for a reason that
+    // stays (no permission, ...): named with the system's reason in
+    // ExecutionErrorText.
+    bool ExecutionErrorLasts() const override { return executionErrorLasts_; }
 
     // ---- data file parsing --------------------------------------------------
     int ParseCSV01(std::string_view expression, std::vector<std::string>& asValues,
@@ -188,6 +193,9 @@ private:
     void BeginRequest();
     long ColumnOf(const std::string& tag, std::string_view header, std::span<const FieldSpan> fields);
     bool BuildDataArray(bool& executionError, BuildFor purpose);
+    // The walk's data files that lead to no file: reported once, counted as
+    // found and passed over.
+    void NoteDeadFiles();
     LooseValue Request(bool numeric, bool& executionErrorOccured);
     LooseValue GetValue(bool numeric, bool& executionError);
     // The folder of a tag's data files: the root, or its subfolder `subfolder`.
@@ -208,6 +216,7 @@ private:
     ReadSettingsCache settings_;
     SourceFolderWalk walk_;
     std::string executionErrorText_;
+    bool executionErrorLasts_ = false;
     SourceQuery query_;
     std::string sourceFolder_;
 

@@ -9,6 +9,7 @@
 
 #include "platform/FileSystem.h"
 #include "source/DataFileLines.h"
+#include "source/DataFileText.h"
 
 DataFilePreview ReadDataFilePreview(const std::string& path, char separator, std::size_t maxLines,
                                     std::size_t maxBytes) {
@@ -46,6 +47,8 @@ DataFilePreview ReadDataFilePreview(const std::string& path, char separator, std
         atEnd = next == EOF && !std::ferror(f.get());
     }
 
+    // A UTF-16 file shows as its text; what cannot be decoded shows as U+FFFD.
+    DecodeDataFileText(text);
     const std::string_view all = text;
     std::size_t pos = FirstLineStart(all);
     ForEachTextLine(all, pos, [&](const TextLine& line) {

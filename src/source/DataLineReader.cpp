@@ -46,7 +46,9 @@ void DataLineReader::ApplyText(std::string_view text, const LineLayout& layout, 
     stop = false;
     const LineFault fault = ApplyLine(line, firstColumn, secondColumn, stop);
     ok = !fault;
-    if (fault) log_.Activity("Error in data (" + LineFaultText(line, fault) + "): " + LogExcerpt(text), 1);
+    if (!fault) return;
+    ParserMessage(line, fault);
+    log_.Activity("Error in data on line: " + LogExcerpt(text) + " (" + LineFaultText(line, fault) + ")", 1);
 }
 
 bool DataLineReader::ApplyKeptLine(const DecodedDataFile& f, std::size_t k, const DataFileName& file, long firstColumn,
@@ -67,9 +69,60 @@ bool DataLineReader::ApplyKeptLine(const DecodedDataFile& f, std::size_t k, cons
 void DataLineReader::Report(const DataFileName& file, const DataFolder::FileStamp& stamp, std::uint64_t line,
                             const LineView& view, const LineFault& fault) const {
     if (reports_ && !reports_->FirstTime(file.path, stamp, line)) return;
-    log_.Activity("Error in data from " + file.name + " line " + std::to_string(line + 1) + " (" +
-                      LineFaultText(view, fault) + "): " + LogExcerpt(view.text),
+    ParserMessage(view, fault);
+    log_.Activity("Error in data from " + LogExcerpt(file.name) + " on line: " + LogExcerpt(view.text) + " (line " +
+                      std::to_string(line + 1) + ": " + LineFaultText(view, fault) + ")",
                   1);
+}
+
+void DataLineReader::ParserMessage(const LineView& view, const LineFault& fault) const {
+    const bool narrow = format_ == Format::Narrow;
+    // A line the parser could not take apart (too few fields, settings that
+    // date no line): its run-time error, in the session log.
+    auto runtimeError = [&](int number) {
+        log_.Log(std::string("ERROR: in ") + (narrow ? "BuildDataArrayNarrow(" : "BuildDataArrayWide(") +
+                     std::to_string(number) + ") " + LineFaultText(view, fault),
+                 0);
+    };
+    switch (fault.kind) {
+        case LineFault::Kind::None:
+            return;
+        case LineFault::Kind::MissingField:
+            runtimeError(9);  // subscript out of range
+            return;
+        case LineFault::Kind::NotNumber:
+            if (log_.Logs(5)) {
+                log_.Activity(
+                    "Bad data from input, not numeric: " +
+                        LogExcerpt(FieldText(view.text, view.fields[static_cast<std::size_t>(fault.column - 1)])),
+                    5);
+            }
+            return;
+        case LineFault::Kind::Date:
+            break;
+    }
+    switch (view.date.kind) {
+        case LineDate::Kind::Ok:
+            return;
+        case LineDate::Kind::BadDateTime:
+            if (log_.Logs(7)) {
+                log_.Activity(
+                    "Bad date/time from input:" + LogExcerpt(DateFieldText(view.text, view.fields, view.layout)), 7);
+            }
+            return;
+        case LineDate::Kind::BadDateOrTime: {
+            const int level = narrow ? 5 : 7;
+            if (log_.Logs(level)) {
+                log_.Activity("Bad date from input: " + LogExcerpt(DateFieldText(view.text, view.fields, view.layout)) +
+                                  " and/or time: " + LogExcerpt(TimeFieldText(view.text, view.fields, view.layout)),
+                              level);
+            }
+            return;
+        }
+        case LineDate::Kind::RuntimeError:
+            runtimeError(view.date.errorNumber);
+            return;
+    }
 }
 
 bool DataLineReader::LineDateOk(const LineView& line, LineFault& fault) const {

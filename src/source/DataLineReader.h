@@ -72,14 +72,22 @@ struct DataFileName {
 // decoded file, visiting only the lines that can matter, with the same rows
 // and the same reports.
 //
-// A broken line is reported as "Error in data from NAME line N (WHAT): TEXT",
-// N counted from 1 at the file's first line, TEXT cut to a length the log can
-// take; with `reports` (else every time), once per line while the file stays
+// A broken line is reported in two messages: first the line parser's own,
+// which starts with the words that name the fault ("Bad date/time from
+// input:" + field, "Bad date from input: " + date + " and/or time: " + time,
+// "Bad data from input, not numeric: " + field; a line the parser cannot take
+// apart goes to the session log as "ERROR: in BuildDataArrayWide(N) WHAT"),
+// then "Error in data from NAME on line: TEXT (line N: WHAT)", N counted from
+// 1 at the file's first line, texts from the file cut to a length the log can
+// take. Scripts look for these words at the start of the lines. With
+// `reports` (else every time), a line is reported once while its file stays
 // unchanged.
 class DataLineReader {
 public:
-    DataLineReader(const SourceLog& log, SourceDataArray& array, const ReadWindow& window, BrokenLineReports* reports)
-        : log_(log), array_(array), window_(window), reports_(reports) {}
+    enum class Format { Wide, Narrow };
+    DataLineReader(const SourceLog& log, SourceDataArray& array, const ReadWindow& window, BrokenLineReports* reports,
+                   Format format)
+        : log_(log), array_(array), window_(window), reports_(reports), format_(format) {}
     virtual ~DataLineReader() = default;
     DataLineReader(const DataLineReader&) = delete;
     DataLineReader& operator=(const DataLineReader&) = delete;
@@ -99,7 +107,7 @@ public:
     // Every data line of a split file; broken lines are reported.
     void ReadFileLines(const ParsedDataFile& file, const DataFileName& name, long firstColumn, long secondColumn);
     // A line of text, split and dated with `layout`, into the array; a broken
-    // line is reported without a file ("Error in data (WHAT): TEXT").
+    // line is reported without a file ("Error in data on line: TEXT (WHAT)").
     void ApplyText(std::string_view text, const LineLayout& layout, long firstColumn, long secondColumn, bool& stop,
                    bool& ok);
 
@@ -119,6 +127,9 @@ protected:
 private:
     void Report(const DataFileName& file, const DataFolder::FileStamp& stamp, std::uint64_t line, const LineView& view,
                 const LineFault& fault) const;
+    // The line parser's message about a broken line.
+    void ParserMessage(const LineView& view, const LineFault& fault) const;
 
     BrokenLineReports* const reports_;
+    const Format format_;
 };

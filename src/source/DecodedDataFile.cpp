@@ -7,6 +7,7 @@
 
 #include "base/TextForms.h"
 #include "source/DataFileLines.h"
+#include "source/DataFileText.h"
 
 namespace {
 
@@ -61,6 +62,13 @@ std::shared_ptr<DecodedDataFile> DecodedDataFile::Decode(std::string_view conten
     std::shared_ptr<DecodedDataFile> f(new DecodedDataFile());
     f->spec_ = spec;
     f->stamp_ = stamp;
+    // Kept apart, so that text read as it is takes not one step more.
+    std::string utf8;
+    if (HasUtf16Mark(content)) {
+        utf8.assign(content);
+        f->textNote_ = DecodeDataFileText(utf8);
+        content = utf8;
+    }
     const std::size_t pos = FirstLineStart(content);
     const bool ok = spec.narrow ? f->DecodeNarrow(content, pos) : f->DecodeWide(content, pos);
     if (!ok) return nullptr;
@@ -307,10 +315,10 @@ bool DecodedDataFile::DecodeNarrow(std::string_view text, std::size_t start) {
 }
 
 std::size_t DecodedDataFile::MemoryBytes() const {
-    std::size_t bytes = sizeof(*this) + keptPool_.capacity() + keptLines_.capacity() * sizeof(std::uint32_t) +
-                        keptSpans_.capacity() * sizeof(keptSpans_[0]) + cells_.capacity() * sizeof(double) +
-                        textSpans_.capacity() * sizeof(textSpans_[0]) + textPool_.capacity() +
-                        minutes_.capacity() * sizeof(std::int64_t);
+    std::size_t bytes = sizeof(*this) + textNote_.capacity() + keptPool_.capacity() +
+                        keptLines_.capacity() * sizeof(std::uint32_t) + keptSpans_.capacity() * sizeof(keptSpans_[0]) +
+                        cells_.capacity() * sizeof(double) + textSpans_.capacity() * sizeof(textSpans_[0]) +
+                        textPool_.capacity() + minutes_.capacity() * sizeof(std::int64_t);
     // The string objects themselves and the text they hold.
     for (const std::string& h : headers_) bytes += sizeof(h) + h.capacity();  // NOLINT(bugprone-sizeof-container)
     for (const auto& [tag, series] : series_) {

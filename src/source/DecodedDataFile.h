@@ -37,13 +37,16 @@ struct DecodeSpec {
 class DecodedDataFile {
 public:
     // Null when the content cannot be decoded this way (a line too long to
-    // index, dates too far apart); the reader then works from the text.
+    // index, dates too far apart); the reader then works from the text. A
+    // UTF-16 file is turned into UTF-8 text first (DecodeDataFileText).
     static std::shared_ptr<DecodedDataFile> Decode(std::string_view content, const DecodeSpec& spec,
                                                    DataFolder::FileStamp stamp = {});
 
     const DecodeSpec& Spec() const { return spec_; }
     const DataFolder::FileStamp& Stamp() const { return stamp_; }
     std::size_t MemoryBytes() const;
+    // What of the file's bytes could not be decoded as text; empty when all could.
+    const std::string& TextNote() const { return textNote_; }
 
     // Every line of the file, header lines included.
     std::uint32_t LineCount() const { return lineCount_; }
@@ -161,6 +164,7 @@ private:
 
     DecodeSpec spec_;
     DataFolder::FileStamp stamp_;
+    std::string textNote_;
     std::uint32_t lineCount_ = 0;
     std::vector<std::string> headers_;
     std::vector<std::uint32_t> keptLines_;

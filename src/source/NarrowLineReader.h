@@ -12,7 +12,7 @@ class NarrowLineReader final : public DataLineReader {
 public:
     NarrowLineReader(const SourceLog& log, SourceDataArray& array, const ReadWindow& window,
                      const std::string& sourceTag, const std::string& filterTag, BrokenLineReports* reports = nullptr)
-        : DataLineReader(log, array, window, reports), sourceTag_(sourceTag), filterTag_(filterTag) {}
+        : DataLineReader(log, array, window, reports, Format::Narrow), sourceTag_(sourceTag), filterTag_(filterTag) {}
 
     LineFault ApplyLine(const LineView& line, long tagColumn, long valueColumn, bool& stop) override;
     bool DecodedServes(const DecodedDataFile& f, long tagColumn, long valueColumn) const override;

@@ -4,11 +4,13 @@
 #include <limits>
 
 #include "source/DataFileLines.h"
+#include "source/DataFileText.h"
 
 std::shared_ptr<ParsedDataFile> ParsedDataFile::Parse(std::string content, const LineLayout& layout,
                                                       DataFolder::FileStamp stamp) {
     std::shared_ptr<ParsedDataFile> f(new ParsedDataFile());
     f->text_ = std::move(content);
+    f->textNote_ = DecodeDataFileText(f->text_);
     f->layout_ = layout;
     f->stamp_ = stamp;
     const std::string_view text = f->text_;
@@ -37,5 +39,6 @@ std::shared_ptr<ParsedDataFile> ParsedDataFile::Parse(std::string content, const
 }
 
 std::size_t ParsedDataFile::MemoryBytes() const {
-    return sizeof(*this) + text_.capacity() + lines_.capacity() * sizeof(Line) + fields_.capacity() * sizeof(FieldSpan);
+    return sizeof(*this) + text_.capacity() + textNote_.capacity() + lines_.capacity() * sizeof(Line) +
+           fields_.capacity() * sizeof(FieldSpan);
 }

@@ -23,8 +23,9 @@ public:
         LineDate date;
     };
 
-    // Splits the content (a UTF-8 byte-order mark at the start is skipped;
-    // lines end in LF or CR LF). Null when a line is too long to index.
+    // Splits the content (a UTF-8 byte-order mark at the start is skipped, a
+    // UTF-16 file is decoded first: DecodeDataFileText; lines end in LF or
+    // CR LF). Null when a line is too long to index.
     static std::shared_ptr<ParsedDataFile> Parse(std::string content, const LineLayout& layout,
                                                  DataFolder::FileStamp stamp = {});
 
@@ -38,12 +39,15 @@ public:
         return std::span<const FieldSpan>(fields_).subspan(lines_[i].firstField, lines_[i].fieldCount);
     }
     const Line& LineAt(std::size_t i) const { return lines_[i]; }
+    // What of the file's bytes could not be decoded as text; empty when all could.
+    const std::string& TextNote() const { return textNote_; }
     std::size_t MemoryBytes() const;
 
 private:
     ParsedDataFile() = default;
 
     std::string text_;
+    std::string textNote_;
     std::vector<Line> lines_;
     std::vector<FieldSpan> fields_;
     LineLayout layout_;

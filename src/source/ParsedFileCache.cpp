@@ -18,6 +18,7 @@ ParsedFileCache::Lookup ParsedFileCache::Get(const std::string& path, const Line
     DataFolder::ReadResult read = DataFolder::ReadWhole(path);
     out.status = read.status;
     out.error = read.error;
+    out.errorNumber = read.errorNumber;
     if (read.status != DataFolder::ReadStatus::Ok) return out;
     ++parses_;
     std::shared_ptr<const ParsedDataFile> parsed = ParsedDataFile::Parse(std::move(read.content), layout, read.stamp);
@@ -52,6 +53,7 @@ ParsedFileCache::DecodedLookup ParsedFileCache::GetDecoded(const std::string& pa
     DataFolder::ReadResult read = DataFolder::ReadWhole(path);
     out.status = read.status;
     out.error = read.error;
+    out.errorNumber = read.errorNumber;
     if (read.status != DataFolder::ReadStatus::Ok) return out;
     ++parses_;
     std::shared_ptr<const DecodedDataFile> decoded = DecodedDataFile::Decode(read.content, spec, read.stamp);
@@ -69,6 +71,7 @@ ParsedFileCache::DecodedLookup ParsedFileCache::DecodeUncached(const std::string
     DataFolder::ReadResult read = DataFolder::ReadWhole(path);
     out.status = read.status;
     out.error = read.error;
+    out.errorNumber = read.errorNumber;
     if (read.status != DataFolder::ReadStatus::Ok) return out;
     out.file = DecodedDataFile::Decode(read.content, spec, read.stamp);
     return out;

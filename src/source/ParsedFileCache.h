@@ -32,6 +32,7 @@ public:
         DataFolder::ReadStatus status = DataFolder::ReadStatus::Failed;
         std::shared_ptr<const ParsedDataFile> file;  // set when status is Ok
         std::string error;
+        int errorNumber = 0;  // the system's number for the error, when it has one
     };
     virtual Lookup Get(const std::string& path, const LineLayout& layout);
 
@@ -42,6 +43,7 @@ public:
         DataFolder::ReadStatus status = DataFolder::ReadStatus::Failed;
         std::shared_ptr<const DecodedDataFile> file;
         std::string error;
+        int errorNumber = 0;
     };
     virtual DecodedLookup GetDecoded(const std::string& path, const DecodeSpec& spec);
     // The file read and decoded as GetDecoded would, without keeping it

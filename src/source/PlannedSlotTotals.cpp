@@ -166,9 +166,10 @@ bool PlannedSlotTotals::Fold(const PlanReadSpec& spec) {
             }
             files_[i].stamp = read.file->Stamp();
             const DecodedDataFile& f = *read.file;
-            // Files a build would pass over (empty, a header only) or read in
-            // part as text (lines to report) are left to the ordinary reads.
-            if (f.LineCount() <= spec.layout.headerRows || !f.KeptLines().empty()) {
+            // Files a build would pass over (empty, a header only), read in
+            // part as text (lines to report) or report (bytes that are no
+            // text) are left to the ordinary reads.
+            if (f.LineCount() <= spec.layout.headerRows || !f.KeptLines().empty() || !f.TextNote().empty()) {
                 ok = false;
                 continue;
             }

@@ -31,21 +31,35 @@ bool MaskMatches(std::string_view name, std::string_view mask) {
     return m == mask.size();
 }
 
-std::optional<std::vector<std::string>> ListDataFiles(const std::string& folder, std::string_view mask) {
-    auto all = DataFolder::ListFiles(folder);
+namespace {
+// Name order without regard to case; ties broken by exact bytes.
+bool NameBefore(const std::string& a, const std::string& b) {
+    const std::size_t k = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < k; ++i) {
+        const char x = Fold(a[i]), y = Fold(b[i]);
+        if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+}
+}  // namespace
+
+std::optional<std::vector<std::string>> ListDataFiles(const std::string& folder, std::string_view mask,
+                                                      std::vector<DataFolder::DeadEntry>* dead) {
+    std::vector<DataFolder::DeadEntry> allDead;
+    auto all = DataFolder::ListFiles(folder, dead ? &allDead : nullptr);
     if (!all) return std::nullopt;
     std::vector<std::string> names;
     for (std::string& n : *all) {
         if (MaskMatches(n, mask)) names.push_back(std::move(n));
     }
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const std::size_t k = std::min(a.size(), b.size());
-        for (std::size_t i = 0; i < k; ++i) {
-            const char x = Fold(a[i]), y = Fold(b[i]);
-            if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    std::sort(names.begin(), names.end(), NameBefore);
+    if (dead) {
+        dead->clear();
+        for (DataFolder::DeadEntry& d : allDead) {
+            if (MaskMatches(d.name, mask)) dead->push_back(std::move(d));
         }
-        if (a.size() != b.size()) return a.size() < b.size();
-        return a < b;
-    });
+        std::sort(dead->begin(), dead->end(), [](const auto& a, const auto& b) { return NameBefore(a.name, b.name); });
+    }
     return names;
 }

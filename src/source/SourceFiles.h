@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/DataFolder.h"
+
 // Which files of a folder are data files, and in which order they are read.
 
 // Wildcard match of a file name against a mask: "*" any run of characters,
@@ -15,4 +17,7 @@ bool MaskMatches(std::string_view name, std::string_view mask);
 // Names of the folder's regular files that match the mask, in name order
 // compared without regard to case (ties broken by exact bytes, so the order
 // never depends on the file system). Empty when the folder cannot be listed.
-std::optional<std::vector<std::string>> ListDataFiles(const std::string& folder, std::string_view mask);
+// When `dead` is given, it gets the matching links that lead to no file, in
+// the same order.
+std::optional<std::vector<std::string>> ListDataFiles(const std::string& folder, std::string_view mask,
+                                                      std::vector<DataFolder::DeadEntry>* dead = nullptr);

@@ -22,6 +22,7 @@ void SourceFolderWalk::Start(const WalkFor& what) {
     filter_.assign(what.filter);
     lastEnd_ = DateTime::fromSeconds(std::numeric_limits<std::int64_t>::min());
     files_.clear();
+    dead_.clear();
 }
 
 bool SourceFolderWalk::GoesOn(const WalkFor& what, DateTime start) const {
@@ -43,9 +44,11 @@ bool SourceFolderWalk::RootReachable(const std::string& root) {
     reachable_ = DataFolder::CanList(folder);
     const int err = errno;
     unreachable_.clear();
+    unreachableLasts_ = false;
     if (!reachable_) {
         active_ = false;
         unreachable_ = "The source folder " + folder + " cannot be reached: " + std::strerror(err);
+        unreachableLasts_ = FileSystem::RetryCannotClear(err);
     }
     return reachable_;
 }
@@ -53,9 +56,14 @@ bool SourceFolderWalk::RootReachable(const std::string& root) {
 std::vector<WalkFile>& SourceFolderWalk::Files(const std::string& folder, const std::string& mask) {
     if (listed_) return files_;
     const std::string nativeFolder = FileSystem::NativePath(folder);
+    std::vector<DataFolder::DeadEntry> dead;
     std::vector<std::string> names =
-        ListDataFiles(nativeFolder, mask.empty() ? std::string_view("*") : std::string_view(mask))
+        ListDataFiles(nativeFolder, mask.empty() ? std::string_view("*") : std::string_view(mask), &dead)
             .value_or(std::vector<std::string>());
+    dead_.clear();
+    for (DataFolder::DeadEntry& d : dead) {
+        dead_.push_back(DeadFile{d.name, FileSystem::Join(nativeFolder, d.name), std::move(d.reason)});
+    }
     files_.clear();
     files_.reserve(names.size());
     for (std::string& name : names) {
@@ -98,7 +106,7 @@ bool SourceFolderWalk::LookUpFile(WalkFile& wf, const LineLayout& layout, const 
                 return false;
             }
             if (lookup.status != DataFolder::ReadStatus::Ok) {
-                throw ZepError(ZepErrors::PathFileAccessError, "Cannot read " + wf.name + ": " + lookup.error);
+                throw DataFileReadError(wf.name, wf.path, lookup.error, lookup.errorNumber);
             }
             wf.decoded = lookup.file;
         }
@@ -115,7 +123,7 @@ bool SourceFolderWalk::LookUpText(WalkFile& wf, const LineLayout& layout) {
         return false;
     }
     if (lookup.status != DataFolder::ReadStatus::Ok) {
-        throw ZepError(ZepErrors::PathFileAccessError, "Cannot read " + wf.name + ": " + lookup.error);
+        throw DataFileReadError(wf.name, wf.path, lookup.error, lookup.errorNumber);
     }
     wf.text = lookup.file;
     return true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/DateTime.h"
+#include "base/ZepError.h"
 #include "source/DataLineReader.h"
 #include "source/DecodedDataFile.h"
 #include "source/LineDating.h"
@@ -36,6 +37,32 @@ struct WalkFile {
     // the report's sets are touched once per file and walk, not once per slot.
     bool reportedFound = false;
     bool reportedRead = false;
+};
+
+// A data file that exists but cannot be read: the system's reason and number.
+class DataFileReadError : public ZepError {
+public:
+    DataFileReadError(const std::string& name, const std::string& path, const std::string& reason, int errorNumber)
+        : ZepError(ZepErrors::PathFileAccessError, "Cannot read " + name + ": " + reason),
+          path_(path),
+          reason_(reason),
+          errorNumber_(errorNumber) {}
+    const std::string& path() const { return path_; }
+    const std::string& reason() const { return reason_; }
+    int errorNumber() const { return errorNumber_; }
+
+private:
+    std::string path_;
+    std::string reason_;
+    int errorNumber_;
+};
+
+// A data file of the folder that leads to no file (a link whose target is
+// gone): it cannot be read, and is reported and passed over.
+struct DeadFile {
+    std::string name;
+    std::string path;
+    std::string reason;
 };
 
 // What a walk reads for: the variable's folder and tags under one state of
@@ -81,14 +108,19 @@ public:
     bool RootReachable(const std::string& root);
     // Why the root could not be listed, naming it; empty while it can be.
     const std::string& UnreachableText() const { return unreachable_; }
+    // Whether that reason stays until a person acts (no permission, ...).
+    bool UnreachableLasts() const { return unreachableLasts_; }
     // The data files of the folder (as configured) that match the mask, in
     // reading order, listed once per walk. A folder that cannot be listed has
     // none.
     std::vector<WalkFile>& Files(const std::string& folder, const std::string& mask);
+    // The matching names of that listing that lead to no file.
+    const std::vector<DeadFile>& DeadFiles() const { return dead_; }
 
     // The file's content for this walk: decoded where the reader can use it,
     // else (or when every line is to be read) split into lines. False when
-    // the file no longer exists; throws when it cannot be read.
+    // the file no longer exists; throws DataFileReadError when it cannot be
+    // read.
     bool LookUpFile(WalkFile& wf, const LineLayout& layout, const ReadSettings& st, bool wide, bool everyLine);
     // The file split into lines, for a read the decoded file does not serve.
     bool LookUpText(WalkFile& wf, const LineLayout& layout);
@@ -99,6 +131,7 @@ private:
     std::uint64_t serial_ = 0;
     bool reachable_ = false;
     std::string unreachable_;
+    bool unreachableLasts_ = false;
     bool listed_ = false;
     std::uint64_t generation_ = 0;
     std::string folder_;
@@ -106,4 +139,5 @@ private:
     std::string filter_;
     DateTime lastEnd_;
     std::vector<WalkFile> files_;
+    std::vector<DeadFile> dead_;
 };

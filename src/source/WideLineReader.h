@@ -10,7 +10,7 @@ class WideLineReader final : public DataLineReader {
 public:
     WideLineReader(const SourceLog& log, SourceDataArray& array, const ReadWindow& window,
                    BrokenLineReports* reports = nullptr)
-        : DataLineReader(log, array, window, reports) {}
+        : DataLineReader(log, array, window, reports, Format::Wide) {}
 
     LineFault ApplyLine(const LineView& line, long sourceColumn, long filterColumn, bool& stop) override;
     bool DecodedServes(const DecodedDataFile& f, long sourceColumn, long filterColumn) const override;

@@ -154,11 +154,9 @@ void CommonUI::BuildActions() {
               [this] { ImportSelectedVariables(true); });
     NewAction("mnuUploadDef", tr("Upload definition file to Korvan Velm"), [this] { UploadDefinition(); });
     NewAction("mnuSupReleaseNotes", tr("&Release Notes Online"),
-              [this] { OpenSupportPage(tr("Online Release Notes"), QStringLiteral("/kb/article?id=12936")); });
-    NewAction("mnuSupUpdates", tr("Check For &Updates Online"), [this] {
-        OpenSupportPage(tr("Check New Update Packages"),
-                        QStringLiteral("/support/product?id=") + QString::fromLatin1(ProgramIdentity::ProductNumber));
-    });
+              [this] { OpenSupportPage(tr("Online Release Notes"), ProgramIdentity::ReleaseNotesPage); });
+    NewAction("mnuSupUpdates", tr("Check For &Updates Online"),
+              [this] { OpenSupportPage(tr("Check New Update Packages"), ProgramIdentity::UpdatesPage); });
     const QList<std::pair<const char*, QPair<QString, QString>>> help = {
         {"mnuContent", {tr("&Contents"), "12036"}},
         {"mnuStepbyStep", {tr("Step-by-step Configuration Instructions"), "12069"}},
@@ -507,12 +505,13 @@ void CommonUI::StopAndClose() {
     close();
 }
 
-void CommonUI::OpenSupportPage(const QString& title, const QString& path) {
+void CommonUI::OpenSupportPage(const QString& title, const char* path) {
     const int answer = pw_.gMsgBoxHandler.ZepMsgBox("The maker's online pages will be opened in your web browser (" +
                                                         std::string(ProgramIdentity::MakerSite) +
                                                         "). No information is transmitted from this computer.",
                                                     MsgBox::OkCancel | MsgBox::Question, title.toStdString());
-    if (answer == MsgBox::IdOk) QDesktopServices::openUrl(QUrl(QString::fromLatin1(ProgramIdentity::MakerSite) + path));
+    if (answer == MsgBox::IdOk)
+        QDesktopServices::openUrl(QUrl(QString::fromLatin1(ProgramIdentity::MakerSite) + QString::fromLatin1(path)));
 }
 
 void CommonUI::ShowHelp(const QString& topic) { ShowHelpTopic(this, topic); }

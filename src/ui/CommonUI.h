@@ -112,7 +112,7 @@ private:
     void ShowOutcome(ImportOutcome outcome, const ImportRunSummary& summary, bool testMode, bool stopped);
     void OpenServiceLogView();
     void UploadDefinition();
-    void OpenSupportPage(const QString& title, const QString& path);
+    void OpenSupportPage(const QString& title, const char* path);
     void ShowHelp(const QString& topic);
     void BusyChanged(bool busy);
     void ChooseProgramFolder();

@@ -61,7 +61,7 @@ TEST_F(ReadSource, PrintsTheResultAlone) {
         EXPECT_EQ(Run(), 0) << c.stat;
         EXPECT_EQ(out.str(), c.printed) << c.stat;
     }
-    EXPECT_NE(err.str().find("Error in data from bad.csv line 2 (bad time in column 2): 03/15/2024,noon,1\n"),
+    EXPECT_NE(err.str().find("Error in data from bad.csv on line: 03/15/2024,noon,1 (line 2: bad time in column 2)\n"),
               std::string::npos);
     EXPECT_EQ(pw.activitySink, &activity);  // restored
 }

@@ -178,13 +178,11 @@ TEST_F(Lookups, FailuresEndTheLoadAndKeepTheLists) {
                                                          "Error occured in GetUsers. Unable to load Operations!"}));
     EXPECT_TRUE(same());
 
-    // Locations refused: no "Load Completed!" over a failed lookup.
+    // No locations answer at all (the request layer said why).
     boxes.boxes.clear();
     http.Answer(200, R"({"access_token":"T0K"})");
     http.Answer(200, R"({"userName":"x","tenants":[{"id":"ten-1"}]})");
-    http.Answer(500, "oops");
     EXPECT_FALSE(LoadCloudPlants(pw, lists));
-    EXPECT_EQ(boxes.Prompts(), std::vector<std::string>{"GetLocations response returned error 500"});
     EXPECT_TRUE(same());
 
     // A locations answer that cannot be read.
@@ -199,6 +197,7 @@ TEST_F(Lookups, FailuresEndTheLoadAndKeepTheLists) {
 
     // No tenant in the users answer: the tenant id stays as it was.
     boxes.boxes.clear();
+    boxes.boxes.clear();
     http.requests.clear();
     http.Answer(200, R"({"access_token":"T0K"})");
     http.Answer(200, R"({"userName":"x"})");
@@ -206,4 +205,21 @@ TEST_F(Lookups, FailuresEndTheLoadAndKeepTheLists) {
     EXPECT_TRUE(LoadCloudPlants(pw, lists));
     EXPECT_EQ(http.requests[2].url, "https://api-test.localhost/enterprise/twin/v1/digitaltwin/ref/ten-0/Descendants");
     EXPECT_TRUE(lists.Plants.empty());
+    EXPECT_TRUE(lists.LocationsAnswered);
+}
+
+TEST_F(Lookups, RefusedLocationsEmptyTheListsAndComplete) {
+    // The plants of an earlier answer are no choice once the service refuses
+    // to tell them: a stale one must not be picked and stored.
+    CloudLocations lists{"ten-0", {{"S0", "Old site"}}, {{"P0", "Old plant"}}};
+    http.Answer(200, R"({"access_token":"T0K"})");
+    http.Answer(200, R"({"userName":"x","tenants":[{"id":"ten-1"}]})");
+    http.Answer(500, "oops");
+    EXPECT_TRUE(LoadCloudPlants(pw, lists));
+    EXPECT_EQ(boxes.Prompts(),
+              (std::vector<std::string>{"GetLocations response returned error 500", "Load Completed!"}));
+    EXPECT_EQ(lists.TenantID, "ten-1");
+    EXPECT_TRUE(lists.Sites.empty());
+    EXPECT_TRUE(lists.Plants.empty());
+    EXPECT_FALSE(lists.LocationsAnswered);
 }

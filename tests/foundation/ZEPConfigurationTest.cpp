@@ -89,7 +89,10 @@ TEST_F(Config, MissingFileBecomesDefaultFileWithEveryKey) {
     EXPECT_EQ(root.tag(), "zepconfigurationxml");
     EXPECT_EQ(root.firstChild("spec").attribute("version"), std::optional<std::string>("1"));
     EXPECT_EQ(root.firstChild("spec").attribute("encrypted"), std::optional<std::string>("False"));
-    EXPECT_NE(root.firstChild("spec").text().find("/kb/article?id=10770"), std::string::npos);
+    // An address of the maker's site: a host, then exactly the article's path and query.
+    const std::string address = root.firstChild("spec").text();
+    ASSERT_EQ(address.rfind("https://", 0), 0u) << address;
+    EXPECT_EQ(address.substr(address.find('/', 8)), "/kb/article?id=10770") << address;
     XmlNode data = root.firstChild("data");
     EXPECT_EQ(data.firstChild("X27350").firstChild("DATA").firstChild("TAG_COL").text(), "2");
     EXPECT_EQ(

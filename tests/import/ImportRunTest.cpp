@@ -106,6 +106,23 @@ TEST_F(ImportRunFixture, SourceRetriesThenGivesUp) {
     EXPECT_EQ(source->reads, reads);  // never asked
 }
 
+// A failure that waiting cannot clear (no read permission, no space, ...)
+// ends the reads or writes at once, with its reason.
+TEST_F(ImportRunFixture, LastingFailuresAreNotRetried) {
+    Variables("FT1,00:00,01:00,SAME,AVERAGE,1,2,H\r\n");
+    Set("SOURCE\\RECOVERY\\ATTEMPTS", "3");
+    source->failuresLeft = 100;
+    source->lastingFailure = "Cannot read the data file /data/a.csv: Permission denied.";
+    EXPECT_FALSE(Run(D(2024, 3, 5), D(2024, 3, 5, 2)));
+    EXPECT_EQ(source->reads, 1);
+    EXPECT_TRUE(slept.empty());
+    EXPECT_EQ(counters.sourceFailures, 1);
+    EXPECT_TRUE(
+        Logged("Unable to read source: Cannot read the data file /data/a.csv: Permission denied. Trying again "
+               "cannot clear this."));
+    EXPECT_FALSE(Logged("Waiting for 3 seconds before attempting to re-connect ... "));
+}
+
 TEST_F(ImportRunFixture, TargetRetriesWhenOutputCannotBeWritten) {
     Variables("FT1,00:00,01:00,SAME,AVERAGE,1,2,H\r\n");
     pw.gCsvOutPath = dir.path() + "/no-such-folder/";

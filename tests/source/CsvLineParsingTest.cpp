@@ -25,9 +25,13 @@ TEST(ParseCSV01, SplitsFieldsAsTheLineSplitterDoes) {
         {"a,,b", {"a", "", "b"}},
         {"a,", {"a", ""}},
         {"", {""}},
-        {"a,   ", {"a", "   "}},         // blanks after the last separator stay
-        {"\"ab\"cd", {"ab\"cd"}},        // text after a closing quote is kept with the quote
-        {"\"a\"\"b\"", {"a\"\"b\""}},    // no unescaping of doubled quotes
+        {"a,   ", {"a", "   "}},              // blanks after the last separator stay
+        {"\"ab\"cd", {"ab\"cd"}},             // text after a closing quote is kept with the quote
+        {"\"a\"\"b\"", {"a\"\"b\""}},         // no unescaping of doubled quotes
+        {"\"a\"\"b\",c", {"a\"\"b\"", "c"}},  // nor before a separator
+        {"x,\"a\"\"b\"", {"x", "a\"\"b\""}},
+        {"\"a\"\",b\"", {"a\"", "b\""}},  // the doubled quote ends the quoted part: the comma separates
+        {"\"\",x", {"", "x"}},
         {" \"q\" ,r", {"q", "r"}},       // closing quote dropped before blanks and separator
         {"a b  c ,d", {"a b  c", "d"}},  // inner blanks stay, trailing ones go
         {"\"open, never closed", {"open, never closed"}},

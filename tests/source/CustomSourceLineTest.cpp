@@ -78,47 +78,66 @@ TEST_F(LineParsers, WideWindowBlankValuesAndStop) {
 }
 
 // A broken line is refused with what is wrong with it, in the same words for
-// both formats.
+// both formats: first the parser's own message (a line it cannot take apart
+// goes to the session log as its run-time error), then the line with the
+// reason after it.
 TEST_F(LineParsers, BrokenLinesAreRejectedWithWhatIsWrong) {
     struct Case {
         bool wide;
         const char* line;
         long col;
         long filter;
+        const char* parser;  // the parser's message in the activity, or its "ERROR: in" line in the log
         const char* message;
     } cases[] = {
-        {true, "03/15/2024,25:00,1", 3, -1, "Error in data (bad time in column 2): 03/15/2024,25:00,1"},
-        {true, "13/45/2024,14:05,1", 3, -1, "Error in data (bad date in column 1): 13/45/2024,14:05,1"},
-        {true, "noday,notime,1", 3, -1, "Error in data (bad date and time in columns 1 and 2): noday,notime,1"},
-        {true, "03/15/2024", 3, -1, "Error in data (no column 2 for the time, the line has 1 field): 03/15/2024"},
-        {true, "", 3, -1, "Error in data (empty line): "},
+        {true, "03/15/2024,25:00,1", 3, -1, "Bad date from input: 03/15/2024 and/or time: 25:00",
+         "Error in data on line: 03/15/2024,25:00,1 (bad time in column 2)"},
+        {true, "13/45/2024,14:05,1", 3, -1, "Bad date from input: 13/45/2024 and/or time: 14:05",
+         "Error in data on line: 13/45/2024,14:05,1 (bad date in column 1)"},
+        {true, "noday,notime,1", 3, -1, "Bad date from input: noday and/or time: notime",
+         "Error in data on line: noday,notime,1 (bad date and time in columns 1 and 2)"},
+        {true, "03/15/2024", 3, -1, "ERROR: in BuildDataArrayWide(9) no column 2 for the time, the line has 1 field",
+         "Error in data on line: 03/15/2024 (no column 2 for the time, the line has 1 field)"},
+        {true, "", 3, -1, "ERROR: in BuildDataArrayWide(9) empty line", "Error in data on line:  (empty line)"},
         {true, "03/15/2024,14:05", 3, -1,
-         "Error in data (no column 3 for the value, the line has 2 fields): 03/15/2024,14:05"},
+         "ERROR: in BuildDataArrayWide(9) no column 3 for the value, the line has 2 fields",
+         "Error in data on line: 03/15/2024,14:05 (no column 3 for the value, the line has 2 fields)"},
         {true, "03/15/2024,14:05,1", 3, 5,
-         "Error in data (no column 5 for the filter value, the line has 3 fields): 03/15/2024,14:05,1"},
+         "ERROR: in BuildDataArrayWide(9) no column 5 for the filter value, the line has 3 fields",
+         "Error in data on line: 03/15/2024,14:05,1 (no column 5 for the filter value, the line has 3 fields)"},
         {true, "03/15/2024,14:05,1", 0, -1,
-         "Error in data (no column 0 for the value, the line has 3 fields): 03/15/2024,14:05,1"},
-        {false, "03/15/2024,25:09,LT202,1", 3, 4, "Error in data (bad time in column 2): 03/15/2024,25:09,LT202,1"},
+         "ERROR: in BuildDataArrayWide(9) no column 0 for the value, the line has 3 fields",
+         "Error in data on line: 03/15/2024,14:05,1 (no column 0 for the value, the line has 3 fields)"},
+        {false, "03/15/2024,25:09,LT202,1", 3, 4, "Bad date from input: 03/15/2024 and/or time: 25:09",
+         "Error in data on line: 03/15/2024,25:09,LT202,1 (bad time in column 2)"},
         {false, "03/15/2024,14:09", 3, 4,
-         "Error in data (no column 3 for the tag, the line has 2 fields): 03/15/2024,14:09"},
+         "ERROR: in BuildDataArrayNarrow(9) no column 3 for the tag, the line has 2 fields",
+         "Error in data on line: 03/15/2024,14:09 (no column 3 for the tag, the line has 2 fields)"},
         {false, "03/15/2024,14:09,LT202", 3, 4,
-         "Error in data (no column 4 for the value, the line has 3 fields): 03/15/2024,14:09,LT202"},
-        {false, "03/15/2024,14:09,LT202,OFF", 3, 4,
-         "Error in data (value in column 4 is not a number): 03/15/2024,14:09,LT202,OFF"},
+         "ERROR: in BuildDataArrayNarrow(9) no column 4 for the value, the line has 3 fields",
+         "Error in data on line: 03/15/2024,14:09,LT202 (no column 4 for the value, the line has 3 fields)"},
+        {false, "03/15/2024,14:09,LT202,OFF", 3, 4, "Bad data from input, not numeric: OFF",
+         "Error in data on line: 03/15/2024,14:09,LT202,OFF (value in column 4 is not a number)"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
         auto s = Make(c.wide);
         s->VariableSettings(TagRead("LT202", ""));
         activity.lines.clear();
         bool stop = true, ok = true;
         if (c.wide) {
             s->BuildDataArrayWide(c.line, c.col, c.filter, stop, ok);
-            EXPECT_FALSE(stop) << c.line;
+            EXPECT_FALSE(stop);
         } else {
             s->BuildDataArrayNarrow(c.line, c.col, c.filter, ok);
         }
-        EXPECT_FALSE(ok) << c.line;
-        EXPECT_EQ(activity.lines, std::vector<std::string>{c.message});
+        EXPECT_FALSE(ok);
+        if (std::string(c.parser).rfind("ERROR: in ", 0) == 0) {
+            EXPECT_TRUE(LogHas(c.parser));
+            EXPECT_EQ(activity.lines, std::vector<std::string>{c.message});
+        } else {
+            EXPECT_EQ(activity.lines, (std::vector<std::string>{c.parser, c.message}));
+        }
         EXPECT_TRUE(s->DataArray().empty());
     }
     // A blank value never looks at the filter column.
@@ -145,8 +164,9 @@ TEST_F(LineParsers, UnusableDateSettingsAreTheReason) {
         auto s = Make();
         activity.lines.clear();
         EXPECT_EQ(Wide(*s, "03/15/2024 14:05,x,4"), std::make_pair(false, false)) << c.value;
-        EXPECT_EQ(activity.lines,
-                  std::vector<std::string>{std::string("Error in data (") + c.reason + "): 03/15/2024 14:05,x,4"});
+        EXPECT_EQ(activity.lines, std::vector<std::string>{
+                                      std::string("Error in data on line: 03/15/2024 14:05,x,4 (") + c.reason + ")"});
+        EXPECT_TRUE(LogHas(std::string("ERROR: in BuildDataArrayWide(13) ") + c.reason)) << c.reason;  // type mismatch
         Set("X27350\\DATA\\DATE_COL", "1");
         Set("X27350\\DATA\\TIME_COL", "2");
         Set("X27350\\DATA\\DATETIMEONECOLUMN", "FALSE");
@@ -158,7 +178,9 @@ TEST_F(LineParsers, DateAndTimeInOneColumn) {
     auto s = Make();
     EXPECT_EQ(Wide(*s, "2024-03-15 14:05:59,x,4"), std::make_pair(false, true));
     EXPECT_EQ(Wide(*s, "someday,x,4"), std::make_pair(false, false));
-    EXPECT_TRUE(activity.Has("Error in data (bad date/time in column 1): someday,x,4"));
+    EXPECT_EQ(activity.lines,
+              (std::vector<std::string>{"Bad date/time from input:someday",
+                                        "Error in data on line: someday,x,4 (bad date/time in column 1)"}));
     ASSERT_EQ(s->DataArray().size(), 1u);
     EXPECT_EQ(s->DataArray()[0].TimeStamp, At(2024, 3, 15, 14, 5));
 }

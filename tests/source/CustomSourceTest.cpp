@@ -81,6 +81,21 @@ TEST_P(ReadsFiles, WideFileByNameAndByColumnNumber) {
     EXPECT_EQ(Value(*count, Day(15, 14), Day(15, 15), true), LooseValue("3"));
 }
 
+// Quoted fields read the same by both ways of reading a file: a doubled quote
+// is no escape, so the text keeps both quotes and the closing one.
+TEST_P(ReadsFiles, QuotedFieldsAreNotUnescaped) {
+    Write("plant.csv",
+          "Date,Time,FT101,STATE\n"
+          "03/15/2024,14:00:00,\"10\",\"a\"\"b\"\n"
+          "03/15/2024,14:01:00, \"20\" ,\"x, y\"\n");
+    auto total = Source("FT101", "TOTAL");
+    EXPECT_EQ(Value(*total, Day(15, 14), Day(15, 15)), LooseValue(30.0));
+    auto first = Source("STATE", "FIRST");
+    EXPECT_EQ(Value(*first, Day(15, 14), Day(15, 15), true), LooseValue("a\"\"b\""));
+    auto last = Source("STATE", "LAST");
+    EXPECT_EQ(Value(*last, Day(15, 14), Day(15, 15), true), LooseValue("x, y"));
+}
+
 TEST_P(ReadsFiles, NoHeaderRowsNeedColumnNumbers) {
     Set("X27350\\HEADER_ROW_EXISTS", "FALSE");
     Write("a.csv", "03/15/2024,14:00,5\n03/15/2024,14:01,7\n");
@@ -185,10 +200,10 @@ TEST_P(ReadsFiles, BadLinesAreReportedAndTheRestIsKept) {
     ASSERT_TRUE(Fill(*s, Day(15), Day(16)));
     EXPECT_EQ(Value(*s, Day(15), Day(16)), LooseValue(4.0));
     EXPECT_EQ(activity.lines, (std::vector<std::string>{
-                                  "Error in data from a.csv line 3 (bad time in column 2): 03/15/2024,later,2",
-                                  "Error in data from a.csv line 4 (empty line): ",
-                                  "Error in data from a.csv line 5 (no column 3 for the value, the line has 2 fields): "
-                                  "03/15/2024,10:02",
+                                  "Error in data from a.csv on line: 03/15/2024,later,2 (line 3: bad time in column 2)",
+                                  "Error in data from a.csv on line:  (line 4: empty line)",
+                                  "Error in data from a.csv on line: 03/15/2024,10:02 (line 5: no column 3 for the "
+                                  "value, the line has 2 fields)",
                               }));
 }
 
@@ -199,9 +214,9 @@ TEST_P(ReadsFiles, BrokenLineIsReportedOncePerImport) {
     Write("a.csv", "Date,Time,FT101,LT202\n03/15/2024,10:00,1,5\n#### export interrupted ####\n03/15/2024,11:00,2,6\n");
     Write("b.csv", "Date,Time,FT101,LT202\n03/15/2024,12:00,4,7\n03/15/2024,99:00,8,8\n");
     const std::string lineA =
-        "Error in data from a.csv line 3 (no column 2 for the time, the line has 1 field): #### export interrupted "
-        "####";
-    const std::string lineB = "Error in data from b.csv line 3 (bad time in column 2): 03/15/2024,99:00,8,8";
+        "Error in data from a.csv on line: #### export interrupted #### (line 3: no column 2 for the time, the line "
+        "has 1 field)";
+    const std::string lineB = "Error in data from b.csv on line: 03/15/2024,99:00,8,8 (line 3: bad time in column 2)";
     CustomSource s(pw, cache);
     s.ReadPath(path);
     // What an import does with the source: per facility, per variable (with
@@ -261,11 +276,11 @@ TEST_P(ReadsFiles, LongLinesAreCutInEveryMessage) {
         activity.lines.clear();
         auto s = Source("FT101", "TOTAL");
         EXPECT_EQ(Value(*s, Day(15), Day(16)), LooseValue(3.0)) << verbosity;
-        EXPECT_EQ(activity.lines,
-                  (std::vector<std::string>{
-                      "Error in data from a.csv line 3 (no column 2 for the time, the line has 1 field): " + shown,
-                      "Error in file b.csv: could not find source tag FT101 in " + shown,
-                  }))
+        EXPECT_EQ(activity.lines, (std::vector<std::string>{
+                                      "Error in data from a.csv on line: " + shown +
+                                          " (line 3: no column 2 for the time, the line has 1 field)",
+                                      "Error in file b.csv: could not find source tag FT101 in " + shown,
+                                  }))
             << verbosity;
     }
     std::size_t longest = 0;
@@ -650,8 +665,9 @@ TEST_P(ReadsFiles, NarrowFileWithMixedTags) {
     auto s = Source(TagRead("FT101", "TOTAL", "PUMP", "=", "1"));
     ASSERT_TRUE(Fill(*s, Day(15), Day(16)));
     EXPECT_EQ(Value(*s, Day(15), Day(16)), LooseValue(40.0));
-    EXPECT_EQ(activity.lines, std::vector<std::string>{"Error in data from a.csv line 6 (value in column 3 is not a "
-                                                       "number): 03/15/2024 10:02,VALVE,OFF"});
+    EXPECT_EQ(activity.lines, (std::vector<std::string>{"Bad data from input, not numeric: OFF",
+                                                        "Error in data from a.csv on line: 03/15/2024 10:02,VALVE,OFF "
+                                                        "(line 6: value in column 3 is not a number)"}));
     s->PrepareForNextVariable();
     EXPECT_EQ(Value(*s, Day(15, 10, 1), Day(15, 10, 3)), LooseValue(30.0));
 }

@@ -30,6 +30,17 @@ TEST(DataFilePreview, ReadsNoMoreThanItsBoundsAndSplitsAsTheReaderDoes) {
          1000,
          {{"Date", "Tag, one", "x"}, {"03/04/2024", "1.5", ""}, {"last"}},
          false},
+        {"UTF-16 (little endian) shows as its text",
+         std::string("\xFF\xFE"
+                     "D\0a\0t\0e\0,\0\xE9\0\r\0\n\0"
+                     "1\0,\0"
+                     "2\0",
+                     24),
+         ',',
+         10,
+         1000,
+         {{"Date", "\xC3\xA9"}, {"1", "2"}},
+         false},
         {"LF line ends, an empty line kept, a lone CR inside a line",
          "h1,h2\n\na\rb,2\n",
          ',',

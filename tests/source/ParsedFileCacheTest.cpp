@@ -81,3 +81,24 @@ TEST(ListDataFiles, NameOrderWithoutRegardToCase) {
     EXPECT_FALSE(ListDataFiles(dir.file("missing"), "*"));
     EXPECT_TRUE(ListDataFiles(dir.file("sub.csv"), "*")->empty());
 }
+
+// A link that leads to no file is named apart from the files, with the
+// system's reason; it never hides the folder's other files.
+TEST(ListDataFiles, LinksToNoFileAreNamedApart) {
+    TempDir dir;
+    for (const char* n : {"a.csv", "c.csv"}) WriteText(dir.file(n), "x\n");
+    std::filesystem::create_directory(dir.file("sub"));
+    std::filesystem::create_symlink("missing.csv", dir.file("b_dangling.csv"));
+    std::filesystem::create_symlink("d_loop.csv", dir.file("d_loop.csv"));
+    std::filesystem::create_symlink("a.csv", dir.file("e_link.csv"));
+    std::filesystem::create_symlink("sub", dir.file("f_folder.csv"));
+    std::filesystem::create_symlink("missing.txt", dir.file("g_dangling.txt"));
+    std::vector<DataFolder::DeadEntry> dead{{"stale", "left from before"}};
+    const auto names = ListDataFiles(dir.path(), "*.csv", &dead);
+    ASSERT_TRUE(names);
+    EXPECT_EQ(*names, (std::vector<std::string>{"a.csv", "c.csv", "e_link.csv"}));
+    EXPECT_EQ(dead, (std::vector<DataFolder::DeadEntry>{{"b_dangling.csv", "No such file or directory"},
+                                                        {"d_loop.csv", "Too many levels of symbolic links"}}));
+    // Without a list for them the files are the same.
+    EXPECT_EQ(ListDataFiles(dir.path(), "*.csv"), names);
+}

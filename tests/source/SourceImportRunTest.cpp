@@ -100,10 +100,10 @@ TEST_F(ImportsFromFiles, BrokenLinesOncePerImport) {
     text += "03/05/2024,25:61:00,1,1\n";
     Write("plant_20240305.csv", text);
     const std::string interrupted =
-        "Error in data from plant_20240305.csv line 74 (no column 2 for the time, the line has 1 field): "
-        "#### export interrupted ####";
+        "Error in data from plant_20240305.csv on line: #### export interrupted #### (line 74: no column 2 for the "
+        "time, the line has 1 field)";
     const std::string late =
-        "Error in data from plant_20240305.csv line 147 (bad time in column 2): 03/05/2024,25:61:00,1,1";
+        "Error in data from plant_20240305.csv on line: 03/05/2024,25:61:00,1,1 (line 147: bad time in column 2)";
     for (const char* kept : {"FALSE", "TRUE"}) {
         Set("SOURCE\\STATICCOMMONIMPORT", kept);
         for (const char* cacheFill : {"FALSE", "TRUE"}) {

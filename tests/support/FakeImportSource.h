@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,8 @@ public:
     DateTime cacheStart;
     std::vector<std::pair<DateTime, DateTime>> windows;
     bool hold = true;
+    // Set: its failures are ones that asking again cannot clear, with this text.
+    std::string lastingFailure;
 
     void PrepareForNextFacility(double, double, double) override { hold = true; }
     void PrepareForNextVariable() override {}
@@ -38,6 +41,8 @@ public:
     LooseValue GetTextResult(bool& err) override { return Read(err); }
     void DestroyConnection() override { ++destroyed; }
     bool HoldLastRunDate() override { return hold; }
+    std::string ExecutionErrorText() const override { return lastingFailure; }
+    bool ExecutionErrorLasts() const override { return !lastingFailure.empty(); }
 
 private:
     LooseValue Read(bool& err) {

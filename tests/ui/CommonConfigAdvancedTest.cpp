@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QToolBar>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 
@@ -600,6 +601,8 @@ TEST_F(Advanced, CloseAppliesNothing) {
 // ---- the cloud buttons, against a loopback HTTPS server ----------------
 
 const char* const kHost = "api-test.localhost";
+// Set while the service refuses the locations request.
+std::atomic<bool> gLocationsRefused{false};
 
 // The cloud service as far as the dialog uses it: one user, one tenant,
 // one site with two plants.
@@ -616,6 +619,8 @@ std::string Service(const ReceivedRequest& r) {
     if (line == "GET /enterprise/core/v1/user?expand=tenant HTTP/1.1")
         return LoopbackHttpsServer::Answer(
             200, "OK", R"([{"id":"u-7","userName":"op.one@plant.example","tenants":[{"id":"ten-1"}]}])");
+    if (line == "GET /enterprise/twin/v1/digitaltwin/ref/ten-1/Descendants HTTP/1.1" && gLocationsRefused)
+        return LoopbackHttpsServer::Answer(503, "Service Unavailable", "{}");
     if (line == "GET /enterprise/twin/v1/digitaltwin/ref/ten-1/Descendants HTTP/1.1")
         return LoopbackHttpsServer::Answer(200, "OK", R"({"items":[
           {"twinReferenceId":"S1","categoryId":1,"name":"North"},
@@ -640,7 +645,10 @@ struct AdvancedCloud : SettingsDialogFixture {
         ApplyCsvSettings(pw);
         dialog = std::make_unique<CommonConfigAdvanced>(pw);
     }
-    ~AdvancedCloud() override { pw.httpClient = nullptr; }
+    ~AdvancedCloud() override {
+        pw.httpClient = nullptr;
+        gLocationsRefused = false;
+    }
 
     // Presses a cloud button: while the service answers, the buttons wait.
     // False when nothing was sent off (the apply before it was refused).
@@ -692,6 +700,22 @@ TEST_F(AdvancedCloud, LoadFillsThePlantsAndApplyStoresTheChosenId) {
     dialog->Action("check")->trigger();
     EXPECT_EQ(Item("CSV\\CSV_EXP_PLANT"), "Plant C");
     EXPECT_EQ(Item("CSV\\CSV_EXP_PLANT_ID"), "P2");
+}
+
+TEST_F(AdvancedCloud, RefusedLocationsLeaveNoStalePlantToPick) {
+    ASSERT_TRUE(PressAndWait(Find<QPushButton>(*dialog, "btnLoadTennant")));
+    EXPECT_EQ(Plants(), (QStringList{"Plant A", "Plant B"}));
+    gLocationsRefused = true;
+    ASSERT_TRUE(PressAndWait(Find<QPushButton>(*dialog, "btnLoadTennant")));
+    EXPECT_EQ(Prompts(), (std::vector<std::string>{"Load Completed!", "GetLocations response returned error 503",
+                                                   "Load Completed!"}));
+    EXPECT_TRUE(Plants().isEmpty());
+    // The configured choice stays; a name of the earlier answer gets no id from it.
+    EXPECT_EQ(Find<QComboBox>(*dialog, "cboVESKPlant")->currentText(), "Plant A");
+    Find<QComboBox>(*dialog, "cboVESKPlant")->setEditText("Plant B");
+    dialog->Action("check")->trigger();
+    EXPECT_EQ(Item("CSV\\CSV_EXP_PLANT"), "Plant B");
+    EXPECT_EQ(Item("CSV\\CSV_EXP_PLANT_ID"), "P1");
 }
 
 TEST_F(AdvancedCloud, ARefusedLoginLoadsNothing) {

@@ -3,17 +3,20 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDateTimeEdit>
+#include <QDesktopServices>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QToolBar>
+#include <QUrl>
 #include <filesystem>
 #include <map>
 
 #include "app/DemoHome.h"
 #include "foundation/ProcessWide.h"
+#include "foundation/ProgramIdentity.h"
 #include "foundation/RunRecord.h"
 #include "orchestration/ProgramEntryPoint.h"
 #include "platform/Clock.h"
@@ -354,6 +357,32 @@ TEST_F(MainWindow, SupportItemsAskBeforeOpeningTheMakersPages) {
     }
 }
 
+// Takes the addresses that the program asks the desktop to open.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public slots:
+    void Open(const QUrl& url) { urls << url.toString(); }
+
+public:
+    QStringList urls;
+};
+
+TEST_F(MainWindow, SupportItemsOpenTheReleaseNotesAndTheProductPage) {
+    Start();
+    OpenedUrls opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "Open");
+    boxes.answer = MsgBox::IdOk;
+    ui->Action("mnuSupReleaseNotes")->trigger();
+    ui->Action("mnuSupUpdates")->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    ASSERT_EQ(opened.urls.size(), 2);
+    // The maker's site, then exactly the documented path and query.
+    const QString site = QString::fromLatin1(ProgramIdentity::MakerSite);
+    EXPECT_EQ(opened.urls[0], site + "/kb/article?id=12936");
+    EXPECT_EQ(opened.urls[1], site + "/support/product?id=27350");
+    EXPECT_TRUE(site.startsWith("https://")) << site.toStdString();
+}
+
 TEST_F(MainWindow, AboutShowsTheVersionBuildAndProductNumber) {
     Start();
     CommonHelpAbout about(ui.get());
@@ -401,3 +430,5 @@ TEST_F(MainWindow, EverySettingsAndToolItemOpensItsWindow) {
     EXPECT_TRUE(viewOpen);
 }
 }  // namespace
+
+#include "CommonUITest.moc"
