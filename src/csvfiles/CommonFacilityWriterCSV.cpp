@@ -36,9 +36,35 @@ bool AppendWhole(FileSystem::OutputFile& file, Write write, std::string& error, 
 }  // namespace
 
 bool CsvOutputRun::StoreAfterOutput(std::function<bool()> store) {
-    if (!replacement_) return store();
+    if (!replacement_) {
+        // A date not stored leaves the append's record for the next run.
+        if (!store()) return false;
+        EndAppend();
+        return true;
+    }
     waitingStores_.push_back(std::move(store));
     return true;
+}
+
+bool CsvOutputRun::BeginAppend(const AppendIntent& intent, std::string& error) {
+    if (intentPath.empty()) return true;
+    if (const auto why = FileSystem::WriteFileAtomic(intentPath, intent.Text(), FileSystem::kProgramFileMode)) {
+        error = "the append could not be recorded in " + intentPath + " (" + *why + "), so it was not made";
+        return false;
+    }
+    appendPending_ = true;
+    return true;
+}
+
+void CsvOutputRun::EndAppend() {
+    if (!appendPending_) return;
+    appendPending_ = false;
+    // A record that stays is finished again by the next run: the same date
+    // stored once more.
+    if (FileSystem::RemoveFile(intentPath)) {
+        std::string unused;
+        FileSystem::SyncFolder(FileSystem::ParentFolder(intentPath), unused);
+    }
 }
 
 bool CsvOutputRun::Finish(ProcessWide& pw, bool walked) {
@@ -161,6 +187,8 @@ bool CommonFacilityWriterCSV::PassOnHeldLines(std::string& error, int& errorNumb
             if (!spill_) return false;
         }
         if (!AppendWhole(*spill_, writeHeld, error, &errorNumber)) return false;
+        spillTail_ += held_;
+        if (spillTail_.size() > AppendIntent::kTailBytes) spillTail_.erase(0, spillTail_.size() - AppendIntent::kTailBytes);
     }
     held_.clear();
     return true;
@@ -226,21 +254,56 @@ bool CommonFacilityWriterCSV::FinishFacility(std::string& error) {
         held_.clear();
         return true;
     }
+    // What the append adds, recorded before it is made: a run killed in the
+    // middle of it, or before its last run is stored, is finished or undone
+    // by the next run.
+    const auto size = file_->Size(reason);
+    std::optional<std::uint64_t> spilled = std::uint64_t{0};
+    if (spill_) spilled = spill_->Size(reason);
+    if (!size || !spilled) {
+        error = "the output file " + path_ + " could not be appended to: " + reason;
+        return false;
+    }
+    const std::string header = *size == 0 ? kHeader : "";
+    const std::uint64_t adding = header.size() + *spilled + held_.size();
+    if (adding > 0) {
+        AppendIntent intent;
+        intent.output = path_;
+        intent.before = *size;
+        intent.after = *size + adding;
+        intent.tail = header + spillTail_ + held_;
+        if (intent.tail.size() > AppendIntent::kTailBytes) {
+            intent.tail.erase(0, intent.tail.size() - AppendIntent::kTailBytes);
+        }
+        intent.facility = facilID;
+        intent.lastRun = LastRunToStore;
+        intent.keeper = run_.lastRunKeeper;
+        if (!run_.BeginAppend(intent, reason)) {
+            error = "the output file " + path_ + " was not appended to: " + reason;
+            return false;
+        }
+    }
     // The lines are on disk before the caller stores the last run that
     // covers them; a flush that fails takes them out again, as the facility
     // will be imported again.
     const bool ok = AppendWhole(
         *file_,
-        [this](std::uint64_t size, std::string& e) {
-            return (size > 0 || file_->Write(kHeader, e)) && (!spill_ || file_->WriteContentOf(*spill_, e)) &&
+        [this, &header](std::uint64_t, std::string& e) {
+            return file_->Write(header, e) && (!spill_ || file_->WriteContentOf(*spill_, e)) &&
                    file_->Write(held_, e) && file_->Sync(e);
         },
         reason);
     if (!ok) {
+        // Cut back, the file is as before; otherwise the record stays for the next run to cut it.
+        std::string unused;
+        if (file_->Size(unused) == size) run_.EndAppend();
         error = "the output file " + path_ + " could not be appended to: " + reason;
         return false;
     }
     held_.clear();
     spill_.reset();
+    spillTail_.clear();
+    // Without a last run to store the step ends here.
+    if (!LastRunToStore) run_.EndAppend();
     return true;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/DateTime.h"
+#include "csvfiles/AppendIntent.h"
 #include "import/FacilityWriter.h"
 #include "platform/OutputFile.h"
 
@@ -34,6 +35,16 @@ public:
     // now (its answer, false when it was not stored), or with overwrite on
     // when Finish has put the new file in place (true until then).
     bool StoreAfterOutput(std::function<bool()> store);
+
+    // With overwrite off each append is recorded in this file (see
+    // AppendIntent) from just before it until the last run that covers it
+    // is stored; empty: appends are not recorded.
+    std::string intentPath;
+    // Where the run keeps its last runs (AppendIntent::keeper).
+    std::string lastRunKeeper;
+    // An append was recorded and its last run is not stored yet: a run that
+    // ends now leaves the record for the next run to finish.
+    bool AppendPending() const { return appendPending_; }
     // Ends the run's output. When `walked` (the run went through every
     // facility) the new file is put in place and the waiting last-run dates
     // are stored; otherwise the new file is removed and the activity says the
@@ -43,7 +54,11 @@ public:
 
 private:
     friend class CommonFacilityWriterCSV;
+    bool BeginAppend(const AppendIntent& intent, std::string& error);
+    void EndAppend();
+
     std::optional<FileSystem::OutputFile> replacement_;
+    bool appendPending_ = false;
     std::string path_;  // the output file that the replacement is for
     std::vector<std::function<bool()>> waitingStores_;
 };
@@ -71,8 +86,10 @@ public:
                            std::int32_t stopMinutes, const std::string& statistic) override;
     // With overwrite off, appends the facility's lines (after the header
     // when the file is empty) as one piece and flushes them to disk; a
-    // failed append is cut back to the file's length before. With overwrite
-    // on, writes them into the run's new file.
+    // failed append is cut back to the file's length before. The append is
+    // recorded first (CsvOutputRun::intentPath), and not made when the
+    // record cannot be written. With overwrite on, writes them into the
+    // run's new file.
     bool FinishFacility(std::string& error) override;
     bool WriteCOMtoKorvanVelm() { return false; }
     bool WriteToLogbook() { return false; }
@@ -103,9 +120,10 @@ private:
     int openErrorNumber_ = 0;
     std::string lastingFailure_;
     // Overwrite off: the output file, and the facility's lines beyond what
-    // is held in memory.
+    // is held in memory, with the last bytes written there.
     std::optional<FileSystem::OutputFile> file_;
     std::optional<FileSystem::OutputFile> spill_;
+    std::string spillTail_;
     std::string held_;
     std::int64_t lines_ = 0;
     bool finishTried_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/DateTime.h"
@@ -14,6 +15,9 @@ public:
     std::string facilID = "0";
     DateTime LockDate;
     bool TestMode = false;
+    // The last run that the run stores once FinishFacility has put the
+    // facility's values in for good; nothing when it stores none.
+    std::optional<DateTime> LastRunToStore;
 
     bool PerfromedPhysicalWrite = false;
     bool PerfromedLogicalWrite = false;

@@ -180,18 +180,21 @@ bool ImportRun::ImportFacility(VarGathererBase& gatherer, CommonLastRun& lastRun
         gatherer.MoveNext_Variable();
     }
     // The values go to disk before the last run that covers them is stored.
+    const bool storesLastRun = !source_->HoldLastRunDate() && storeLastRun_;
+    if (storesLastRun) writer_->LastRunToStore = e;
     std::string error;
     if (!writer_->FinishFacility(error)) {
-        Activity("Writing the values of facility '" + name + "' (" + f + ") failed: " + error +
-                     ". The facility's last run date is not stored.",
-                 0);
+        const std::string text = "Writing the values of facility '" + name + "' (" + f + ") failed: " + error +
+                                 ". The facility's last run date is not stored.";
+        Activity(text, 0);
+        if (lastRunNotStored_.empty()) lastRunNotStored_ = text;
         LogSessionStatistics();
         writer_.reset();
         CloseFacility("its values could not be written: " + error);
         facilityRuns_.back().valuesWritten = 0;  // none of them went in
         return false;
     }
-    if (!source_->HoldLastRunDate() && storeLastRun_) {
+    if (storesLastRun) {
         // Taken back when the date turns out not to be stored (LastRunNotStored).
         facilityRuns_.back().lastRunStored = e;
         if (!PersistLastRun(gatherer, f, e)) {

@@ -54,8 +54,9 @@ struct ImportRunSummary {
     // Values the run wrote to its target (none in a test run of the
     // database): those of the facilities whose values went in for good.
     std::int64_t valuesWritten = 0;
-    // Why a facility's last run could not be stored (the run then failed:
-    // its next run would take the same values again); empty when none failed.
+    // Why a facility's last run could not be stored, or its values not
+    // written for good (the run then failed: its next run would take the
+    // same values again); empty when none failed.
     std::string lastRunNotStored;
     // The facilities in the order the run took them, as far as it got with each.
     std::vector<FacilityRecord> facilities;
@@ -113,6 +114,7 @@ public:
 
     // Whether a facility's last run is stored after it (off by default).
     void StoreLastRun(bool on) { storeLastRun_ = on; }
+    bool StoresLastRun() const { return storeLastRun_; }
 
 protected:
     // The differences between the run classes.

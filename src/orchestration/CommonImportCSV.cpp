@@ -12,6 +12,28 @@ CommonImportCSV::CommonImportCSV(ProcessWide& pw, std::shared_ptr<IImportSource>
 
 bool CommonImportCSV::StartImport(CommonVarGatherer& gatherer, bool testMode) {
     dbGatherer_ = &gatherer;
+    output_.intentPath = pw_.programFolder.empty() ? std::string() : AppendIntent::PathIn(pw_.programFolder);
+    output_.lastRunKeeper = AppendIntent::CollectorKeeper(gatherer.CollectorID);
+    if (!output_.intentPath.empty()) {
+        // The append of a run stopped before its last run was stored is
+        // finished (the date stored, and this run starts from it) or undone.
+        std::string failure;
+        const bool ok = FinishInterruptedAppend(
+            pw_, output_.intentPath, output_.lastRunKeeper,
+            [this, &gatherer](const std::string& facility, DateTime end, std::string& error) {
+                if (!CommonLastRunStore::PersistLastRunDate(*gatherer.LookupLastRun, pw_, gatherer.CollectorID,
+                                                           facility, end, gatherer.connectionFactory(), &error)) {
+                    return false;
+                }
+                if (StoresLastRun()) gatherer.LookupLastRun->SetStoredLastRun(TextForms::Upper(facility), end);
+                return true;
+            },
+            failure);
+        if (!ok) {
+            LastRunNotStored("", failure);
+            return false;
+        }
+    }
     return output_.Finish(pw_, ImportRun::StartImport(gatherer, testMode));
 }
 
@@ -35,7 +57,7 @@ bool CommonImportCSV::PersistLastRun(VarGathererBase& gatherer, const std::strin
                                                    dbGatherer_->connectionFactory(), &error)) {
             return true;
         }
-        LastRunNotStored(facility, CommonLastRunStore::NotPersistedText(facility, end, error));
+        LastRunNotStored(facility, CommonLastRunStore::NotPersistedText(facility, end, error, output_.AppendPending()));
         return false;
     });
 }

@@ -17,6 +17,11 @@ public:
     // file. With overwrite on, the new output file takes the old one's place
     // only then, and the last runs are stored after that.
     bool StartImport(CommonVarGathererCSV& gatherer, bool testMode);
+    // Finishes or undoes the append of a run that was stopped before its
+    // last run was stored (AppendIntent); done before the run's range is
+    // chosen, as it may move the last run. False, with the reason, when no
+    // import may run.
+    static bool FinishInterruptedAppend(ProcessWide& pw, std::string& failure);
     // The output file of the last facility written (the upload sends it);
     // empty when no facility was written.
     const std::string& OutputFile() const { return outputFile_; }

@@ -172,6 +172,14 @@ ImportOutcome ImportAllFromCsv(ProcessWide& pw, const ImportRequest& r) {
             LogActivity(pw, "Nothing to import into at this time.", 0);
             return ImportOutcome::NothingToImport;
         }
+        // Before the range is chosen: finishing a stopped run's append may move the last run.
+        std::string failure;
+        if (!CommonImportCSVFromCSV::FinishInterruptedAppend(pw, failure)) {
+            LogActivity(pw, failure, 0);
+            LogActivity(pw, "Import terminated with error(s).", 0);
+            if (r.summary) r.summary->lastRunNotStored = failure;
+            return ImportOutcome::Failed;
+        }
         if (!SelectDateRangeCsv(pw, *g, r)) return ImportOutcome::NotStarted;
         return RunImportCsvToCsv(pw, *g, r);
     } catch (const ZepError& e) {

@@ -160,9 +160,10 @@ bool CommonLastRunStore::PersistLastRunDate(CommonLastRun& lastRun, ProcessWide&
 }
 
 std::string CommonLastRunStore::NotPersistedText(const std::string& facility, DateTime newLastRun,
-                                                 const std::string& error) {
+                                                 const std::string& error, bool kept) {
     return "WARNING : Unable to persist Last Run Date " + TextForms::SystemDateTime(newLastRun) + " of facility " +
-           facility + ": " + error + ". The next run imports the same period again.";
+           facility + ": " + error +
+           (kept ? ". The next run stores it before it imports anything." : ". The next run imports the same period again.");
 }
 
 void CommonLastRunStore::SubmitCalcRequest(CommonLastRun& lastRun, ProcessWide& pw, DbConnection& root,

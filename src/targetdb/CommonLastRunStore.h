@@ -29,8 +29,11 @@ public:
     static bool PersistLastRunDate(CommonLastRun& lastRun, ProcessWide& pw, std::int32_t interfaceId,
                                    const std::string& facility, DateTime newLastRun,
                                    const DbConnectionFactory& factory = {}, std::string* error = nullptr);
-    // What a run says when PersistLastRunDate failed with `error`.
-    static std::string NotPersistedText(const std::string& facility, DateTime newLastRun, const std::string& error);
+    // What a run says when PersistLastRunDate failed with `error`; `kept`
+    // when the next run stores the date before anything else (an append
+    // to the CSV output recorded until its date is stored).
+    static std::string NotPersistedText(const std::string& facility, DateTime newLastRun, const std::string& error,
+                                        bool kept = false);
 
 private:
     static bool ReadFacilityLockDate(ProcessWide& pw, const std::string& facility, const DbConnectionFactory& factory,

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
+#include <map>
+#include <random>
+#include <regex>
 #include <thread>
 
 #include "app/DemoHome.h"
@@ -119,10 +125,11 @@ TEST_F(CliImport, SignalsEndTheRunBetweenTwoSlots) {
     }
 }
 
-// A last run that cannot be saved (the program folder's disk is full) fails
-// the run, naming the file and the reason on standard error: its values are
-// in the output, and the next run takes them again. Once there is room the
-// next run stores its end, and the one after it appends only what is new.
+// A full program folder fails the run, naming the file and the reason on
+// standard error: the append is recorded there before it is made, so with no
+// room for the record nothing is appended and no last run moves. Once there
+// is room the next run appends the values once and stores its end, and the
+// one after it appends only what is new.
 TEST(CliImportFullFolder, ALastRunThatCannotBeSavedFailsTheRun) {
     SmallFileSystem folder;
     if (!folder.Mounted()) GTEST_SKIP() << "mounting a small file system needs root";
@@ -164,23 +171,26 @@ TEST(CliImportFullFolder, ALastRunThatCannotBeSavedFailsTheRun) {
     folder.Fill();
     const CliResult full = cli({"import"});
     EXPECT_EQ(full.exitCode, 1) << full.out << full.err;
-    EXPECT_NE(full.err.find("could not be saved in " + folder.file("x27350.xml") + ": "), std::string::npos)
+    // The append is recorded in the program folder before it is made: with no room there it is not made.
+    EXPECT_NE(full.err.find("was not appended to: the append could not be recorded in " +
+                            folder.file("x27350.append-intent") + " ("),
+              std::string::npos)
         << full.err;
     EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
     EXPECT_NE(full.out.find("Import terminated with error(s)."), std::string::npos) << full.out;
     EXPECT_EQ(full.out.find("Import was successful."), std::string::npos) << full.out;
     EXPECT_NE(ReadText(folder.file("x27350.xml")).find(savedStart), std::string::npos);
     const auto afterFull = values();
-    EXPECT_EQ(afterFull, 1 + 3);  // the header and three hours
+    EXPECT_EQ(afterFull, 0);
 
     folder.Free();
     const CliResult again = cli({"import"});
     EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
-    EXPECT_EQ(values(), afterFull + 3);
+    EXPECT_EQ(values(), 1 + 3);  // the header and three hours
     EXPECT_EQ(ReadText(folder.file("x27350.xml")).find(savedStart), std::string::npos);
     const CliResult next = cli({"import"});
     EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
-    EXPECT_LE(values(), afterFull + 3 + 1);  // at most the hour that has ended since
+    EXPECT_LE(values(), 1 + 3 + 1);  // at most the hour that has ended since
 }
 
 // At verbosity 9 a run logs every data line it reads, for every slot. The
@@ -307,6 +317,122 @@ TEST(CliImportStatus, StatusAndSummaryLineForWhatWentWrong) {
         } else {
             EXPECT_EQ(r.out.find("Import finished with problems"), std::string::npos);
         }
+    }
+}
+
+// SIGKILL at any point of an unattended run, again and again, then one run
+// to the end: with overwrite off every value is in the output file exactly
+// once, on whole lines; with overwrite on the file is always the old one or
+// a whole new one. The kills land where it matters: on the append's record
+// (or the new file) appearing, and a little after, while the lines and the
+// last run go to disk; and at random times.
+TEST(CliImportKilled, EveryValueOnceWhereverTheRunIsKilled) {
+    DemoHome demo;
+    ASSERT_EQ(demo.configured.exitCode, 0) << demo.configured.err;
+    // Twelve hours of minute samples of twenty tags, ending two hours ago:
+    // each run without dates imports them all (60 variables, 720 values).
+    const DateTime now = SystemClock::instance().Now();
+    const DateTime end = now.date().addSeconds(now.hour() * 3600).addSeconds(-2 * 3600);
+    const DateTime start = end.addSeconds(-12 * 3600);
+    std::string data = "Date,Time";
+    std::string variables = "Tag,StartTime,StopTime,InterfaceType,Statistic,ScaleFactor,DecimalPlaces,TypeCode\r\n";
+    for (int tag = 0; tag < 20; ++tag) {
+        data += ",TAG" + std::to_string(tag);
+        for (const char* stat : {"AVERAGE", "MINIMUM", "MAXIMUM"}) {
+            variables += "TAG" + std::to_string(tag) + ",00:00,01:00,SAME," + stat + ",1,2,H\r\n";
+        }
+    }
+    data += "\r\n";
+    for (DateTime t = start; t < end; t = t.addSeconds(60)) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%02d/%02d/%04d,%02d:%02d:00", t.month(), t.day(), t.year(), t.hour(),
+                      t.minute());
+        data += line;
+        for (int tag = 0; tag < 20; ++tag) data += "," + std::to_string(tag * 100 + t.minute());
+        data += "\r\n";
+    }
+    std::filesystem::remove_all(demo.dir.file("scada"));
+    std::filesystem::create_directories(demo.dir.file("scada"));
+    WriteText(demo.dir.file("scada/plant_now.csv"), data);
+    WriteText(demo.dir.file("variables.csv"), variables);
+    const std::string output = demo.dir.file("output/values.csv");
+    const std::string firstRun = "OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN=" + TextForms::ConfigDate(start);
+
+    // The value lines of the output by start, tag and statistic; false when a line is not whole.
+    auto lines = [&](std::map<std::string, int>& seen) {
+        const std::string text = ReadText(output);
+        if (text.empty()) return true;
+        const auto all = TextForms::Split(text, "\r\n");
+        if (all.front() != "\"StartTime\",\"StopTime\",\"Tag\",\"Value\"" || !all.back().empty()) return false;
+        static const std::regex whole("\"[0-9/]+ [0-9:]+\",\"[0-9/]+ [0-9:]+\",\"TAG[0-9]+:[A-Z]+\",\"[0-9.]+\"");
+        for (size_t i = 1; i + 1 < all.size(); ++i) {
+            if (!std::regex_match(all[i], whole)) return false;
+            ++seen[all[i].substr(0, all[i].rfind(','))];
+        }
+        return true;
+    };
+    auto once = [&](const char* when) {
+        SCOPED_TRACE(when);
+        std::map<std::string, int> seen;
+        EXPECT_TRUE(lines(seen)) << ReadText(output).substr(0, 300);
+        for (const auto& [key, n] : seen) EXPECT_EQ(n, 1) << key;
+        return seen.size();
+    };
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "overwrite on" : "overwrite off");
+        // Where each kill lands: the name whose appearing starts the clock, and the wait after it.
+        const std::string folder = overwrite ? demo.dir.file("output") : demo.dir.path();
+        const std::string trigger = overwrite ? ".values.csv.partial-" : "x27350.append-intent";
+        std::mt19937 random(std::random_device{}());
+        std::vector<int> waits = {0, 50, 100, 200, 400, 700, 1000, 1500, 2000, 3000};  // microseconds
+        for (int i = 0; i < 4; ++i) waits.push_back(-1 - static_cast<int>(random() % 80));  // milliseconds from start
+        int killed = 0;
+        for (const int wait : waits) {
+            SCOPED_TRACE(wait);
+            // Each kill on a first run of the whole range.
+            std::filesystem::remove(output);
+            ASSERT_EQ(demo.Config({firstRun, "CSV\\CSV_OUT_FILENAME=values.csv", "CSV\\CSV_OUT_SCADA_STAT=YES",
+                                   std::string("CSV\\CSV_OUT_OVERWRITE=") + (overwrite ? "YES" : "NO")})
+                          .exitCode,
+                      0);
+            const int watch = ::inotify_init1(IN_CLOEXEC);
+            ASSERT_GE(watch, 0);
+            ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+            CliProcess run({"--home", demo.dir.path(), "import"});
+            if (wait < 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(-wait - 1));
+            } else {
+                // Until the name appears (or the run ends without it).
+                bool seen = false;
+                alignas(inotify_event) char buffer[4096];
+                pollfd p{watch, POLLIN, 0};
+                while (!seen && ::poll(&p, 1, 2000) > 0) {
+                    const ssize_t n = ::read(watch, buffer, sizeof buffer);
+                    for (ssize_t at = 0; at < n;) {
+                        const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                        if (e->len && std::string(e->name).rfind(trigger, 0) == 0) seen = true;
+                        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(wait));
+            }
+            run.Signal(SIGKILL);
+            const CliResult r = run.Wait();
+            ::close(watch);
+            killed += r.exitCode == -1;
+            once("after the kill");
+            const CliResult last = demo.Cli({"import"});
+            EXPECT_EQ(last.exitCode, 0) << last.out << last.err;
+            const size_t values = once("after the next run");
+            // With overwrite on, the file of a run killed after it was put in place holds them all
+            // and the next run has nothing new; otherwise one of the two files holds them all.
+            if (!overwrite || r.exitCode != -1 || values > 0) {
+                EXPECT_EQ(values, 12u * 60u);
+            }
+            EXPECT_EQ(demo.OutputFiles(), std::vector<std::string>{output});
+            EXPECT_FALSE(std::filesystem::exists(demo.dir.file("x27350.append-intent")));
+        }
+        EXPECT_GT(killed, 0);
     }
 }
 

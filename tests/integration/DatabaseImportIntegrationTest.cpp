@@ -9,6 +9,7 @@
 #include <set>
 
 #include "base/TextForms.h"
+#include "csvfiles/AppendIntent.h"
 #include "integration/VelmSeed.h"
 #include "orchestration/DatabaseImportOrchestration.h"
 #include "platform/FileSystem.h"
@@ -204,6 +205,47 @@ TEST_F(DatabaseImportIntegrationTest, ServiceModeStartsAtTheStoredLastRunStoresT
     EXPECT_EQ(zeproot->Query("select id from calcqueue where facility=?", {DbValue(facility)}).rows.size(), 1u);
     EXPECT_EQ(
         zeproot->Query("select lastrun from y5_server_run where interface_id=?", {DbValue(collector)}).rows.size(), 1u);
+}
+
+// A killed run left its append to the CSV output whole but its last run not
+// stored: the next run stores that date in y5_server_run first and starts
+// from it, so the appended values are not written again.
+TEST_F(DatabaseImportIntegrationTest, AStoppedAppendToTheCsvOutputHasItsLastRunStoredFirst) {
+    pw.gNTServiceMode = true;
+    pw.gCsvOutput = true;
+    pw.gCsvOutScadaStat = true;
+    pw.gCsvOutOverwrite = false;
+    pw.gCsvOutPath = dir.file("out") + "/";
+    pw.gCsvOutFilename = "values.csv";
+    FileSystem::CreateFolder(dir.file("out"));
+    CommonLastRunReadWrite rw;
+    rw.InterfaceID = collector;
+    ASSERT_TRUE(rw.SetLastRunDate(facility, day, *zeproot));
+    const std::string output = dir.file("out/values.csv");
+    const std::string appended =
+        "\"StartTime\",\"StopTime\",\"Tag\",\"Value\"\r\n\"2024/3/5 0:00\",\"2024/3/5 0:59\",\"FLOW:AVERAGE\",\"1\"\r\n";
+    WriteText(output, appended);
+    AppendIntent intent;
+    intent.output = output;
+    intent.after = appended.size();
+    intent.tail = appended.substr(appended.size() - 30);
+    intent.facility = facility;
+    intent.lastRun = day.addMinutes(3 * 60);
+    intent.keeper = AppendIntent::CollectorKeeper(collector);
+    const std::string record = AppendIntent::PathIn(pw.programFolder);
+    WriteText(record, intent.Text());
+
+    ASSERT_EQ(ImportAll(pw, ImportRequest{}), ImportOutcome::Succeeded);
+    EXPECT_NE(ReadText(pw.gLog.CurrentFile()).find("is whole: its last run date 3/5/2024 3:00:00 AM is now stored."),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(record));
+    const std::string out = ReadText(output);
+    EXPECT_EQ(out.rfind(appended, 0), 0u);
+    EXPECT_EQ(out.find("\"2024/3/5 2:00\"", appended.size()), std::string::npos) << out;
+    EXPECT_NE(out.find("\"2024/3/5 3:00\",\"2024/3/5 3:59\",\"FLOW:AVERAGE\""), std::string::npos) << out;
+    DateTime lastRun;
+    ASSERT_TRUE(rw.ReadLastRunInfo(facility, *zeproot, lastRun));
+    EXPECT_EQ(lastRun, clock.Now());
 }
 
 TEST_F(DatabaseImportIntegrationTest, LockDateAndHigherApprovalSkipsAreCountedAndTestModeWritesNothing) {

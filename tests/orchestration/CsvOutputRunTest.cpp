@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/TextForms.h"
+#include "csvfiles/AppendIntent.h"
 #include "csvfiles/CommonVarGathererCSV.h"
 #include "import/CommonLastRun.h"
 #include "orchestration/CommonImportCSVFromCSV.h"
@@ -352,4 +353,126 @@ TEST_F(CsvOutputRuns, ATestRunStoresNoLastRun) {
     EXPECT_EQ(LastRun(), "03-05-2024 00:00:00");
     EXPECT_EQ(Import(), ImportOutcome::Succeeded);
     EXPECT_NE(LastRun(), "03-05-2024 00:00:00");
+}
+
+// An append whose last run was not stored (the run was killed, or the
+// configuration could not be saved) stays recorded in the program folder;
+// the next run finishes it, or cuts a half-made one back, before it picks
+// its range, so that each value reaches the output once. What cannot be
+// checked is said and left alone.
+TEST_F(CsvOutputRuns, AStoppedAppendIsFinishedOrUndoneByTheNextRun) {
+    pw.programFolder = dir.path();
+    pw.gCsvOutOverwrite = false;
+    const std::string record = dir.file("x27350.append-intent");
+    const std::string config = pw.gConfiguration.path();
+    const auto day = DayLines({"FT1", "FT2"});
+    auto twice = day;
+    twice.insert(twice.end(), day.begin(), day.end());
+    std::sort(twice.begin(), twice.end());
+    struct Case {
+        const char* name;
+        std::function<void(CsvOutputRuns&)> meanwhile;
+        const char* said;
+        const char* header;  // what the output starts with
+        const std::vector<std::string>& lines;
+    } cases[] = {
+        {"stopped after the append", [](CsvOutputRuns&) {},
+         "by a run that was stopped is whole: its last run date 3/6/2024 is now stored.", kOld.c_str(), day},
+        {"stopped half way through the append",
+         [](CsvOutputRuns& t) { std::filesystem::resize_file(t.Output(), kOld.size() + 100); },
+         "by a run that was stopped was cut short (it ends ", kOld.c_str(), day},
+        {"stopped before the append",
+         [](CsvOutputRuns& t) { std::filesystem::resize_file(t.Output(), kOld.size()); },
+         "; the file was cut back to its 81 bytes before it, and the values are imported again.", kOld.c_str(),
+         day},
+        {"the output file was taken away", [](CsvOutputRuns& t) { std::filesystem::remove(t.Output()); },
+         "by a run that was stopped cannot be checked: it cannot be found (No such file or directory). The file is "
+         "left as it is",
+         kHeader, day},
+        {"the record is damaged", [&record](CsvOutputRuns&) { WriteText(record, "x27350 append 1\noutput=\n"); },
+         " of an append to the output file cannot be read; it is removed.", kOld.c_str(), twice},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(Output(), kOld);
+        // The append is made and its date cannot be saved: the state a kill
+        // between the two leaves.
+        pw.gConfiguration.path(dir.file("gone/x27350.xml"));
+        pw.gConfiguration.setItem(kLastRunKey, "03-05-2024 00:00:00");
+        ImportRunSummary summary;
+        ImportRequest request;
+        request.unattendedRange = true;
+        request.hooks = hooks;
+        request.summary = &summary;
+        EXPECT_EQ(ImportAllFromCsv(pw, request), ImportOutcome::Failed);
+        EXPECT_NE(summary.lastRunNotStored.find("The next run stores it before it imports anything."),
+                  std::string::npos)
+            << summary.lastRunNotStored;
+        const auto left = AppendIntent::FromText(ReadText(record));
+        ASSERT_TRUE(left);
+        EXPECT_EQ(left->output, Output());
+        EXPECT_EQ(left->before, kOld.size());
+        EXPECT_EQ(left->after, ReadText(Output()).size());
+        EXPECT_EQ(left->lastRun, DateTime::fromParts(2024, 3, 6));
+        EXPECT_EQ(left->keeper, "configuration");
+
+        // The next process reads the configuration as it was saved.
+        pw.gConfiguration.path(config);
+        pw.gConfiguration.setItem(kLastRunKey, "03-05-2024 00:00:00");
+        c.meanwhile(*this);
+        const std::string before = ReadText(pw.gLog.CurrentFile());
+        EXPECT_EQ(Import(), ImportOutcome::Succeeded);
+        const std::string said = ReadText(pw.gLog.CurrentFile()).substr(before.size());
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_FALSE(std::filesystem::exists(record));
+        const std::string out = Out();
+        EXPECT_EQ(out.rfind(c.header, 0), 0u) << out.substr(0, 200);
+        EXPECT_EQ(LinesAfter(out, c.header == kOld.c_str() ? 2 : 1), c.lines);
+        EXPECT_EQ(LastRun(), "03-06-2024 00:00:00");
+    }
+}
+
+// A whole append whose last run is kept elsewhere (the configuration
+// changed in between) is told, with what to do; one whose date still cannot
+// be stored stops every import until it is.
+TEST_F(CsvOutputRuns, ARecordedAppendIsFinishedOnlyWhereItsLastRunIsKept) {
+    pw.programFolder = dir.path();
+    pw.gCsvOutOverwrite = false;
+    const std::string record = dir.file("x27350.append-intent");
+    WriteText(Output(), kOld);
+    AppendIntent intent;
+    intent.output = Output();
+    intent.before = 0;
+    intent.after = kOld.size();
+    intent.tail = kOld.substr(kOld.size() - 20);
+    intent.facility = "7";
+    intent.lastRun = DateTime::fromParts(2024, 3, 6);
+    intent.keeper = AppendIntent::CollectorKeeper(12);
+    WriteText(record, intent.Text());
+    EXPECT_EQ(Import(), ImportOutcome::Succeeded);
+    EXPECT_FALSE(std::filesystem::exists(record));
+    EXPECT_NE(ReadText(pw.gLog.CurrentFile())
+                  .find("is whole, but its last run date 3/6/2024 is kept in the collector 12, not by this run "
+                        "(configuration): set it there (x27350-cli last-run set), or those values are written again."),
+              std::string::npos);
+
+    intent.keeper = AppendIntent::kConfiguration;
+    WriteText(record, intent.Text());
+    pw.gConfiguration.path(dir.file("gone/x27350.xml"));
+    pw.gConfiguration.setItem(kLastRunKey, "03-05-2024 00:00:00");
+    const std::string kept = Out();
+    ImportRunSummary summary;
+    ImportRequest request;
+    request.unattendedRange = true;
+    request.hooks = hooks;
+    request.summary = &summary;
+    EXPECT_EQ(ImportAllFromCsv(pw, request), ImportOutcome::Failed);
+    EXPECT_EQ(summary.lastRunNotStored.rfind("The append of facility '7' to the output file " + Output() +
+                                                  " by a run that was stopped is whole, but its last run date "
+                                                  "3/6/2024 could not be stored: it could not be saved in ",
+                                              0),
+              0u)
+        << summary.lastRunNotStored;
+    EXPECT_EQ(Out(), kept);
+    EXPECT_TRUE(std::filesystem::exists(record));
 }
