@@ -3,6 +3,8 @@
 #include <cmath>
 #include <memory>
 
+#include <unistd.h>
+
 #include "base/TextForms.h"
 #include "foundation/CommonGlobals.h"
 #include "foundation/ProcessWide.h"
@@ -183,6 +185,14 @@ void CommonNTSERVICE::RunImport() {
             break;
         case ImportOutcome::Failed:
             result.ending = *stopAsked ? Ending::Stopped : Ending::Failed;
+            if (!*stopAsked && !summary.lastRunNotStored.empty()) {
+                // Values that will come again, or wait for a date: the journal says why, naming the file.
+                result.detail = summary.lastRunNotStored;
+                const std::string line = summary.lastRunNotStored + "\n";
+                if (::write(STDERR_FILENO, line.data(), line.size()) < 0) {
+                    // the session log has it too
+                }
+            }
             break;
         case ImportOutcome::NothingToImport:
             result.ending = Ending::NothingToImport;

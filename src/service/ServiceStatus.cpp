@@ -23,7 +23,9 @@ std::string Ending(const ScheduledImportResult& r) {
             if (text.empty()) text = "finished with problems (see the session log)";
             return r.testMode ? text + " (test mode, Velm not modified)" : text;
         case E::Failed:
-            return "failed (see the session log)";
+            text = r.detail;
+            if (!text.empty() && text.back() == '.') text.pop_back();
+            return text.empty() ? "failed (see the session log)" : "failed, " + text;
         case E::NotStarted:
             return "not started (see the session log)";
         case E::NothingToImport:

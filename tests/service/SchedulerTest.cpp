@@ -233,8 +233,20 @@ TEST_F(Scheduler, StatusAfterEveryWakeUpTellsHowTheImportEnded) {
     TickAt(*s, At(5, 10, 57, 40));
     EXPECT_EQ(notifier.Statuses().back(), "last import 10:57: failed (see the session log); next import 11:07");
 
+    // A run that could not store its last run says why.
+    importAs = [](const ImportRequest& r) {
+        r.summary->lastRunNotStored = "The last run date 03-05-2024 11:00:00 could not be saved in /f/x27350.xml.";
+        return ImportOutcome::Failed;
+    };
+    TickAt(*s, At(5, 11, 7, 40));
+    EXPECT_EQ(notifier.Statuses().back(),
+              "last import 11:07: failed, The last run date 03-05-2024 11:00:00 could not be saved in /f/x27350.xml; "
+              "next import 11:17");
+
     s->Stop();
-    EXPECT_EQ(notifier.Statuses().back(), "scheduler off (SIGUSR1); last import 10:57: failed (see the session log)");
+    EXPECT_EQ(notifier.Statuses().back(),
+              "scheduler off (SIGUSR1); last import 11:07: failed, The last run date 03-05-2024 11:00:00 could not be "
+              "saved in /f/x27350.xml");
     EXPECT_EQ(notifier.Count("READY=1"), 0);  // the loop's to send
 }
 

@@ -54,6 +54,10 @@ TEST(ServiceStatusLine, TellsHowTheLastImportEndedAndWhenTheNextIsDue) {
          "last import 13:00: Import finished with problems: 1 source read(s) failed (test mode, Velm not modified); "
          "next import 14:00"},
         {"failed", state(Ended(Ending::Failed)), "last import 13:00: failed (see the session log); next import 14:00"},
+        {"failed, with why its last run is not stored",
+         state(Ended(Ending::Failed, 0, "The last run date 03-06-2024 00:00:00 could not be saved in /f/x27350.xml.")),
+         "last import 13:00: failed, The last run date 03-06-2024 00:00:00 could not be saved in /f/x27350.xml; next "
+         "import 14:00"},
         {"not started", state(Ended(Ending::NotStarted)),
          "last import 13:00: not started (see the session log); next import 14:00"},
         {"nothing to import", state(Ended(Ending::NothingToImport)),
