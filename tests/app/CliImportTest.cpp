@@ -320,12 +320,12 @@ TEST(CliImportStatus, StatusAndSummaryLineForWhatWentWrong) {
     }
 }
 
-// SIGKILL at any point of an unattended run, again and again, then one run
-// to the end: with overwrite off every value is in the output file exactly
-// once, on whole lines; with overwrite on the file is always the old one or
-// a whole new one. The kills land where it matters: on the append's record
-// (or the new file) appearing, and a little after, while the lines and the
-// last run go to disk; and at random times.
+// SIGKILL at any point of an unattended run, then one run to the end: with
+// overwrite off every value is in the output file exactly once, on whole
+// lines; with overwrite on the file is always the old one or a whole new
+// one, and no value is lost. The kills land where it matters: a little after
+// the output file is first written to (or the new one put in place), while
+// the lines and the last run go to disk; and at random times.
 TEST(CliImportKilled, EveryValueOnceWhereverTheRunIsKilled) {
     DemoHome demo;
     ASSERT_EQ(demo.configured.exitCode, 0) << demo.configured.err;
@@ -380,9 +380,9 @@ TEST(CliImportKilled, EveryValueOnceWhereverTheRunIsKilled) {
     };
     for (const bool overwrite : {false, true}) {
         SCOPED_TRACE(overwrite ? "overwrite on" : "overwrite off");
-        // Where each kill lands: the name whose appearing starts the clock, and the wait after it.
-        const std::string folder = overwrite ? demo.dir.file("output") : demo.dir.path();
-        const std::string trigger = overwrite ? ".values.csv.partial-" : "x27350.append-intent";
+        // Where each kill lands: the wait after the output file is first written to (overwrite off)
+        // or the new one is put in place (overwrite on), or a time from the start.
+        const std::uint32_t event = overwrite ? IN_MOVED_TO : IN_MODIFY;
         std::mt19937 random(std::random_device{}());
         std::vector<int> waits = {0, 50, 100, 200, 400, 700, 1000, 1500, 2000, 3000};  // microseconds
         for (int i = 0; i < 4; ++i) waits.push_back(-1 - static_cast<int>(random() % 80));  // milliseconds from start
@@ -397,7 +397,7 @@ TEST(CliImportKilled, EveryValueOnceWhereverTheRunIsKilled) {
                       0);
             const int watch = ::inotify_init1(IN_CLOEXEC);
             ASSERT_GE(watch, 0);
-            ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+            ASSERT_GE(::inotify_add_watch(watch, demo.dir.file("output").c_str(), event), 0);
             CliProcess run({"--home", demo.dir.path(), "import"});
             if (wait < 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(-wait - 1));
@@ -410,7 +410,7 @@ TEST(CliImportKilled, EveryValueOnceWhereverTheRunIsKilled) {
                     const ssize_t n = ::read(watch, buffer, sizeof buffer);
                     for (ssize_t at = 0; at < n;) {
                         const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-                        if (e->len && std::string(e->name).rfind(trigger, 0) == 0) seen = true;
+                        if (e->len && std::string(e->name) == "values.csv") seen = true;
                         at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
                     }
                 }
@@ -420,15 +420,13 @@ TEST(CliImportKilled, EveryValueOnceWhereverTheRunIsKilled) {
             const CliResult r = run.Wait();
             ::close(watch);
             killed += r.exitCode == -1;
-            once("after the kill");
+            const size_t killedWrote = once("after the kill");
             const CliResult last = demo.Cli({"import"});
             EXPECT_EQ(last.exitCode, 0) << last.out << last.err;
             const size_t values = once("after the next run");
-            // With overwrite on, the file of a run killed after it was put in place holds them all
-            // and the next run has nothing new; otherwise one of the two files holds them all.
-            if (!overwrite || r.exitCode != -1 || values > 0) {
-                EXPECT_EQ(values, 12u * 60u);
-            }
+            // With overwrite on, a run that stored its last run put a file in place that holds
+            // them all, and the next run has nothing new; otherwise the next run's file holds them all.
+            EXPECT_EQ(overwrite && values == 0 ? killedWrote : values, 12u * 60u);
             EXPECT_EQ(demo.OutputFiles(), std::vector<std::string>{output});
             EXPECT_FALSE(std::filesystem::exists(demo.dir.file("x27350.append-intent")));
         }
