@@ -21,10 +21,14 @@ const char* const kFirstLine = "x27350 append 1";
 std::string Escaped(const std::string& text) {
     std::string out;
     for (const char c : text) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else out += c;
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
     }
     return out;
 }
@@ -38,10 +42,17 @@ std::optional<std::string> Unescaped(std::string_view text) {
         }
         if (++i == text.size()) return std::nullopt;
         switch (text[i]) {
-            case '\\': out += '\\'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            default: return std::nullopt;
+            case '\\':
+                out += '\\';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            default:
+                return std::nullopt;
         }
     }
     return out;
@@ -58,8 +69,7 @@ std::optional<std::uint64_t> Count(const std::string& text) {
 }
 
 // `count` bytes of `path` from `offset` (following a link, as the append did).
-std::optional<std::string> ReadAt(const std::string& path, std::uint64_t offset, std::size_t count,
-                                  std::string& why) {
+std::optional<std::string> ReadAt(const std::string& path, std::uint64_t offset, std::size_t count, std::string& why) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         why = std::string("it cannot be read (") + std::strerror(errno) + ")";
@@ -83,9 +93,8 @@ std::optional<std::string> ReadAt(const std::string& path, std::uint64_t offset,
 
 bool RemoveRecord(ProcessWide& pw, const std::string& recordPath) {
     if (::unlink(recordPath.c_str()) != 0 && errno != ENOENT) {
-        LogActivity(pw, "The record " + recordPath + " of the last append could not be removed: " +
-                            std::strerror(errno),
-                    0);
+        LogActivity(
+            pw, "The record " + recordPath + " of the last append could not be removed: " + std::strerror(errno), 0);
         return false;
     }
     // Gone for good: a record that came back would be finished a second time.

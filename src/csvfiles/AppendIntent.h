@@ -17,19 +17,17 @@ struct ProcessWide;
 // back to the file's length before, so that every value reaches the output
 // exactly once.
 struct AppendIntent {
-    std::string output;     // the output file appended to
+    std::string output;        // the output file appended to
     std::uint64_t before = 0;  // its length before the append
     std::uint64_t after = 0;   // its length once the append is whole
-    std::string tail;       // the last bytes appended (at most kTailBytes)
+    std::string tail;          // the last bytes appended (at most kTailBytes)
     std::string facility;
     std::optional<DateTime> lastRun;  // stored once the append is whole
-    std::string keeper;     // where the last run is kept: kConfiguration or "collector ID"
+    std::string keeper;               // where the last run is kept: kConfiguration or "collector ID"
 
     static constexpr std::size_t kTailBytes = 64;
     static constexpr const char* kConfiguration = "configuration";
-    static std::string CollectorKeeper(std::int32_t collectorId) {
-        return "collector " + std::to_string(collectorId);
-    }
+    static std::string CollectorKeeper(std::int32_t collectorId) { return "collector " + std::to_string(collectorId); }
 
     // The record's file in a program folder.
     static std::string PathIn(const std::string& programFolder);
@@ -40,9 +38,9 @@ struct AppendIntent {
 
 // What the output file says of an append whose record was found.
 enum class AppendFound {
-    Whole,    // every byte of it is there
-    CutShort, // the file ends inside it
-    Unknown,  // the file is gone, shorter than before, or holds other bytes
+    Whole,     // every byte of it is there
+    CutShort,  // the file ends inside it
+    Unknown,   // the file is gone, shorter than before, or holds other bytes
 };
 AppendFound ExamineAppend(const AppendIntent& intent, std::string& why);
 

@@ -188,7 +188,8 @@ bool CommonFacilityWriterCSV::PassOnHeldLines(std::string& error, int& errorNumb
         }
         if (!AppendWhole(*spill_, writeHeld, error, &errorNumber)) return false;
         spillTail_ += held_;
-        if (spillTail_.size() > AppendIntent::kTailBytes) spillTail_.erase(0, spillTail_.size() - AppendIntent::kTailBytes);
+        if (spillTail_.size() > AppendIntent::kTailBytes)
+            spillTail_.erase(0, spillTail_.size() - AppendIntent::kTailBytes);
     }
     held_.clear();
     return true;

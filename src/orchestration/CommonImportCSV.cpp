@@ -22,7 +22,7 @@ bool CommonImportCSV::StartImport(CommonVarGatherer& gatherer, bool testMode) {
             pw_, output_.intentPath, output_.lastRunKeeper,
             [this, &gatherer](const std::string& facility, DateTime end, std::string& error) {
                 if (!CommonLastRunStore::PersistLastRunDate(*gatherer.LookupLastRun, pw_, gatherer.CollectorID,
-                                                           facility, end, gatherer.connectionFactory(), &error)) {
+                                                            facility, end, gatherer.connectionFactory(), &error)) {
                     return false;
                 }
                 if (StoresLastRun()) gatherer.LookupLastRun->SetStoredLastRun(TextForms::Upper(facility), end);

@@ -163,7 +163,8 @@ std::string CommonLastRunStore::NotPersistedText(const std::string& facility, Da
                                                  const std::string& error, bool kept) {
     return "WARNING : Unable to persist Last Run Date " + TextForms::SystemDateTime(newLastRun) + " of facility " +
            facility + ": " + error +
-           (kept ? ". The next run stores it before it imports anything." : ". The next run imports the same period again.");
+           (kept ? ". The next run stores it before it imports anything."
+                 : ". The next run imports the same period again.");
 }
 
 void CommonLastRunStore::SubmitCalcRequest(CommonLastRun& lastRun, ProcessWide& pw, DbConnection& root,

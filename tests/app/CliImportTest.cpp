@@ -384,7 +384,7 @@ TEST(CliImportKilled, EveryValueOnceWhereverTheRunIsKilled) {
         // or the new one is put in place (overwrite on), or a time from the start.
         const std::uint32_t event = overwrite ? IN_MOVED_TO : IN_MODIFY;
         std::mt19937 random(std::random_device{}());
-        std::vector<int> waits = {0, 50, 100, 200, 400, 700, 1000, 1500, 2000, 3000};  // microseconds
+        std::vector<int> waits = {0, 50, 100, 200, 400, 700, 1000, 1500, 2000, 3000};       // microseconds
         for (int i = 0; i < 4; ++i) waits.push_back(-1 - static_cast<int>(random() % 80));  // milliseconds from start
         int killed = 0;
         for (const int wait : waits) {

@@ -35,13 +35,13 @@ TEST(AppendIntentRecord, ReadsBackWhatItWroteAndRefusesTheRest) {
     };
     const std::string damaged[] = {
         "",
-        text.substr(0, text.size() - 4),               // cut short
+        text.substr(0, text.size() - 4),                 // cut short
         replaced("x27350 append 1", "x27350 append 2"),  // another layout
-        replaced("before=85", "before=4001"),          // ends before it starts
+        replaced("before=85", "before=4001"),            // ends before it starts
         replaced("after=4000", "after=40x0"),
         replaced("after=4000", "after=99999999999999999999"),
         replaced("lastrun=2024-03-06 00:15:00", "lastrun=tomorrow"),
-        replaced("\\n", "\\q"),                        // an escape it never writes
+        replaced("\\n", "\\q"),  // an escape it never writes
         replaced("facility=", "plant="),
         text + "more\n",
     };

@@ -223,7 +223,8 @@ TEST_F(DatabaseImportIntegrationTest, AStoppedAppendToTheCsvOutputHasItsLastRunS
     ASSERT_TRUE(rw.SetLastRunDate(facility, day, *zeproot));
     const std::string output = dir.file("out/values.csv");
     const std::string appended =
-        "\"StartTime\",\"StopTime\",\"Tag\",\"Value\"\r\n\"2024/3/5 0:00\",\"2024/3/5 0:59\",\"FLOW:AVERAGE\",\"1\"\r\n";
+        "\"StartTime\",\"StopTime\",\"Tag\",\"Value\"\r\n\"2024/3/5 0:00\",\"2024/3/5 "
+        "0:59\",\"FLOW:AVERAGE\",\"1\"\r\n";
     WriteText(output, appended);
     AppendIntent intent;
     intent.output = output;

@@ -381,10 +381,8 @@ TEST_F(CsvOutputRuns, AStoppedAppendIsFinishedOrUndoneByTheNextRun) {
         {"stopped half way through the append",
          [](CsvOutputRuns& t) { std::filesystem::resize_file(t.Output(), kOld.size() + 100); },
          "by a run that was stopped was cut short (it ends ", kOld.c_str(), day},
-        {"stopped before the append",
-         [](CsvOutputRuns& t) { std::filesystem::resize_file(t.Output(), kOld.size()); },
-         "; the file was cut back to its 81 bytes before it, and the values are imported again.", kOld.c_str(),
-         day},
+        {"stopped before the append", [](CsvOutputRuns& t) { std::filesystem::resize_file(t.Output(), kOld.size()); },
+         "; the file was cut back to its 81 bytes before it, and the values are imported again.", kOld.c_str(), day},
         {"the output file was taken away", [](CsvOutputRuns& t) { std::filesystem::remove(t.Output()); },
          "by a run that was stopped cannot be checked: it cannot be found (No such file or directory). The file is "
          "left as it is",
@@ -468,9 +466,9 @@ TEST_F(CsvOutputRuns, ARecordedAppendIsFinishedOnlyWhereItsLastRunIsKept) {
     request.summary = &summary;
     EXPECT_EQ(ImportAllFromCsv(pw, request), ImportOutcome::Failed);
     EXPECT_EQ(summary.lastRunNotStored.rfind("The append of facility '7' to the output file " + Output() +
-                                                  " by a run that was stopped is whole, but its last run date "
-                                                  "3/6/2024 could not be stored: it could not be saved in ",
-                                              0),
+                                                 " by a run that was stopped is whole, but its last run date "
+                                                 "3/6/2024 could not be stored: it could not be saved in ",
+                                             0),
               0u)
         << summary.lastRunNotStored;
     EXPECT_EQ(Out(), kept);
