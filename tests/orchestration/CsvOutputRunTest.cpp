@@ -47,10 +47,11 @@ struct CsvOutputRuns : ProcessFixture, ::testing::Test {
         pw.sourceFactory = [this](ProcessWide&) { return source; };
         hooks.sleep = [](long) {};
     }
-    ImportOutcome Import() {
+    ImportOutcome Import(ImportRunSummary* summary = nullptr) {
         ImportRequest request;
         request.unattendedRange = true;
         request.hooks = hooks;
+        request.summary = summary;
         return ImportAllFromCsv(pw, request);
     }
     std::string Output() const { return dir.file("output/values.csv"); }
@@ -331,11 +332,7 @@ TEST_F(CsvOutputRuns, ALastRunThatCannotBeSavedFailsTheRun) {
                                  ": No such file or directory. The next run imports the same period again.";
         const size_t toldBefore = Said(told);
         ImportRunSummary summary;
-        ImportRequest request;
-        request.unattendedRange = true;
-        request.hooks = hooks;
-        request.summary = &summary;
-        EXPECT_EQ(ImportAllFromCsv(pw, request), ImportOutcome::Failed);
+        EXPECT_EQ(Import(&summary), ImportOutcome::Failed);
         EXPECT_EQ(summary.lastRunNotStored, told);
         EXPECT_EQ(Said(told), toldBefore + 1);
         EXPECT_EQ(LinesAfter(Out(), 1), DayLines({"FT1", "FT2"}));
@@ -398,11 +395,7 @@ TEST_F(CsvOutputRuns, AStoppedAppendIsFinishedOrUndoneByTheNextRun) {
         pw.gConfiguration.path(dir.file("gone/x27350.xml"));
         pw.gConfiguration.setItem(kLastRunKey, "03-05-2024 00:00:00");
         ImportRunSummary summary;
-        ImportRequest request;
-        request.unattendedRange = true;
-        request.hooks = hooks;
-        request.summary = &summary;
-        EXPECT_EQ(ImportAllFromCsv(pw, request), ImportOutcome::Failed);
+        EXPECT_EQ(Import(&summary), ImportOutcome::Failed);
         EXPECT_NE(summary.lastRunNotStored.find("The next run stores it before it imports anything."),
                   std::string::npos)
             << summary.lastRunNotStored;
@@ -460,11 +453,7 @@ TEST_F(CsvOutputRuns, ARecordedAppendIsFinishedOnlyWhereItsLastRunIsKept) {
     pw.gConfiguration.setItem(kLastRunKey, "03-05-2024 00:00:00");
     const std::string kept = Out();
     ImportRunSummary summary;
-    ImportRequest request;
-    request.unattendedRange = true;
-    request.hooks = hooks;
-    request.summary = &summary;
-    EXPECT_EQ(ImportAllFromCsv(pw, request), ImportOutcome::Failed);
+    EXPECT_EQ(Import(&summary), ImportOutcome::Failed);
     EXPECT_EQ(summary.lastRunNotStored.rfind("The append of facility '7' to the output file " + Output() +
                                                  " by a run that was stopped is whole, but its last run date "
                                                  "3/6/2024 could not be stored: it could not be saved in ",
