@@ -18,10 +18,15 @@ std::string JoinCommandLine(int argc, char** argv) {
     std::string line;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) line += ' ';
-        // The line goes to the session log: a password set with config KEY=VALUE is masked.
+        // The line goes to the session log: a password set with config
+        // KEY=VALUE is masked, however the key is written (any letter case,
+        // blanks or other white space around it), even when config refuses it.
         const std::string arg = argv[i];
         const std::size_t eq = arg.find('=');
-        if (eq != std::string::npos && ZEPConfiguration::IsSecretKey(TextForms::Upper(arg.substr(0, eq)))) {
+        std::string_view key = std::string_view(arg).substr(0, eq == std::string::npos ? 0 : eq);
+        while (!key.empty() && static_cast<unsigned char>(key.front()) <= ' ') key.remove_prefix(1);
+        while (!key.empty() && static_cast<unsigned char>(key.back()) <= ' ') key.remove_suffix(1);
+        if (eq != std::string::npos && ZEPConfiguration::IsSecretKey(TextForms::Upper(key))) {
             line += arg.substr(0, eq + 1) + ZEPConfiguration::MaskedValue();
         } else {
             line += arg;

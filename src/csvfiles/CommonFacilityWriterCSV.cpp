@@ -135,6 +135,12 @@ bool CommonFacilityWriterCSV::OpenOutputFile() {
         path_ = run_.path_;
         return true;
     }
+    for (const std::string& stale : FileSystem::RemoveStalePartials(path_)) {
+        LogActivity(pw_,
+                    "Removed " + stale + ": an unfinished replacement of the output file " + path_ +
+                        ", left behind by an earlier run that was ended before it could put it in place.",
+                    0);
+    }
     auto file = FileSystem::OutputFile::CreateReplacement(path_, openError_, &openErrorNumber_);
     if (!file) return false;
     if (!file->Write(kHeader, openError_)) {

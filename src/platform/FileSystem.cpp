@@ -87,15 +87,19 @@ namespace {
 // Run as root on a folder that belongs to another user (a service's program
 // folder), new files and folders take that folder's owner, so that the
 // service can still write them.
+// Only for what this process has just made: the file of `fd`, or the
+// folder `path` that CreateFolder made.
 void OwnLikeParent(const std::string& path, int fd = -1) {
     if (::geteuid() != 0) return;
     struct stat parent {};
     if (::stat(ParentFolder(path).c_str(), &parent) != 0) return;
     if (parent.st_uid == 0 && parent.st_gid == 0) return;
-    if (fd >= 0)
-        (void)::fchown(fd, parent.st_uid, parent.st_gid);
-    else
-        (void)::chown(path.c_str(), parent.st_uid, parent.st_gid);
+    const int result = fd >= 0 ? ::fchown(fd, parent.st_uid, parent.st_gid)
+                               : ::lchown(path.c_str(), parent.st_uid, parent.st_gid);
+    if (result != 0) {
+        // Kept as root's: the file is whole and usable, only the service
+        // may not rewrite it, which it says when it tries.
+    }
 }
 }  // namespace
 
@@ -155,6 +159,27 @@ bool CreateFolder(const std::string& path) {
     return IsFolder(path);
 }
 
+std::optional<std::string> CreateFolderBelow(const std::string& base, const std::string& relative) {
+    std::string path = base;
+    const fs::path parts(relative);
+    for (const fs::path& each : parts) {
+        const std::string part = each.string();
+        if (part.empty() || part == "/" || part == ".") continue;
+        if (part == "..") return "the folder " + relative + " would lead out of " + base;
+        path = Join(path, part);
+        if (::mkdir(path.c_str(), 0777) == 0) {
+            OwnLikeParent(path);
+            continue;
+        }
+        if (errno != EEXIST) return "cannot create the folder " + path + ": " + std::strerror(errno);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) return "cannot look at " + path + ": " + std::strerror(errno);
+        if (S_ISLNK(st.st_mode)) return "the folder " + path + " is a symbolic link";
+        if (!S_ISDIR(st.st_mode)) return path + " is not a folder";
+    }
+    return std::nullopt;
+}
+
 namespace {
 // The names of the entries of a folder of one kind (links followed).
 std::vector<std::string> ListEntries(const std::string& folder, bool folders) {
@@ -197,9 +222,48 @@ std::optional<std::uint64_t> FreeBytes(const std::string& path) {
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 bool CopyFile(const std::string& from, const std::string& to, bool overwrite) {
-    std::error_code ec;
-    const auto opt = overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::none;
-    return fs::copy_file(from, to, opt, ec) && !ec;
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat source {};
+    if (::fstat(in, &source) != 0 || !S_ISREG(source.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    // The copy is made under a new name of its own and then put in place:
+    // whatever has the name `to` (a link included) is replaced, never
+    // written through.
+    std::string tmpl = Join(ParentFolder(to), "." + FileName(to) + ".XXXXXX");
+    const int out = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = ::fchmod(out, source.st_mode & 0777) == 0;
+    std::vector<char> buffer(1 << 16);
+    while (ok) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            ok = w > 0;
+            if (ok) done += w;
+        }
+    }
+    ::close(in);
+    ok = ::fsync(out) == 0 && ok;
+    ok = ::close(out) == 0 && ok;
+    if (ok) {
+        // Without overwrite, an existing `to` (even a dangling link) stays.
+        ok = overwrite ? ::rename(tmpl.c_str(), to.c_str()) == 0 : ::link(tmpl.c_str(), to.c_str()) == 0;
+        if (ok && overwrite) return true;
+    }
+    ::unlink(tmpl.c_str());
+    return ok;
 }
 
 bool MoveFile(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
@@ -235,12 +299,17 @@ std::optional<std::string> WriteFileAtomic(const std::string& path, const std::s
         }
         done += static_cast<size_t>(n);
     }
-    // Keep the permissions and owner of the file being replaced; a new file
-    // gets `newFileMode` and, written by root, the owner of its folder.
+    // Keep the permissions and owner of the regular file being replaced. A
+    // link (or anything else) in its place is not followed: the new file
+    // replaces the link and takes nothing from what it points to, so that a
+    // link planted there cannot lend its target's owner to what is written.
+    // A new file gets `newFileMode` and, written by root, its folder's owner.
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        ::fchmod(fd, st.st_mode & 07777);
-        if (::geteuid() == 0) (void)::fchown(fd, st.st_uid, st.st_gid);
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        ::fchmod(fd, st.st_mode & 0777);
+        if (::geteuid() == 0 && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+            // Left as root's: the content is saved all the same.
+        }
     } else {
         ::fchmod(fd, static_cast<mode_t>(newFileMode));
         OwnLikeParent(path, fd);

@@ -33,6 +33,12 @@ std::optional<std::string> WriteProbeFailure(const std::string& folder);
 bool RetryCannotClear(int errorNumber);
 // Creates the folder and its parents; false on failure (an existing folder is success).
 bool CreateFolder(const std::string& path);
+// Creates the folder `relative` (one or more names joined by '/') below the
+// folder `base`, part by part, none of them through a link: a part that is
+// there already must be a folder itself, not a link to one, so that what is
+// written into it cannot land elsewhere. The reason when it cannot be had;
+// nothing when it is there.
+std::optional<std::string> CreateFolderBelow(const std::string& base, const std::string& relative);
 // Names (not paths) of the regular files in a folder, unsorted; empty when
 // the folder cannot be listed.
 std::vector<std::string> ListFiles(const std::string& folder);
@@ -46,6 +52,10 @@ std::optional<std::uint64_t> FileSize(const std::string& path);
 // `path`; empty when it cannot be asked.
 std::optional<std::uint64_t> FreeBytes(const std::string& path);
 bool RemoveFile(const std::string& path);
+// Copies a regular file (its content and permissions) under a temporary
+// name in the folder of `to` and then puts it in place, so that a link at
+// `to` is replaced, never written through. With `overwrite` false an
+// existing `to` makes it fail. A failure leaves `to` as it was.
 bool CopyFile(const std::string& from, const std::string& to, bool overwrite);
 bool MoveFile(const std::string& from, const std::string& to);
 
@@ -66,8 +76,10 @@ std::optional<std::string> ReadFile(const std::string& path);
 // Writes a file so that it is never left half-written: a temporary file in
 // the same folder, flushed to disk, then renamed over the target. On failure
 // the error text is returned and the old file is untouched.
-// The file being replaced keeps its mode and owner; a new one gets
-// `newFileMode` (and, written by root, its folder's owner).
+// A regular file being replaced keeps its permissions and owner; a new one
+// gets `newFileMode` (and, written by root, its folder's owner). Anything
+// else at `path` (a link, say) counts as no file: it is replaced, and what a
+// link points to is neither written nor looked at.
 std::optional<std::string> WriteFileAtomic(const std::string& path, const std::string& content,
                                            unsigned newFileMode = 0644);
 // Removes the temporary copies that a killed WriteFileAtomic of `path` left

@@ -1,9 +1,12 @@
 #include "platform/OutputFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -49,47 +52,111 @@ std::optional<OutputFile> OutputFile::OpenForAppend(const std::string& path, std
     return file;
 }
 
+namespace {
+// The file a replacement of `target` replaces: `target` itself or, when it
+// is a link to a regular file, the file the link leads to (the link stays).
+// `exists` tells whether there is a regular file there; a target that is a
+// folder, device or anything else gives nothing, with the reason in `error`.
+std::optional<std::string> ReplacedFile(const std::string& target, bool& exists, std::string& error) {
+    exists = false;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0) return target;  // a new file (a dangling link is replaced)
+    if (!S_ISREG(st.st_mode)) {
+        error = "cannot replace " + target + ": it is not a regular file";
+        return std::nullopt;
+    }
+    exists = true;
+    struct stat link {};
+    if (::lstat(target.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return target;
+    std::error_code ec;
+    const auto resolved = std::filesystem::canonical(target, ec);
+    if (ec) {
+        error = "cannot follow the link " + target + ": " + ec.message();
+        return std::nullopt;
+    }
+    return resolved.string();
+}
+
+// The hidden name of a replacement of `real` is this plus six letters or digits.
+std::string PartialPrefix(const std::string& real) { return "." + FileName(real) + ".partial-"; }
+}  // namespace
+
 std::optional<OutputFile> OutputFile::CreateReplacement(const std::string& target, std::string& error,
                                                         int* errorNumber) {
-    std::string real = target;
+    bool exists = false;
+    const auto real = ReplacedFile(target, exists, error);
+    if (!real) return std::nullopt;
+    // The mode and owner to keep: those of the regular file replaced, looked
+    // at without following a link (ReplacedFile resolved the operator's).
     struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists) {
-        if (!S_ISREG(st.st_mode)) {
-            error = "cannot replace " + target + ": it is not a regular file";
-            return std::nullopt;
-        }
-        struct stat link {};
-        if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-            std::error_code ec;
-            const auto resolved = std::filesystem::canonical(target, ec);
-            if (ec) {
-                error = "cannot follow the link " + target + ": " + ec.message();
-                return std::nullopt;
-            }
-            real = resolved.string();
-        }
-    }
-    const std::string folder = ParentFolder(real);
+    const bool keep = exists && ::lstat(real->c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    const std::string folder = ParentFolder(*real);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = Join(folder, "." + FileName(real) + ".partial-" + RandomSuffix());
-        const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const std::string name = Join(folder, PartialPrefix(*real) + RandomSuffix());
+        const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             error = Failure("cannot create a temporary file in", folder, errorNumber);
             return std::nullopt;
         }
+        // Held while the file is written, so that RemoveStalePartials of
+        // another run tells it from one that a killed run left behind.
+        ::flock(fd, LOCK_EX | LOCK_NB);
         OutputFile file(fd, name);
-        file.target_ = real;
-        if (exists) {
+        file.target_ = *real;
+        if (keep) {
             // As the file replaced was: its readers and owner keep their access.
-            (void)::fchmod(fd, st.st_mode & 07777);
-            if (::geteuid() == 0) (void)::fchown(fd, st.st_uid, st.st_gid);
+            (void)::fchmod(fd, st.st_mode & 0777);
+            if (::geteuid() == 0 && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+                // Left as root's: the output is whole, only its owner differs.
+            }
         }
         return file;
     }
     error = "cannot create a temporary file in " + folder + ": every name tried was taken";
     return std::nullopt;
+}
+
+std::vector<std::string> RemoveStalePartials(const std::string& target) {
+    std::vector<std::string> removed;
+    bool exists = false;
+    std::string unused;
+    const auto real = ReplacedFile(target, exists, unused);
+    if (!real) return removed;
+    const std::string folder = ParentFolder(*real);
+    const std::string prefix = PartialPrefix(*real);
+    // Whose partial files these may be: this user's and, run by root, the
+    // owner of the file replaced, whom CreateReplacement gives them.
+    const uid_t me = ::geteuid();
+    uid_t alsoOwner = me;
+    struct stat replaced {};
+    if (me == 0 && exists && ::lstat(real->c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode))
+        alsoOwner = replaced.st_uid;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    if (ec) return removed;
+    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+            continue;
+        const std::string path = Join(folder, name);
+        struct stat named {};
+        if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) continue;  // links stay
+        if (named.st_uid != me && named.st_uid != alsoOwner) continue;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat opened {};
+        // Still the file looked at, and no run is writing it.
+        const bool stale = ::fstat(fd, &opened) == 0 && opened.st_ino == named.st_ino &&
+                           opened.st_dev == named.st_dev && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (stale && ::unlink(path.c_str()) == 0) removed.push_back(path);
+        ::close(fd);
+    }
+    std::sort(removed.begin(), removed.end());
+    return removed;
 }
 
 std::optional<OutputFile> OutputFile::CreateScratch(const std::string& folder, const std::string& hint,

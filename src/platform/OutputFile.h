@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace FileSystem {
 
@@ -84,6 +85,14 @@ private:
     bool committed_ = false;
     mutable int errorNumber_ = 0;
 };
+
+// Removes what killed runs left of replacements of `target` (or, when it is
+// a link, of the file it leads to): the regular files named
+// ".NAME.partial-" and six letters or digits next to it that belong to this
+// user (run by root, also those of the replaced file's owner) and that no
+// replacement being written holds. Links and anything else stay. The paths
+// removed, sorted.
+std::vector<std::string> RemoveStalePartials(const std::string& target);
 
 // Flushes a folder's entries (a file created or renamed in it) to disk.
 // A folder that cannot be opened, or whose file system does not flush

@@ -160,8 +160,9 @@ public:
         // The id files and the definition, then the identity.
         std::unique_ptr<ZipArchive> archive;
         try {
-            if (!FileSystem::CreateFolder(temp)) {
-                throw ZepError(ZipErrors::WriteFailed, "The folder " + temp + " cannot be created");
+            // Never through a link: the entries must land in the program folder.
+            if (const auto why = FileSystem::CreateFolderBelow(pw_.programFolder, "temp")) {
+                throw ZepError(ZipErrors::WriteFailed, "The folder " + temp + " cannot be used: " + *why);
             }
             archive = std::make_unique<ZipArchive>(package);
             for (const char* name : {"collector", "definition.xml", "locale", "version"})
@@ -189,8 +190,8 @@ public:
         const std::string helpFile = FileSystem::Join(files, "help.chm");
         const std::string browserFile = FileSystem::Join(files, "browser.exe");
         try {
-            if (!FileSystem::CreateFolder(files)) {
-                throw ZepError(ZipErrors::WriteFailed, "The folder " + files + " cannot be created");
+            if (const auto why = FileSystem::CreateFolderBelow(temp, ids.C + "/" + ids.L + "/" + ids.V)) {
+                throw ZepError(ZipErrors::WriteFailed, "The folder " + files + " cannot be used: " + *why);
             }
             archive->ExtractEntry("help.chm", helpFile);
             archive->ExtractEntry("Browser.exe", browserFile);

@@ -405,16 +405,37 @@ TEST_F(CliConfig, ConcurrentCommandsLoseNoUpdate) {
     }
 }
 
-// The command line is logged (at verbosity 2 and above) without the passwords it sets.
+// The command line is logged (at verbosity 2 and above) without the
+// passwords it sets, however the key is written: config reads it in any
+// letter case and without the blanks around it, and refuses it (a password
+// has a command of its own) only after the line is logged.
 TEST_F(CliConfig, LoggedCommandLineMasksPasswords) {
     ASSERT_EQ(Run({"config", "OPTIONS\\LOG_VERBOSITY=2"}).exitCode, 0);
-    // Refused (the password has a command of its own), but logged first.
-    EXPECT_EQ(Run({"config", "csv\\csv_exp_pwd=supersecret1", "CSV\\CSV_EXP_USER=op@plant"}).exitCode, 2);
-    std::string logs;
-    for (const auto& e : std::filesystem::directory_iterator(home.file("log"))) logs += ReadText(e.path().string());
-    EXPECT_EQ(logs.find("supersecret1"), std::string::npos);
-    EXPECT_NE(
-        logs.find("COMMAND=--home " + home.path() + " config csv\\csv_exp_pwd=******** CSV\\CSV_EXP_USER=op@plant"),
-        std::string::npos)
-        << logs;
+    struct Case {
+        std::string argument;
+        std::string logged;
+    } cases[] = {
+        {"csv\\csv_exp_pwd=supersecret1", "csv\\csv_exp_pwd=********"},
+        {"CSV\\CSV_EXP_PWD =supersecret1", "CSV\\CSV_EXP_PWD =********"},
+        {" CSV\\CSV_EXP_PWD=supersecret1", " CSV\\CSV_EXP_PWD=********"},
+        {"\tCsv\\Csv_Exp_Pwd\t =supersecret1", "\tCsv\\Csv_Exp_Pwd\t =********"},
+        {"CSV\\CSV_EXP_PWD\n=supersecret1", "CSV\\CSV_EXP_PWD\n=********"},
+        {"CSV\\CSV_EXP_PWD=supersecret1=more", "CSV\\CSV_EXP_PWD=********"},
+        {"options\\password_protect_config_password = supersecret1",
+         "options\\password_protect_config_password =********"},
+        // Not a key that holds a password: shown as given.
+        {"CSV\\CSV_EXP_PWDX=visible1", "CSV\\CSV_EXP_PWDX=visible1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        const std::filesystem::path log = home.file("log");
+        std::filesystem::remove_all(log);
+        EXPECT_EQ(Run({"config", c.argument, "CSV\\CSV_EXP_USER=op@plant"}).exitCode, 2);
+        std::string logs;
+        for (const auto& e : std::filesystem::directory_iterator(log)) logs += ReadText(e.path().string());
+        EXPECT_EQ(logs.find("supersecret1"), std::string::npos) << logs;
+        EXPECT_NE(logs.find("COMMAND=--home " + home.path() + " config " + c.logged + " CSV\\CSV_EXP_USER=op@plant"),
+                  std::string::npos)
+            << logs;
+    }
 }

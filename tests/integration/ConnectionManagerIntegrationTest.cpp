@@ -73,6 +73,30 @@ TEST_F(ConnectionManagerIntegrationTest, AWrongPasswordFailsWithNumberAndDescrip
     EXPECT_EQ(activity.lines.back(), "Failed to Connect to Korvan Velm.");
 }
 
+// Passwords holding what connection strings use themselves ('}' closes a
+// braced ODBC value, ';' ends an item) log in as they are: the facility's
+// own role (the Oracle form: the area is the user) gets each in turn.
+TEST_F(ConnectionManagerIntegrationTest, PasswordsWithBracesAndSeparatorsLogIn) {
+    const std::string role = UniqueFacilityName("brace");
+    auto owner = server->ConnectAsOwner();
+    owner->Execute("CREATE ROLE \"" + role + "\" LOGIN");
+    for (const char* password : {"a}b;c", "}", "{x}", ";", "p}}q", "x=\"}\"; Server=nowhere"}) {
+        SCOPED_TRACE(password);
+        owner->Execute("ALTER ROLE \"" + role + "\" PASSWORD '" + password + "'");
+        WriteText(pw.programFolder + "/tzpo.pzt", EncodePasswordLine(password));
+        ConnectionManager m(pw);
+        ASSERT_EQ(m.password(), password);
+        ASSERT_TRUE(m.Init(1, server->driver, server->host, "Port=" + server->port + ";Database=postgres", false, 10,
+                           30));
+        OdbcConnection area;
+        m.ConfigCnn4FACILITY(area, role);
+        std::string error;
+        ASSERT_TRUE(OpenConnection(pw, area, error, false, nullptr)) << error;
+        EXPECT_EQ(area.Query("select current_user").rows[0][0].text(), role);
+    }
+    owner->Execute("DROP ROLE \"" + role + "\"");
+}
+
 TEST_F(ConnectionManagerIntegrationTest, AStoppedServerFailsWithNumberAndDescription) {
     Set("KORVANVELM\\KORVANVELM_CONNECTION_CUSTOMIZATIONS", "Port=1");
     pw.gNTServiceMode = true;

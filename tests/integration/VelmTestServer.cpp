@@ -41,8 +41,8 @@ const VelmTestServer* VelmTestServer::Get(std::string& why) {
             if (v["VELM_PORT"].empty()) {
                 failure = std::string("the test server's state file ") + path + " cannot be read";
             } else {
-                server = VelmTestServer{v["VELM_HOST"], v["VELM_PORT"], v["VELM_USER"], v["VELM_PASSWORD"],
-                                        v["VELM_DRIVER"]};
+                server = VelmTestServer{v["VELM_HOST"],     v["VELM_PORT"],   v["VELM_USER"],
+                                        v["VELM_PASSWORD"], v["VELM_DRIVER"], v["VELM_SOCKET_DIR"]};
             }
         }
     }
@@ -58,6 +58,14 @@ std::string VelmTestServer::ConnectionString(const std::string& database) const 
 std::unique_ptr<OdbcConnection> VelmTestServer::Connect(const std::string& database) const {
     auto c = std::make_unique<OdbcConnection>();
     c->ConnectionString(ConnectionString(database));
+    c->Open();
+    return c;
+}
+
+std::unique_ptr<OdbcConnection> VelmTestServer::ConnectAsOwner() const {
+    auto c = std::make_unique<OdbcConnection>();
+    c->ConnectionString("Provider=" + driver + ";Data Source=" + socketDir +
+                        ";Initial Catalog=postgres;User ID=postgres;Port=" + port);
     c->Open();
     return c;
 }

@@ -17,6 +17,7 @@ struct VelmTestServer {
     std::string user;
     std::string password;
     std::string driver;
+    std::string socketDir;  // the server's local socket, where its owner "postgres" needs no password
 
     // The server, or nothing (with the reason) when it cannot be found.
     static const VelmTestServer* Get(std::string& why);
@@ -26,6 +27,9 @@ struct VelmTestServer {
     std::string ConnectionString(const std::string& database) const;
     // An open connection as ZEPDBA to a database.
     std::unique_ptr<OdbcConnection> Connect(const std::string& database) const;
+    // An open connection as the server's owner (a superuser: roles can be
+    // made through it), over the local socket.
+    std::unique_ptr<OdbcConnection> ConnectAsOwner() const;
     // Points the collector's connection keys at this server (SQL Server
     // dialect, the driver as provider, the port as customization).
     void Configure(ProcessWide& pw) const;

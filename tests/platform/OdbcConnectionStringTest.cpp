@@ -74,6 +74,26 @@ TEST(OdbcConnectionStringTest, QuotedValuesReadBackExactly) {
     }
 }
 
+// A password as it reaches the driver: the PWD item of the ODBC string made
+// from the quoted OLE DB value. ODBC reads a braced value up to the single
+// '}' that closes it, a doubled '}' inside standing for one.
+TEST(OdbcConnectionStringTest, APasswordReachesTheDriverAsItWas) {
+    const struct {
+        const char* password;
+        const char* item;
+    } cases[] = {
+        {"a}b", "PWD={a}}b}"},   {"}", "PWD={}}}"},      {"{x}", "PWD={{x}}}"},  {";", "PWD={;}"},
+        {"}}", "PWD={}}}}}"},    {"a}b;c", "PWD={a}}b;c}"}, {"{", "PWD={{}"},    {"x\"}", "PWD={x\"}}}"},
+        {" }", "PWD={ }}}"},     {"plain", "PWD=plain"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.password);
+        const std::string odbc = TranslateToOdbc(
+            "Provider=PostgreSQL Unicode;Password=" + QuoteConnectionValue(c.password) + ";Port=5432", OdbcDriverNames{});
+        EXPECT_EQ(odbc, std::string("Driver={PostgreSQL Unicode};") + c.item + ";Port=5432");
+    }
+}
+
 TEST(OdbcConnectionStringTest, KnownProvidersUseTheConfiguredDriverNames) {
     OdbcDriverNames names;
     names.sqlServer = "FreeTDS";
