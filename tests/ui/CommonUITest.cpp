@@ -158,7 +158,7 @@ TEST_F(MainWindow, CsvInputDisablesTheCommandsThatNeedTheDatabase) {
 }
 
 TEST_F(MainWindow, TheDesignationWarningGoesToTheListButNotToTheSessionLog) {
-    Start({"KORVANVELM\\Y5_SERVER_INTERFACE_ID=0"});
+    Start({"KORVANVELM\\Y5_SERVER_INTERFACE_ID=0", "CSV\\CSV_INPUT=NO"});
     const std::string warning =
         "WARNING : No designation has been made for this collector instance. Use 'Configuration\\Collector "
         "Configuration' to set it.";
@@ -180,6 +180,40 @@ TEST_F(MainWindow, TheDesignationWarningGoesToTheListButNotToTheSessionLog) {
     EXPECT_EQ(ui->StatusText().toStdString(), advice);
     ui->ActivityView()->setCurrentIndex(ui->Activity()->index(0));
     EXPECT_EQ(ui->StatusText().toStdString(), lines[0]);
+}
+
+// With CSV input on, Collector Configuration is disabled: the warning points
+// at what the operator can use, and that is enabled.
+TEST_F(MainWindow, TheDesignationWarningInCsvModePointsWhereTheOperatorCanAct) {
+    Start({"KORVANVELM\\Y5_SERVER_INTERFACE_ID=0"});  // the demo's CSV input
+    ASSERT_TRUE(pw.gCsvInput);
+    const auto lines = ActivityLines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2],
+              "WARNING : No designation has been made for this collector instance. CSV input is on, so imports from "
+              "the CSV variable list do not need one; imports from Korvan Velm do. To set it, clear 'Input Variables "
+              "from CSV (Bypass Velm)' in 'Configuration\\Advanced Configuration' (tab Output to CSV, Input CSV File) "
+              "and apply, then use 'Configuration\\Collector Configuration'; or run x27350-cli config "
+              "'KORVANVELM\\Y5_SERVER_INTERFACE_ID=ID'.");
+    EXPECT_FALSE(ui->Action("mnuCollector")->isEnabled());
+    EXPECT_TRUE(ui->Action("mnuKorvanOptions")->isEnabled());
+    // Once CSV input is off, the item the warning names next is there.
+    pw.gCsvInput = false;
+    ui->UpdateCsvInputCommands();
+    EXPECT_TRUE(ui->Action("mnuCollector")->isEnabled());
+}
+
+// A box shows each line break of its prompt, the CR LF ones and the lone CRs.
+TEST(MessageBoxText, EveryLineBreakOfAPromptIsShown) {
+    struct Case {
+        const char* prompt;
+        const char* shown;
+    } cases[] = {
+        {"Days cannot be less than 7.\r\rSetting value to 7 days", "Days cannot be less than 7.\n\nSetting value to 7 days"},
+        {"first\r\nsecond", "first\nsecond"},
+        {"a\r\n\r\nb\rc\nd", "a\n\nb\nc\nd"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(QtMessageBoxPresenter::PromptText(c.prompt).toStdString(), c.shown);
 }
 
 TEST_F(MainWindow, NoWarningWhenTheCollectorIsDesignated) {
