@@ -103,7 +103,8 @@ CommonUI::CommonUI(ProcessWide& pw, QWidget* parent)
         QStringList lines;
         QModelIndexList rows = list_->selectionModel()->selectedRows();
         std::sort(rows.begin(), rows.end());
-        for (const QModelIndex& i : rows) lines << i.data().toString();
+        // As added, tabs and all: pasted into a sheet, name and value land in cells of their own.
+        for (const QModelIndex& i : rows) lines << i.data(ActivityListModel::RawTextRole).toString();
         QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
     });
     list_->addAction(copy);

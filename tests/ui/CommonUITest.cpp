@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QDateTimeEdit>
 #include <QDesktopServices>
 #include <QListView>
@@ -9,6 +11,7 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolBar>
 #include <QUrl>
 #include <filesystem>
@@ -361,6 +364,48 @@ TEST_F(MainWindow, StopEndsTheImportBetweenTwoSlots) {
         InActivity("The import was stopped on request; the last-run date of the unfinished facility is not "
                    "stored."));
     EXPECT_EQ(ui->OutcomeText(), "Import stopped: values are missing");
+}
+
+// A tab in a line goes to the next tab stop with at least two blanks, so a
+// variable's name and its value never touch, however long the name.
+TEST(ActivityListModelText, TabsBecomeBlanksToTheNextStopAndNeverFewerThanTwo) {
+    struct Case {
+        const char* line;
+        const char* shown;
+    } cases[] = {
+        {"no tab here", "no tab here"},
+        {"ab\tc", "ab      c"},
+        {"abcdef\tg", "abcdef  g"},
+        {"abcdefg\th", "abcdefg         h"},
+        {"abcdefgh\ti", "abcdefgh        i"},
+        {"\tx", "        x"},
+        {"a\t\tb", "a               b"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ActivityListModel::DisplayText(QString::fromLatin1(c.line)).toStdString(), c.shown) << c.line;
+    }
+}
+
+// A value's line as the list, the status bar and the clipboard (by keyboard)
+// have it.
+TEST_F(MainWindow, AVariablesLongNameAndItsValueAreKeptApartInTheListAndTheStatusBar) {
+    Start({"KORVANVELM\\Y5_SERVER_INTERFACE_ID=7"});
+    const std::string line =
+        "Wrote 03/04/2024 00:00  CSVSCADA:2\tFIT101_INFLUENT_FLOW_TOTALISER_NORTH AVERAGE\t124.52 m3/h";
+    ui->AddActivity(line, 0);
+    const QModelIndex added = ui->Activity()->index(ui->Activity()->rowCount() - 1);
+    const QString shown = added.data().toString();
+    EXPECT_FALSE(shown.contains(QLatin1Char('\t')));
+    EXPECT_TRUE(shown.contains(QStringLiteral("AVERAGE  ")));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("  124.52 m3/h")));
+    EXPECT_EQ(shown.indexOf(QStringLiteral("FIT101")) % ActivityListModel::kTabStop, 0);
+    EXPECT_EQ(shown.indexOf(QStringLiteral("124.52")) % ActivityListModel::kTabStop, 0);
+    EXPECT_EQ(ui->StatusText(), shown);
+    ui->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ui.get()));
+    ui->ActivityView()->setFocus();
+    QTest::keyClick(ui->ActivityView(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), line);
 }
 
 TEST(ActivityListModelBound, TheListIsEmptiedRatherThanHoldMoreThan20000Lines) {
