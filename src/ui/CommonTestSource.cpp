@@ -280,6 +280,7 @@ void CommonTestSource::Load() {
     dateE_->setDateTime(ToQDateTime(DateTime::fromParts(2002, 1, 15)));
     for (QLineEdit* box : {highRange_, lowRange_, deadBand_, filterTag_, filterOp_, filterValue_}) box->clear();
     last_ = {};
+    read_ = false;
     ShowSamples(SourceTestInput{});
 }
 
@@ -332,8 +333,14 @@ bool CommonTestSource::TestRead(bool text) {
     return true;
 }
 
+QString CommonTestSource::NoReadYetHint() {
+    return tr("No samples yet. Enter a SourceTag, its statistic and the window (Start Date, End Date), then press "
+              "Test Read Double or Test Read String: the samples in the window are charted here.");
+}
+
 void CommonTestSource::ReadArrived(SourceSampleRead read, const SourceTestInput& input, bool text) {
     last_ = std::move(read);
+    read_ = true;
     ShowSamples(input);
     command1_->setEnabled(true);
     command2_->setEnabled(true);
@@ -367,8 +374,16 @@ void CommonTestSource::ShowSamples(const SourceTestInput& input) {
         case SourceTestOutcome::Kind::Unreachable:
             break;
     }
+    if (!read_) {
+        // Nothing read yet: say how to get a chart.
+        chart->setTitle(NoReadYetHint());
+        SetChart(chart);
+        return;
+    }
     if (title.isEmpty()) {
-        // Nothing read yet (or nothing that could be read): an empty frame.
+        // Nothing could be read: the box has said why.
+        chart->setTitle(tr("Nothing was read (see the message). Correct the input and press %1 again.")
+                            .arg(command1_->text()));
         SetChart(chart);
         return;
     }
