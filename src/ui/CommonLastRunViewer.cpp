@@ -281,8 +281,8 @@ void CommonLastRunViewer::Load() {
                              ? "No collector is designated (" + Path(Key::Y5ServerInterfaceId) +
                                    " is 0), so there are no facilities to list. Set it in Configuration > "
                                    "Collector Configuration."
-                             : "No facility holds variables linked to collector " +
-                                   std::to_string(result.interfaceId) + ".");
+                             : "No facility holds variables linked to collector " + std::to_string(result.interfaceId) +
+                                   ".");
             }
             if (!result.ok) {
                 pw_.gMsgBoxHandler.ZepMsgBox(std::string(kUnableToRead) + "\r\n" + result.error, MsgBox::Exclamation);

@@ -334,8 +334,9 @@ bool CommonTestSource::TestRead(bool text) {
 }
 
 QString CommonTestSource::NoReadYetHint() {
-    return tr("No samples yet. Enter a SourceTag, its statistic and the window (Start Date, End Date), then press "
-              "Test Read Double or Test Read String: the samples in the window are charted here.");
+    return tr(
+        "No samples yet. Enter a SourceTag, its statistic and the window (Start Date, End Date), then press "
+        "Test Read Double or Test Read String: the samples in the window are charted here.");
 }
 
 void CommonTestSource::ReadArrived(SourceSampleRead read, const SourceTestInput& input, bool text) {
@@ -382,8 +383,8 @@ void CommonTestSource::ShowSamples(const SourceTestInput& input) {
     }
     if (title.isEmpty()) {
         // Nothing could be read: the box has said why.
-        chart->setTitle(tr("Nothing was read (see the message). Correct the input and press %1 again.")
-                            .arg(command1_->text()));
+        chart->setTitle(
+            tr("Nothing was read (see the message). Correct the input and press %1 again.").arg(command1_->text()));
         SetChart(chart);
         return;
     }

@@ -115,6 +115,7 @@ CommonNTControl::CommonNTControl(ProcessWide& pw, QWidget* parent, std::shared_p
     std::string error;
     ready_ = watcher_->InitServiceControl(pw.gConfiguration.item(Key::InstanceServiceName), error);
     if (!ready_) {
+        statusBar_->showMessage(QString::fromStdString(pw.gConfiguration.item(Key::InstanceServiceName)).trimmed());
         ShowState(std::string(), error);
         pw.gMsgBoxHandler.ZepMsgBox(kInitFailed + error, 0);
     } else {

@@ -63,7 +63,7 @@ TEST(CliLastRun, WithoutACollectorThereIsNothingToListOrSet) {
 // the runs start from instead, without asking the database.
 TEST(CliLastRun, WithCsvInputTheListingGivesTheDateTheRunsStartFrom) {
     TempDir home;
-    ASSERT_EQ(RunCliProcess({"--home", home.path(), "config", "CSV\\CSV_INPUT=YES",
+    ASSERT_EQ(RunCliProcess({"--home", home.path(), "config", "CSV\\CSV_INPUT=YES", "CSV\\CSV_OUTPUT=YES",
                              "OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN=03/04/2024 06:00:00"})
                   .exitCode,
               0);

@@ -424,7 +424,9 @@ TEST_F(ImportRunFixture, EachValuesLineSaysWhetherItWasWrittenOrWouldBe) {
         EXPECT_EQ(other, 0) << c.line;
         // Name and value keep their tab between them.
         for (const std::string& l : activity.lines) {
-            if (l.rfind(c.line, 0) == 0) EXPECT_NE(l.find("\tFT101 AVERAGE\t"), std::string::npos) << l;
+            if (l.rfind(c.line, 0) == 0) {
+                EXPECT_NE(l.find("\tFT101 AVERAGE\t"), std::string::npos) << l;
+            }
         }
         EXPECT_TRUE(c.csvOutput || !c.testMode || run->counters().physicalWrites == 0);
     }

@@ -212,7 +212,8 @@ TEST(MessageBoxText, EveryLineBreakOfAPromptIsShown) {
         const char* prompt;
         const char* shown;
     } cases[] = {
-        {"Days cannot be less than 7.\r\rSetting value to 7 days", "Days cannot be less than 7.\n\nSetting value to 7 days"},
+        {"Days cannot be less than 7.\r\rSetting value to 7 days",
+         "Days cannot be less than 7.\n\nSetting value to 7 days"},
         {"first\r\nsecond", "first\nsecond"},
         {"a\r\n\r\nb\rc\nd", "a\n\nb\nc\nd"},
     };
@@ -373,12 +374,9 @@ TEST(ActivityListModelText, TabsBecomeBlanksToTheNextStopAndNeverFewerThanTwo) {
         const char* line;
         const char* shown;
     } cases[] = {
-        {"no tab here", "no tab here"},
-        {"ab\tc", "ab      c"},
-        {"abcdef\tg", "abcdef  g"},
-        {"abcdefg\th", "abcdefg         h"},
-        {"abcdefgh\ti", "abcdefgh        i"},
-        {"\tx", "        x"},
+        {"no tab here", "no tab here"},       {"ab\tc", "ab      c"},
+        {"abcdef\tg", "abcdef  g"},           {"abcdefg\th", "abcdefg         h"},
+        {"abcdefgh\ti", "abcdefgh        i"}, {"\tx", "        x"},
         {"a\t\tb", "a               b"},
     };
     for (const Case& c : cases) {

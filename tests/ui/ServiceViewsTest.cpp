@@ -123,7 +123,8 @@ TEST_F(ServiceViews, StartAndStopFollowWhetherTheStateIsKnown) {
         const char* active;
         const char* label;
         bool controls;
-    } cases[] = {{true, "active", "N/A", false}, {false, "inactive", "Stopped", true}, {false, "bogus", "Unknown", false}};
+    } cases[] = {
+        {true, "active", "N/A", false}, {false, "inactive", "Stopped", true}, {false, "bogus", "Unknown", false}};
     for (const Case& c : cases) {
         fake->state.queryFailed = c.queryFailed;
         fake->state.activeState = c.active;
@@ -250,7 +251,8 @@ TEST_F(ServiceViews, ActivityViewShowsTheServicesLogWhenTheServiceManagerCannotB
     service.HandleFilePath(dir.file("x27350.log_handle"));
     service.Postfix("_ntservice");
     service.LogHandleAssertion(true);
-    for (int i = 0; i < 60; ++i) service.WriteLog("Wrote 03/01/2024 10:00  WTP1:" + std::to_string(i) + "\tFlow\t1.5 m3", 0);
+    for (int i = 0; i < 80; ++i)
+        service.WriteLog("Wrote 03/01/2024 10:00  WTP1:" + std::to_string(i) + "\tFlow\t1.5 m3", 0);
     service.WriteLog("the newest line", 0);
     service.closeLog();
     const auto size = FileSystem::FileSize(service.CurrentFile());
@@ -261,8 +263,9 @@ TEST_F(ServiceViews, ActivityViewShowsTheServicesLogWhenTheServiceManagerCannotB
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_NE(boxes.Boxes()[0].prompt.find("Unable to connect to service manager"), std::string::npos);
     const QString shown = view.LogBox()->toPlainText();
-    EXPECT_TRUE(shown.startsWith("\n") && shown.mid(1).section(QLatin1Char('\n'), 0, 0).endsWith("the newest line")) << shown.left(200).toStdString();
-    EXPECT_TRUE(shown.contains(":59\tFlow"));
+    EXPECT_TRUE(shown.startsWith("\n") && shown.mid(1).section(QLatin1Char('\n'), 0, 0).endsWith("the newest line"))
+        << shown.left(200).toStdString();
+    EXPECT_TRUE(shown.contains(":79\tFlow"));
     EXPECT_TRUE(view.LogTimer()->isActive());
     EXPECT_EQ(view.StatusBar1()->currentMessage(), "x27350");
     const auto* state = view.findChild<QLabel*>("lblStateShown");
@@ -290,7 +293,7 @@ TEST_F(ServiceViews, ViewFullLogOpensTheFileOrSaysWhyNot) {
     opens = false;
     view.Action("order")->trigger();
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    const std::string& said = boxes.Boxes()[0].prompt;
+    const std::string said = boxes.Boxes()[0].prompt;
     EXPECT_NE(said.find(dir.file("svc.log")), std::string::npos) << said;
     EXPECT_NE(said.find("could not be opened"), std::string::npos) << said;
     EXPECT_NE(said.find("x27350-cli --home " + dir.path() + " status"), std::string::npos) << said;
