@@ -165,6 +165,8 @@ CommonLastRunViewer::CommonLastRunViewer(ProcessWide& pw, QWidget* parent, DbCon
     body->setContentsMargins(9, 0, 9, 9);
     note_->setObjectName(QStringLiteral("lblNote"));
     note_->setWordWrap(true);
+    note_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    note_->setContentsMargins(0, 6, 0, 6);
     note_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     note_->hide();
     body->addWidget(note_);
@@ -246,12 +248,14 @@ void CommonLastRunViewer::Load() {
         grdLastRun_->setRowCount(0);
         shown_.clear();
         grdLastRun_->hide();
+        note_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
         Action(QStringLiteral("save"))->setEnabled(false);
         ShowNote(CsvInputLastRunNote(pw_.gConfiguration));
         QMetaObject::invokeMethod(this, &CommonLastRunViewer::loaded, Qt::QueuedConnection);
         return;
     }
     grdLastRun_->show();
+    note_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     ShowNote(std::string());
     ProcessWide* pw = &pw_;
     IConnectProgress* progress = progress_;

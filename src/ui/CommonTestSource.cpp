@@ -334,9 +334,7 @@ bool CommonTestSource::TestRead(bool text) {
 }
 
 QString CommonTestSource::NoReadYetHint() {
-    return tr(
-        "No samples yet. Enter a SourceTag, its statistic and the window (Start Date, End Date), then press "
-        "Test Read Double or Test Read String: the samples in the window are charted here.");
+    return tr("No samples yet: press Test Read Double to read and chart them.");
 }
 
 void CommonTestSource::ReadArrived(SourceSampleRead read, const SourceTestInput& input, bool text) {
@@ -383,8 +381,7 @@ void CommonTestSource::ShowSamples(const SourceTestInput& input) {
     }
     if (title.isEmpty()) {
         // Nothing could be read: the box has said why.
-        chart->setTitle(
-            tr("Nothing was read (see the message). Correct the input and press %1 again.").arg(command1_->text()));
+        chart->setTitle(tr("Nothing was read (see the message): correct the input and try again."));
         SetChart(chart);
         return;
     }

@@ -95,6 +95,7 @@ CommonNTControl::CommonNTControl(ProcessWide& pw, QWidget* parent, std::shared_p
     reason_->setObjectName(QStringLiteral("lblReason"));
     reason_->setAlignment(Qt::AlignCenter);
     reason_->setWordWrap(true);
+    reason_->setContentsMargins(9, 0, 9, 6);
     reason_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* note = new QLabel(QString::fromStdString(CollectorAccess::ControlNote(CollectorAccess::LoginNameForCommand(),
                                                                                 CollectorAccess::CurrentMembership()))
@@ -103,6 +104,7 @@ CommonNTControl::CommonNTControl(ProcessWide& pw, QWidget* parent, std::shared_p
     note->setObjectName(QStringLiteral("lblNote"));
     note->setAlignment(Qt::AlignCenter);
     note->setWordWrap(true);
+    note->setContentsMargins(9, 0, 9, 6);
     note->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

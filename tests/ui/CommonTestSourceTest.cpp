@@ -182,7 +182,7 @@ TEST_F(SourceTestDialog, ControlsCaptionsAndInitialContents) {
     }
     // Before a read the chart says how to get one, and has nothing in it.
     EXPECT_EQ(d.SamplesChart()->chart()->title(), CommonTestSource::NoReadYetHint());
-    EXPECT_TRUE(d.SamplesChart()->chart()->title().contains("press Test Read Double"));
+    EXPECT_EQ(d.SamplesChart()->chart()->title(), "No samples yet: press Test Read Double to read and chart them.");
     EXPECT_TRUE(d.SamplesChart()->chart()->series().isEmpty());
     // The initial contents name a tag the sample does not have.
     const RecordingPresenter::Box box = Press(d, d.Command1());
@@ -389,5 +389,5 @@ TEST_F(SourceTestDialog, UnreachableSourceFolder) {
     EXPECT_EQ(box.title, "");
     EXPECT_TRUE(d.LastRead().samples.empty());
     EXPECT_EQ(d.SamplesChart()->chart()->title(),
-              "Nothing was read (see the message). Correct the input and press Test Read Double again.");
+              "Nothing was read (see the message): correct the input and try again.");
 }
