@@ -78,6 +78,10 @@ for s in "${settings[@]}"; do printf " \\\\\n  '%s'" "$s"; done
 printf "\n\n"
 echo "The collector logs on as $VELM_USER with its built-in password; a password file"
 echo "tzpo.pzt in the program folder or its parent would replace it."
+echo
+echo "Super user for the protected import (OPTIONS\\PASSWORD_PROTECT_INTERACTIVE_IMPORT=YES):"
+echo "user ADMIN, password sandbox (in the window's login; or x27350-cli import --velm-user ADMIN"
+echo "--velm-password-file FILE, the file's first line being the password)."
 
 if [ -n "$home" ]; then
   cli="$repo/build/x27350-cli"

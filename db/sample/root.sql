@@ -32,5 +32,7 @@ INSERT INTO y5_server (interface_id, name, description, enabled, override_auditu
     -- A collector of another product, which this program never lists.
     (104, 'Another product''s collector', 'Other product', -1, NULL, 'ADMIN', NULL, 0, 1, 20110, '8.0.3');
 
+-- The super user of the sandbox, for the protected import (login ADMIN,
+-- password "sandbox"; the password is kept in Velm's stored form).
 INSERT INTO "USER" (username, password, usertype, fullname) VALUES
-    ('ADMIN', NULL, 'Super', 'Administrator');
+    ('ADMIN', 'ZXVNBEPDWQQQ', 'Super', 'Administrator');

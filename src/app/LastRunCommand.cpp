@@ -81,6 +81,11 @@ bool NoCollector(const ProcessWide& pw, std::int32_t id, std::ostream& err) {
 }
 
 int ListLastRuns(ProcessWide& pw, bool csv, std::ostream& out, std::ostream& err) {
+    if (pw.gCsvInput) {
+        // No run records to list: the runs start from the configuration's date.
+        out << CsvInputLastRunNote(pw.gConfiguration) << "\n";
+        return 0;
+    }
     const std::int32_t id = ConfiguredInterfaceId(pw.gConfiguration);
     if (NoCollector(pw, id, err)) return 2;
     int code = 1;

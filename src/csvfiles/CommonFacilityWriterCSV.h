@@ -95,6 +95,7 @@ public:
     bool WriteToLogbook() { return false; }
     void DestroyConnection() override {}
     std::string LastingFailure() const override { return lastingFailure_; }
+    bool WritesInTestMode() const override { return true; }
     bool ConnectionAlive() const { return false; }
 
     // The tag as written: the text after the first "@@" when there is one.

@@ -39,12 +39,31 @@ bool IsPermissionRefusal(const std::string& refusal) {
     return false;
 }
 
+namespace {
+std::string ControlRule() {
+    return std::string("Members of the group ") + Group +
+           " may start, stop and restart the collector's services (the package installs a polkit rule for that).";
+}
+}  // namespace
+
+std::string ControlNote(const std::string& loginName, Membership membership) {
+    switch (membership) {
+        case Membership::None:
+            return ControlRule() + "\r\nYou are not a member. To join the group: " + JoinCommand(loginName) +
+                   ", then log out and in again.";
+        case Membership::NotActive:
+            return ControlRule() +
+                   "\r\nYou are in the group, but this session began before you joined it: log out and in again.";
+        case Membership::Active:
+            break;
+    }
+    return ControlRule() + "\r\nYou are a member of the group.";
+}
+
 std::string ControlRefusalAdvice(const std::string& refusal, const std::string& verb, const std::string& unit,
                                  const std::string& loginName, Membership membership) {
     if (!IsPermissionRefusal(refusal)) return {};
-    const std::string rule = std::string("Members of the group ") + Group +
-                             " may start, stop and restart the collector's services (the package installs a "
-                             "polkit rule for that).";
+    const std::string rule = ControlRule();
     switch (membership) {
         case Membership::None:
             return rule + "\r\nTo join the group:\r\n    " + JoinCommand(loginName) +

@@ -35,6 +35,10 @@ bool IsPermissionRefusal(const std::string& refusal);
 std::string ControlRefusalAdvice(const std::string& refusal, const std::string& verb, const std::string& unit,
                                  const std::string& loginName, Membership membership);
 
+// Who may start and stop the collector's services, and where the user
+// stands: the note of the service control dialog.
+std::string ControlNote(const std::string& loginName, Membership membership);
+
 // Why the window cannot open the program folder `folder` and what to do,
 // from what was found: `writeFailure` the system's reason why the user
 // cannot write there ("" when they can: then the result is ""),

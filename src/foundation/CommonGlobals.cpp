@@ -7,9 +7,11 @@
 #include "foundation/SettingKeys.h"
 #include "foundation/SettingsReader.h"
 
-void LogActivity(ProcessWide& pw, const std::string& text, int level) {
-    if (!pw.gNTServiceMode && pw.activitySink && pw.gLog.Verbosity() >= level) {
-        pw.activitySink->AddActivity(text, level);
+void LogActivity(ProcessWide& pw, const std::string& text, int level) { LogActivity(pw, text, level, level); }
+
+void LogActivity(ProcessWide& pw, const std::string& text, int level, int listLevel) {
+    if (!pw.gNTServiceMode && pw.activitySink && pw.gLog.Verbosity() >= listLevel) {
+        pw.activitySink->AddActivity(text, listLevel);
     }
     pw.gLog.WriteLog(text, level);
 }

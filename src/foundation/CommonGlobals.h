@@ -9,6 +9,10 @@ struct ProcessWide;
 // Reports a step: to the front end's activity list (interactive, when the
 // verbosity lets the level through) and always to the session log.
 void LogActivity(ProcessWide& pw, const std::string& text, int level);
+// The same for a step whose line the session log keeps at `level` but that
+// the activity list shows only from verbosity `listLevel` on (a line per
+// item of a long list, say, that would bury the operator's lines).
+void LogActivity(ProcessWide& pw, const std::string& text, int level, int listLevel);
 
 // `value` rounded to `digits` decimal places, halves away from zero; the
 // value unchanged when it cannot be rounded.

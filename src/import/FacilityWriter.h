@@ -38,4 +38,7 @@ public:
     // stored: the facility's values must then be in the target for good.
     // False, with the reason in `error`, when they could not be put there.
     virtual bool FinishFacility(std::string& /*error*/) { return true; }
+    // Whether the values reach the target in test mode too (the CSV output
+    // file does; the database is left alone).
+    virtual bool WritesInTestMode() const { return false; }
 };

@@ -502,7 +502,8 @@ void ImportRun::LogWriteOutcome(const CommonTypeVarRec& rec, const std::string& 
     std::string line;
     line.reserve(64 + rec.gFacilID().size() + rec.gName().size() + std::min(text.size(), kShownValueLength + 32) +
                  rec.gUnits().size());
-    line += "Wrote ";
+    // A test run decides every write as a real one does, but leaves a target that honours test mode alone.
+    line += testMode_ && !writer_->WritesInTestMode() ? "Would write " : "Wrote ";
     TextForms::AppendDisplayDateMinutes(line, writer_->PerfromedWriteDateStamp);
     line += "  ";
     line += rec.gFacilID();

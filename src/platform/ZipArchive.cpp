@@ -144,7 +144,7 @@ void ZipArchive::ExtractEntry(const std::string& name, const std::string& destin
             ++found;
         }
     }
-    if (found == 0) throw ZepError(ZipErrors::NoSuchEntry, "The archive holds no entry named '" + name + "'");
+    if (found == 0) throw ZepError(ZipErrors::NoSuchEntry, "The archive holds no entry named '" + name + "'.");
     if (found > 1) {
         throw ZepError(ZipErrors::AmbiguousEntry,
                        "The archive holds more than one entry named '" + name + "' (in different cases)");

@@ -7,6 +7,7 @@
 #include "base/TextForms.h"
 #include "foundation/ProcessWide.h"
 #include "foundation/SettingKeys.h"
+#include "foundation/SettingsReader.h"
 #include "foundation/ZEPConfiguration.h"
 #include "targetdb/CommonLastRunReadWrite.h"
 #include "targetdb/CommonVarGatherer.h"
@@ -68,3 +69,17 @@ std::optional<DateTime> ParseLastRunDate(std::string_view text) {
 }
 
 std::string LastRunDateText(DateTime d) { return TextForms::IsoDateTime(d); }
+
+std::string CsvInputLastRunNote(const ZEPConfiguration& config) {
+    const std::string key = Path(Key::DefaultLastRun);
+    const std::string stored = config.item(Key::DefaultLastRun);
+    const std::optional<DateTime> date = SettingsReader(config).Date(Key::DefaultLastRun);
+    const std::string shown = date ? LastRunDateText(*date) : "'" + stored + "', which is not a date";
+    return "CSV input is on (" + Path(Key::CsvInput) +
+           "): imports take their variables from the CSV variable list and keep no last run per facility in "
+           "Korvan Velm. The service's runs start from " +
+           key + " = " + shown +
+           ", and each run moves it on to where it ended. Change it in Configuration > Automated Import "
+           "Configuration (Default Last Run Date), or with x27350-cli config '" +
+           key + "=MM/DD/YYYY HH:MM:SS'.";
+}

@@ -44,3 +44,9 @@ std::optional<DateTime> ParseLastRunDate(std::string_view text);
 
 // How the listing shows a date: "yyyy-mm-dd hh:mm:ss", which ParseLastRunDate reads back.
 std::string LastRunDateText(DateTime d);
+
+// What the listing would be about when CSV input is on ("CSV\CSV_INPUT"):
+// the runs then keep no record per facility in Korvan Velm but start from
+// the configuration's "OPTIONS\AUTOMATED_IMPORT\DEFAULT_LAST_RUN", which each
+// service run moves on. The note says so, with the date and where to change it.
+std::string CsvInputLastRunNote(const ZEPConfiguration& config);

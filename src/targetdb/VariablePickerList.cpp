@@ -145,7 +145,9 @@ void VariablePickerList::PopFields() {
         LogActivity(pw_, "Col 0 is " + f, 9);
         LogActivity(pw_, "Col 1 is " + row.cells[VarIdColumn], 9);
         const auto v = VarIdOf(row.cells[VarIdColumn]);
-        LogActivity(pw_, "Loaded thisfacilId " + f + "   thisVarID" + (v ? std::to_string(*v) : std::string("?")), 0);
+        // A line per variable: in the session log always, in the activity list only among the other row details.
+        LogActivity(pw_, "Loaded thisfacilId " + f + "   thisVarID" + (v ? std::to_string(*v) : std::string("?")), 0,
+                    9);
         if (!attempted || f != *attempted) {
             if (cnn) cnn->Close();
             attempted = f;

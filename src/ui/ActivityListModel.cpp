@@ -4,10 +4,28 @@ int ActivityListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(list_.Lines().size());
 }
 
+QString ActivityListModel::DisplayText(const QString& line) {
+    if (!line.contains(QLatin1Char('\t'))) return line;
+    QString out;
+    out.reserve(line.size() + 4 * kTabStop);
+    for (const QChar c : line) {
+        if (c != QLatin1Char('\t')) {
+            out += c;
+            continue;
+        }
+        qsizetype blanks = kTabStop - out.size() % kTabStop;
+        if (blanks < 2) blanks += kTabStop;
+        out += QString(blanks, QLatin1Char(' '));
+    }
+    return out;
+}
+
 QVariant ActivityListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
+    const QString line = QString::fromStdString(list_.Lines()[static_cast<size_t>(index.row())]);
+    if (role == RawTextRole) return line;
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
-    return QString::fromStdString(list_.Lines()[static_cast<size_t>(index.row())]);
+    return DisplayText(line);
 }
 
 QModelIndex ActivityListModel::Add(const std::string& line) {

@@ -17,6 +17,13 @@ public:
 
     // Adds a line; the index of the new line.
     QModelIndex Add(const std::string& line);
+    // A line as the list shows it (in a fixed-width font): each tab becomes
+    // the blanks up to the next tab stop, every kTabStop characters, and at
+    // least two, so that the columns a tab separates (a variable's name and
+    // its value) never touch. The line as added is the RawTextRole.
+    static constexpr int kTabStop = 8;
+    static constexpr int RawTextRole = Qt::UserRole;
+    static QString DisplayText(const QString& line);
     void Clear();
     const ActivityList& Lines() const { return list_; }
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -14,6 +15,7 @@
 #include "base/ZepError.h"
 #include "foundation/ProcessWide.h"
 #include "foundation/RunLock.h"
+#include "foundation/SettingKeys.h"
 #include "platform/Clock.h"
 #include "platform/DbConnection.h"
 #include "targetdb/CommonLastRunReadWrite.h"
@@ -136,6 +138,7 @@ CommonLastRunViewer::CommonLastRunViewer(ProcessWide& pw, QWidget* parent, DbCon
       factory_(std::move(factory)),
       myToolBar_(new QToolBar(this)),
       grdLastRun_(new QTableWidget(this)),
+      note_(new QLabel(this)),
       progress_(new CommonUIConnectProgress(pw, this)) {
     setObjectName(QStringLiteral("CommonLastRunViewer"));
     setWindowTitle(tr("Last Run Dates"));
@@ -160,6 +163,13 @@ CommonLastRunViewer::CommonLastRunViewer(ProcessWide& pw, QWidget* parent, DbCon
     layout->addWidget(myToolBar_);
     auto* body = new QVBoxLayout;
     body->setContentsMargins(9, 0, 9, 9);
+    note_->setObjectName(QStringLiteral("lblNote"));
+    note_->setWordWrap(true);
+    note_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    note_->setContentsMargins(0, 6, 0, 6);
+    note_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    note_->hide();
+    body->addWidget(note_);
     body->addWidget(grdLastRun_);
     layout->addLayout(body, 1);
     grdLastRun_->resizeColumnsToContents();
@@ -226,8 +236,27 @@ void CommonLastRunViewer::RunWork(std::function<R()> work, std::function<void(R)
         });
 }
 
+void CommonLastRunViewer::ShowNote(const std::string& text) {
+    note_->setText(Q(text));
+    note_->setVisible(!text.empty());
+}
+
 void CommonLastRunViewer::Load() {
     if (busy_) return;
+    if (pw_.gCsvInput) {
+        // Nothing in the database to list or change: the date the runs use is the configuration's.
+        grdLastRun_->setRowCount(0);
+        shown_.clear();
+        grdLastRun_->hide();
+        note_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        Action(QStringLiteral("save"))->setEnabled(false);
+        ShowNote(CsvInputLastRunNote(pw_.gConfiguration));
+        QMetaObject::invokeMethod(this, &CommonLastRunViewer::loaded, Qt::QueuedConnection);
+        return;
+    }
+    grdLastRun_->show();
+    note_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    ShowNote(std::string());
     ProcessWide* pw = &pw_;
     IConnectProgress* progress = progress_;
     RunWork<ReadResult>(
@@ -251,6 +280,14 @@ void CommonLastRunViewer::Load() {
                 shown_.push_back(r.lastRun);
             }
             grdLastRun_->resizeColumnsToContents();
+            if (result.ok && result.rows.empty()) {
+                ShowNote(result.interfaceId == 0
+                             ? "No collector is designated (" + Path(Key::Y5ServerInterfaceId) +
+                                   " is 0), so there are no facilities to list. Set it in Configuration > "
+                                   "Collector Configuration."
+                             : "No facility holds variables linked to collector " + std::to_string(result.interfaceId) +
+                                   ".");
+            }
             if (!result.ok) {
                 pw_.gMsgBoxHandler.ZepMsgBox(std::string(kUnableToRead) + "\r\n" + result.error, MsgBox::Exclamation);
             }

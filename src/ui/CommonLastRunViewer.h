@@ -14,6 +14,7 @@
 struct ProcessWide;
 class CommonUIConnectProgress;
 class QAction;
+class QLabel;
 class QTableWidget;
 class QToolBar;
 
@@ -22,7 +23,8 @@ class QToolBar;
 // operator changes where the service's next run of a facility starts. The
 // records are read when the dialog opens and stored by Save Changes, each on
 // a worker thread (the connection opened with the progress window) while the
-// grid and Save Changes wait.
+// grid and Save Changes wait. With CSV input on there are no such records:
+// it shows instead the date the runs start from, and where to change it.
 class CommonLastRunViewer : public QDialog {
     Q_OBJECT
 public:
@@ -61,6 +63,8 @@ public:
     QToolBar* myToolBar() const { return myToolBar_; }
     QAction* Action(const QString& key) const;
     QTableWidget* grdLastRun() const { return grdLastRun_; }
+    // Why the grid is empty, or what takes its place (hidden otherwise).
+    QLabel* Note() const { return note_; }
     CommonUIConnectProgress* ConnectProgress() const { return progress_; }
 
 signals:
@@ -72,6 +76,7 @@ signals:
 private:
     void BuildToolBar();
     void SetBusy(bool busy);
+    void ShowNote(const std::string& text);
     // Runs `work` on a worker thread, then `done` here; the dialog is busy meanwhile.
     template <class R>
     void RunWork(std::function<R()> work, std::function<void(R)> done);
@@ -80,6 +85,7 @@ private:
     DbConnectionFactory factory_;
     QToolBar* myToolBar_;
     QTableWidget* grdLastRun_;
+    QLabel* note_;
     CommonUIConnectProgress* progress_;
     bool busy_ = false;
     // The collector whose records are shown.

@@ -280,6 +280,7 @@ void CommonTestSource::Load() {
     dateE_->setDateTime(ToQDateTime(DateTime::fromParts(2002, 1, 15)));
     for (QLineEdit* box : {highRange_, lowRange_, deadBand_, filterTag_, filterOp_, filterValue_}) box->clear();
     last_ = {};
+    read_ = false;
     ShowSamples(SourceTestInput{});
 }
 
@@ -332,8 +333,13 @@ bool CommonTestSource::TestRead(bool text) {
     return true;
 }
 
+QString CommonTestSource::NoReadYetHint() {
+    return tr("No samples yet: press Test Read Double to read and chart them.");
+}
+
 void CommonTestSource::ReadArrived(SourceSampleRead read, const SourceTestInput& input, bool text) {
     last_ = std::move(read);
+    read_ = true;
     ShowSamples(input);
     command1_->setEnabled(true);
     command2_->setEnabled(true);
@@ -367,8 +373,15 @@ void CommonTestSource::ShowSamples(const SourceTestInput& input) {
         case SourceTestOutcome::Kind::Unreachable:
             break;
     }
+    if (!read_) {
+        // Nothing read yet: say how to get a chart.
+        chart->setTitle(NoReadYetHint());
+        SetChart(chart);
+        return;
+    }
     if (title.isEmpty()) {
-        // Nothing read yet (or nothing that could be read): an empty frame.
+        // Nothing could be read: the box has said why.
+        chart->setTitle(tr("Nothing was read (see the message): correct the input and try again."));
         SetChart(chart);
         return;
     }

@@ -43,6 +43,8 @@ public:
     bool TestRead(bool text);
     // True from the start of a read until its answer has been shown.
     bool Reading() const { return reading_; }
+    // The chart's title until the first read.
+    static QString NoReadYetHint();
 
     // The input as the source gets it; false with the control at fault when
     // a range or dead band text is not a number.
@@ -96,5 +98,7 @@ private:
     SourceSampleModel* model_;
     QPointer<QThread> reader_;
     bool reading_ = false;
+    // A read has answered since the dialog was loaded.
+    bool read_ = false;
     SourceSampleRead last_;
 };

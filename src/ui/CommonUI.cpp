@@ -45,6 +45,19 @@
 #include "ui/ImportController.h"
 #include "ui/ServiceViews.h"
 
+namespace {
+const char* const kNoDesignation =
+    "WARNING : No designation has been made for this collector instance. Use 'Configuration\\Collector "
+    "Configuration' to set it.";
+// Collector Configuration is off while the variables come from the CSV file.
+const char* const kNoDesignationCsvInput =
+    "WARNING : No designation has been made for this collector instance. CSV input is on, so imports from the CSV "
+    "variable list do not need one; imports from Korvan Velm do. To set it, clear 'Input Variables from CSV (Bypass "
+    "Velm)' in 'Configuration\\Advanced Configuration' (tab Output to CSV, Input CSV File) and apply, then use "
+    "'Configuration\\Collector Configuration'; or run x27350-cli config "
+    "'KORVANVELM\\Y5_SERVER_INTERFACE_ID=ID'.";
+}  // namespace
+
 QString InteractiveCaption(const QString& programFolder) {
     using namespace ProgramIdentity;
     const QString caption = QStringLiteral("%1 %2 v%3.%4.%5 - Interactive Mode")
@@ -90,7 +103,8 @@ CommonUI::CommonUI(ProcessWide& pw, QWidget* parent)
         QStringList lines;
         QModelIndexList rows = list_->selectionModel()->selectedRows();
         std::sort(rows.begin(), rows.end());
-        for (const QModelIndex& i : rows) lines << i.data().toString();
+        // As added, tabs and all: pasted into a sheet, name and value land in cells of their own.
+        for (const QModelIndex& i : rows) lines << i.data(ActivityListModel::RawTextRole).toString();
         QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
     });
     list_->addAction(copy);
@@ -259,8 +273,7 @@ void CommonUI::Load() {
     if (!id || TextForms::RoundHalfEven(*id) == 0) {
         // Straight into the list: advice for the person at the screen, not a logged event.
         for (const char* line :
-             {"WARNING : No designation has been made for this collector instance. Use 'Configuration\\Collector "
-              "Configuration' to set it.",
+             {pw_.gCsvInput ? kNoDesignationCsvInput : kNoDesignation,
               "Go to 'Help\\Chapters\\Step-by-step Configuration Instructions' for configuration help"}) {
             list_->setCurrentIndex(activity_->Add(line));
         }

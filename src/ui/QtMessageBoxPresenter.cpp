@@ -19,12 +19,17 @@ int QtMessageBoxPresenter::Show(const std::string& prompt, int style, const std:
     return RunOnGuiThread(context_.data(), [&] { return ShowHere(prompt, style, title, context); });
 }
 
+QString QtMessageBoxPresenter::PromptText(const std::string& prompt) {
+    return QString::fromStdString(prompt)
+        .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
 int QtMessageBoxPresenter::ShowHere(const std::string& prompt, int style, const std::optional<std::string>& title,
                                     const std::optional<long>& context) {
     QMessageBox box(owner_ ? owner_() : nullptr);
     box.setWindowTitle(title ? QString::fromStdString(*title) : DefaultTitle());
-    // Prompts use CR LF between lines.
-    box.setText(QString::fromStdString(prompt).remove(QLatin1Char('\r')));
+    box.setText(PromptText(prompt));
     switch (style & 0x70) {
         case MsgBox::Critical:
             box.setIcon(QMessageBox::Critical);

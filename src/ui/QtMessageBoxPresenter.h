@@ -23,6 +23,9 @@ public:
 
     // The title of a box that names none.
     static QString DefaultTitle();
+    // A prompt as the box shows it: its line breaks (CR LF, or a CR alone,
+    // as in "text" CR CR "more") as new lines.
+    static QString PromptText(const std::string& prompt);
 
 private:
     int ShowHere(const std::string& prompt, int style, const std::optional<std::string>& title,

@@ -42,9 +42,16 @@ QAction* AddButton(QToolBar* bar, const char* key, const QString& caption, std::
 }
 }  // namespace
 
+bool IsKnownServiceState(const std::string& state) {
+    static const char* const known[] = {"Running",          "Stopped",       "Start Pending", "Stop Pending",
+                                        "Continue Pending", "Pause Pending", "Paused"};
+    for (const char* k : known) {
+        if (state == k) return true;
+    }
+    return false;
+}
+
 void ShowServiceState(QLabel* label, const std::string& state) {
-    static const char* const red[] = {"Stopped",          "Start Pending", "Stop Pending",
-                                      "Continue Pending", "Pause Pending", "Paused"};
     QString colour;
     QString text = QString::fromStdString(state);
     if (state.find("ERROR:") != std::string::npos) {
@@ -52,10 +59,12 @@ void ShowServiceState(QLabel* label, const std::string& state) {
         colour = QStringLiteral("#ff0000");
     } else if (state == "Running") {
         colour = QStringLiteral("#00c000");
-    } else {
-        for (const char* r : red) {
-            if (state == r) colour = QStringLiteral("#ff0000");
-        }
+    } else if (IsKnownServiceState(state)) {
+        colour = QStringLiteral("#ff0000");
+    } else if (state.empty()) {
+        // Not read, or a state the manager has no name for: never shown as one it is not.
+        text = QStringLiteral("Unknown");
+        colour = QStringLiteral("#606060");
     }
     label->setText(text);
     if (!colour.isEmpty()) label->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(colour));
@@ -66,7 +75,8 @@ CommonNTControl::CommonNTControl(ProcessWide& pw, QWidget* parent, std::shared_p
       pw_(pw),
       watcher_(NewWatcher(pw, std::move(manager))),
       toolBar_(NewToolBar(this)),
-      state_(new QLabel(tr("Stopped"), this)),
+      state_(new QLabel(this)),
+      reason_(new QLabel(this)),
       statusBar_(new QStatusBar(this)),
       timer_(new QTimer(this)) {
     setObjectName(QStringLiteral("CommonNTControl"));
@@ -82,32 +92,68 @@ CommonNTControl::CommonNTControl(ProcessWide& pw, QWidget* parent, std::shared_p
     big.setPointSizeF(big.pointSizeF() * 1.6);
     state_->setFont(big);
     state_->setAlignment(Qt::AlignCenter);
-    auto* note =
-        new QLabel(tr("You must be a Windows Administrator in order to start or stop services") + QStringLiteral("\n") +
-                       tr("(on Linux: root, or a member of the group %1)").arg(QString::fromLatin1(CollectorAccess::Group)),
-                   this);
+    reason_->setObjectName(QStringLiteral("lblReason"));
+    reason_->setAlignment(Qt::AlignCenter);
+    reason_->setWordWrap(true);
+    reason_->setContentsMargins(9, 0, 9, 6);
+    reason_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* note = new QLabel(QString::fromStdString(CollectorAccess::ControlNote(CollectorAccess::LoginNameForCommand(),
+                                                                                CollectorAccess::CurrentMembership()))
+                                .remove(QLatin1Char('\r')),
+                            this);
+    note->setObjectName(QStringLiteral("lblNote"));
     note->setAlignment(Qt::AlignCenter);
     note->setWordWrap(true);
+    note->setContentsMargins(9, 0, 9, 6);
+    note->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(toolBar_);
     layout->addWidget(state_, 1);
+    layout->addWidget(reason_);
     layout->addWidget(note);
     layout->addWidget(statusBar_);
 
     std::string error;
     ready_ = watcher_->InitServiceControl(pw.gConfiguration.item(Key::InstanceServiceName), error);
     if (!ready_) {
+        statusBar_->showMessage(QString::fromStdString(pw.gConfiguration.item(Key::InstanceServiceName)).trimmed());
+        ShowState(std::string(), error);
         pw.gMsgBoxHandler.ZepMsgBox(kInitFailed + error, 0);
     } else {
         statusBar_->showMessage(QString::fromStdString(watcher_->NTserviceNAME()));
-        ShowServiceState(state_, watcher_->Status());
+        ShowState(watcher_->Status(), std::string());
     }
     const int seconds = ZEPntSvcWatcher::StatusRefreshSeconds(pw.gConfiguration.item(Key::RefreshStatusSeconds));
     timer_->setInterval(seconds * 1000);
     connect(timer_, &QTimer::timeout, this, &CommonNTControl::RefreshStatus);
     if (ready_) timer_->start();
-    resize(440, 220);
+    resize(480, 260);
+}
+
+void CommonNTControl::ShowState(const std::string& state, const std::string& whyUnknown) {
+    ShowServiceState(state_, state);
+    // Start and Stop only for a service whose state is known: anything else
+    // would do nothing the operator could see.
+    const bool known = ready_ && IsKnownServiceState(state);
+    Action(QStringLiteral("add"))->setEnabled(known);
+    Action(QStringLiteral("stop"))->setEnabled(known);
+    if (known) {
+        reason_->clear();
+        reason_->hide();
+        return;
+    }
+    QString why;
+    if (!whyUnknown.empty())
+        why = QString::fromStdString(whyUnknown);
+    else if (state.find("ERROR:") != std::string::npos)
+        why = QString::fromStdString(state).remove(QStringLiteral("ERROR:")).trimmed();
+    else
+        why = tr("the service manager gave a state this program does not know");
+    reason_->setText(tr("The state of the service cannot be read: %1.\nStart and Stop are not available until it "
+                        "can.")
+                         .arg(why.endsWith(QLatin1Char('!')) || why.endsWith(QLatin1Char('.')) ? why.chopped(1) : why));
+    reason_->show();
 }
 
 CommonNTControl::~CommonNTControl() {
@@ -126,13 +172,13 @@ void CommonNTControl::RefreshStatus() {
         this, [watcher] { return watcher->Status(); },
         [this](const std::string& state) {
             asking_ = false;
-            ShowServiceState(state_, state);
+            ShowState(state, std::string());
             emit stateShown();
         });
 }
 
 void CommonNTControl::Control(bool start) {
-    if (!ready_) return;
+    if (!ready_ || !Action(QString::fromLatin1(start ? "add" : "stop"))->isEnabled()) return;
     const std::string refused = start ? watcher_->StartNTservice() : watcher_->StopNTservice();
     if (!refused.empty()) {
         // The system's reason, and what to do when it is about permission.
@@ -155,16 +201,14 @@ CommonNTActivity::CommonNTActivity(ProcessWide& pw, QWidget* parent, std::shared
       log_(new QPlainTextEdit(this)),
       state_(new QLabel(this)),
       statusBar_(new QStatusBar(this)),
-      timer_(new QTimer(this)) {
+      timer_(new QTimer(this)),
+      openFile_([](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }) {
     setObjectName(QStringLiteral("CommonNTActivity"));
     const QString name = QString::fromStdString(pw.gConfiguration.item(Key::InstanceServiceName)).trimmed();
     setWindowTitle(tr("NT Service Activity View for '%1'").arg(name));
     IconManager::InitForm(this, QStringLiteral("KVELM"));
     AddButton(toolBar_, "refresh", tr("Refresh"), [this] { RefreshLog(); });
-    AddButton(toolBar_, "order", tr("View Full Log"), [this] {
-        const std::string path = watcher_->LastLogFilePath();
-        if (!path.empty()) QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
-    });
+    AddButton(toolBar_, "order", tr("View Full Log"), [this] { ViewFullLog(); });
     AddButton(toolBar_, "help", tr("Help"), [this] { ShowHelpTopic(this, QStringLiteral("12049")); });
     AddButton(toolBar_, "close", tr("Close"), [this] { close(); });
     IconManager::initToolbar(toolBar_);
@@ -174,6 +218,7 @@ CommonNTActivity::CommonNTActivity(ProcessWide& pw, QWidget* parent, std::shared
     log_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     state_->hide();
     auto* stateShown = new QLabel(this);
+    stateShown->setObjectName(QStringLiteral("lblStateShown"));
     statusBar_->addPermanentWidget(stateShown);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -183,20 +228,26 @@ CommonNTActivity::CommonNTActivity(ProcessWide& pw, QWidget* parent, std::shared
     connect(timer_, &QTimer::timeout, this, &CommonNTActivity::RefreshLog);
 
     std::string error;
-    ready_ = watcher_->InitServiceControl(name.toStdString(), error);
-    if (!ready_) {
+    const bool control = watcher_->InitServiceControl(name.toStdString(), error);
+    if (!control) {
         pw.gMsgBoxHandler.ZepMsgBox(kInitFailed + error, 0);
+        // The log is the service's file, not the service manager's: it is shown all the same.
+        statusBar_->showMessage(name);
+        ShowServiceState(state_, std::string());
+        stateShown->setText(state_->text() + QStringLiteral(" (") + QString::fromStdString(error) +
+                            QLatin1Char(')'));
     } else {
         statusBar_->showMessage(QString::fromStdString(watcher_->NTserviceNAME()));
         ShowServiceState(state_, watcher_->Status());
         stateShown->setText(state_->text());
-        bytes_ = ZEPntSvcWatcher::WholeNumber(pw.gConfiguration.item(Key::RefreshLogSize), 4096);
-        const long seconds = ZEPntSvcWatcher::WholeNumber(pw.gConfiguration.item(Key::RefreshLogSeconds), 2);
-        RefreshLog();
-        if (seconds > 0) {
-            timer_->setInterval(static_cast<int>(std::min(seconds, 86400L) * 1000));
-            timer_->start();
-        }
+    }
+    ready_ = true;
+    bytes_ = ZEPntSvcWatcher::WholeNumber(pw.gConfiguration.item(Key::RefreshLogSize), 4096);
+    const long seconds = ZEPntSvcWatcher::WholeNumber(pw.gConfiguration.item(Key::RefreshLogSeconds), 2);
+    RefreshLog();
+    if (seconds > 0) {
+        timer_->setInterval(static_cast<int>(std::min(seconds, 86400L) * 1000));
+        timer_->start();
     }
     resize(900, 500);
 }
@@ -210,4 +261,28 @@ void CommonNTActivity::RefreshLog() {
     // Reading a few kilobytes of a local file: quick enough for the window's thread.
     const QString text = QString::fromStdString(watcher_->RefreshLog(bytes_)).remove(QLatin1Char('\r'));
     if (text != log_->toPlainText()) log_->setPlainText(text);
+}
+
+void CommonNTActivity::ViewFullLog() {
+    const std::string path = watcher_->LastLogFilePath();
+    const std::string reader =
+        "It can be read with\r\n    x27350-cli --home " + pw_.programFolder + " status --bytes 1000000\r\nor a text editor.";
+    if (path.empty()) {
+        pw_.gMsgBoxHandler.ZepMsgBox("The service has not named a session log yet: " +
+                                         FileSystem::Join(pw_.programFolder, pw_.exeName + ".log_handle") +
+                                         " is missing or empty.",
+                                     MsgBox::Exclamation, std::string("View Full Log"));
+        return;
+    }
+    if (!FileSystem::IsFile(path)) {
+        pw_.gMsgBoxHandler.ZepMsgBox("The service's session log " + path + " does not exist (any more).",
+                                     MsgBox::Exclamation, std::string("View Full Log"));
+        return;
+    }
+    if (openFile_(QString::fromStdString(path))) return;
+    pw_.gMsgBoxHandler.ZepMsgBox("The session log\r\n    " + path +
+                                     "\r\ncould not be opened: the desktop has no application to open it with "
+                                     "(none is set up for text files, or no desktop is running).\r\n" +
+                                     reader,
+                                 MsgBox::Exclamation, std::string("View Full Log"));
 }

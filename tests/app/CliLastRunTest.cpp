@@ -59,4 +59,21 @@ TEST(CliLastRun, WithoutACollectorThereIsNothingToListOrSet) {
     }
 }
 
+// With CSV input on there are no run records: the listing says which date
+// the runs start from instead, without asking the database.
+TEST(CliLastRun, WithCsvInputTheListingGivesTheDateTheRunsStartFrom) {
+    TempDir home;
+    ASSERT_EQ(RunCliProcess({"--home", home.path(), "config", "CSV\\CSV_INPUT=YES", "CSV\\CSV_OUTPUT=YES",
+                             "OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN=03/04/2024 06:00:00"})
+                  .exitCode,
+              0);
+    const CliResult r = RunCliProcess({"--home", home.path(), "last-run"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("CSV input is on (CSV\\CSV_INPUT)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("start from OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN = 2024-03-04 06:00:00,"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.err.find("No collector"), std::string::npos) << r.err;
+}
+
 }  // namespace

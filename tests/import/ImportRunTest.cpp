@@ -368,3 +368,66 @@ TEST_F(ImportRunFixture, TheSummaryTellsHowFarEachFacilityGot) {
     EXPECT_EQ(summary.facilities[0].variablesFailedValidation, 2);
     EXPECT_EQ(summary.ProblemCount(), 2);
 }
+
+namespace {
+// A target that honours test mode, as the database does: it decides each
+// write and takes none in test mode.
+struct DecidingTarget : IFacilityWriter {
+    bool WriteToKorvanVelm(const std::string&, std::int32_t, DateTime date, double, const std::string&, std::int32_t,
+                           const std::string&, std::int32_t, const std::string&) override {
+        PerfromedLogicalWrite = true;
+        PerfromedPhysicalWrite = !TestMode;
+        PerfromedWriteDateStamp = date;
+        return true;
+    }
+    void DestroyConnection() override {}
+};
+
+struct RunIntoDecidingTarget : CommonImportCSVFromCSV {
+    using CommonImportCSVFromCSV::CommonImportCSVFromCSV;
+    std::unique_ptr<IFacilityWriter> CreateWriter() override { return std::make_unique<DecidingTarget>(); }
+};
+}  // namespace
+
+// The line of each value says what became of it: a test run into a target
+// that it leaves alone says "Would write"; a real run, and a test run into
+// the CSV output file (which test mode does not protect), say "Wrote".
+TEST_F(ImportRunFixture, EachValuesLineSaysWhetherItWasWrittenOrWouldBe) {
+    Variables("FT101,00:00,01:00,SAME,AVERAGE,1,2,H\r\n");
+    source->answer = [](DateTime s, DateTime) { return LooseValue(s.hour() + 0.5); };
+    struct Case {
+        bool csvOutput;
+        bool testMode;
+        const char* line;
+    } cases[] = {
+        {false, true, "Would write 03/05/2024 01:00  CSVSCADA:"},
+        {false, false, "Wrote 03/05/2024 01:00  CSVSCADA:"},
+        {true, true, "Wrote 03/05/2024 01:00  CSVSCADA:"},
+    };
+    for (const Case& c : cases) {
+        activity.lines.clear();
+        CommonVarGathererCSV g(pw);
+        ASSERT_TRUE(g.ReadKorvanVelm());
+        g.LookupLastRun->DefaultStart(D(2024, 3, 5));
+        g.LookupLastRun->DefaultEnd(D(2024, 3, 5, 3));
+        std::unique_ptr<CommonImportCSVFromCSV> run = c.csvOutput
+                                                          ? std::make_unique<CommonImportCSVFromCSV>(pw, source, hooks)
+                                                          : std::make_unique<RunIntoDecidingTarget>(pw, source, hooks);
+        ASSERT_TRUE(run->StartImport(g, c.testMode)) << c.line;
+        int said = 0, other = 0;
+        for (const std::string& l : activity.lines) {
+            said += l.rfind(c.line, 0) == 0;
+            other += (l.rfind("Wrote ", 0) == 0 || l.rfind("Would write ", 0) == 0) && l.rfind(c.line, 0) != 0 &&
+                     l.find(" 01:00  ") != std::string::npos;
+        }
+        EXPECT_EQ(said, 1) << c.line << " test " << c.testMode;
+        EXPECT_EQ(other, 0) << c.line;
+        // Name and value keep their tab between them.
+        for (const std::string& l : activity.lines) {
+            if (l.rfind(c.line, 0) == 0) {
+                EXPECT_NE(l.find("\tFT101 AVERAGE\t"), std::string::npos) << l;
+            }
+        }
+        EXPECT_TRUE(c.csvOutput || !c.testMode || run->counters().physicalWrites == 0);
+    }
+}

@@ -432,6 +432,9 @@ TEST_F(DatabaseImportIntegrationTest, ProtectedImportsNeedASuperUser) {
         {"nobody", "Pass9", CommonUISuperUserLogin::kInvalid},
         {super + "' or '1'='1", "Pass9", CommonUISuperUserLogin::kInvalid},
         {super, "", CommonUISuperUserLogin::kInvalid},
+        // The sample's super user, as the sandbox announces it.
+        {"ADMIN", "sandbox", ""},
+        {"admin", "", CommonUISuperUserLogin::kInvalid},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CommonUISuperUserLogin::Check(*zeproot, c.user, c.password), c.refusal) << c.user;

@@ -187,6 +187,26 @@ TEST_F(VariablePickerListTest, PreloadListsEveryVariableWithItsDetailsSortedByFa
     EXPECT_TRUE(boxes.shown.empty());
 }
 
+// A line per variable goes to the session log whatever the verbosity, but to
+// the activity list (and so the status bar) only at the verbosity of the
+// other row details.
+TEST_F(VariablePickerListTest, TheLinePerVariableStaysOutOfTheActivityListBelowTheDetailVerbosity) {
+    dbs.vars["WTP1"] = {{1001, Var(10, "Flow ten")}};
+    for (int verbosity : {0, 8, 9}) {
+        pw.gLog.Verbosity(verbosity);
+        activity.lines.clear();
+        const std::size_t logged = LogText().size();
+        auto g = Gatherer({{"WTP1", 1001}});
+        Picker p(pw);
+        p.PreLoadVariables(*g);
+        ASSERT_EQ(p.Rows().size(), 1u);
+        const std::string line = "Loaded thisfacilId WTP1   thisVarID1001";
+        EXPECT_NE(LogText().find(" : " + line + "\r\n", logged), std::string::npos) << verbosity;
+        EXPECT_EQ(activity.Has(line), verbosity >= 9) << verbosity;
+        EXPECT_EQ(activity.Has("Col 0 is WTP1"), verbosity >= 9) << verbosity;
+    }
+}
+
 TEST_F(VariablePickerListTest, AGathererWithoutVariablesGivesAnEmptyListAndAnEmptyResult) {
     auto g = Gatherer({});
     Picker p(pw, Factory());

@@ -2,6 +2,7 @@
 // be reached or no collector is configured. Its work against a database is
 // in LastRunViewerVelmTest.cpp.
 #include <QAction>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QToolBar>
@@ -71,6 +72,42 @@ TEST_F(LastRunViewer, WithoutACollectorNothingIsRead) {
     EXPECT_EQ(viewer.grdLastRun()->rowCount(), 0);
     EXPECT_TRUE(Prompts().empty());
     EXPECT_EQ(opens->load(), 0);
+    // The empty list says why.
+    EXPECT_FALSE(viewer.Note()->isHidden());
+    EXPECT_EQ(viewer.Note()->text(),
+              "No collector is designated (KORVANVELM\\Y5_SERVER_INTERFACE_ID is 0), so there are no facilities to "
+              "list. Set it in Configuration > Collector Configuration.");
+}
+
+// With CSV input on the runs keep no record per facility: the window shows
+// the configuration's date the runs start from instead, and where to change
+// it, without asking the database.
+TEST_F(LastRunViewer, WithCsvInputItShowsTheDateTheRunsStartFrom) {
+    pw.gCsvInput = true;
+    Set("KORVANVELM\\Y5_SERVER_INTERFACE_ID", "101");
+    struct Case {
+        const char* stored;
+        const char* shown;
+    } cases[] = {{"03-04-2024 06:00:00", "2024-03-04 06:00:00"}, {"soon", "'soon', which is not a date"}};
+    for (const Case& c : cases) {
+        Set("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", c.stored);
+        CommonLastRunViewer viewer(pw, nullptr, Unreachable());
+        QSignalSpy loaded(&viewer, &CommonLastRunViewer::loaded);
+        ASSERT_TRUE(loaded.wait(5000));
+        EXPECT_EQ(opens->load(), 0);
+        EXPECT_TRUE(Prompts().empty());
+        EXPECT_FALSE(viewer.Note()->isHidden());
+        EXPECT_TRUE(viewer.grdLastRun()->isHidden());
+        EXPECT_FALSE(viewer.Action("save")->isEnabled());
+        EXPECT_EQ(viewer.Note()->text().toStdString(),
+                  std::string("CSV input is on (CSV\\CSV_INPUT): imports take their variables from the CSV variable "
+                              "list and keep no last run per facility in Korvan Velm. The service's runs start from "
+                              "OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN = ") +
+                      c.shown +
+                      ", and each run moves it on to where it ended. Change it in Configuration > Automated Import "
+                      "Configuration (Default Last Run Date), or with x27350-cli config "
+                      "'OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN=MM/DD/YYYY HH:MM:SS'.");
+    }
 }
 
 }  // namespace

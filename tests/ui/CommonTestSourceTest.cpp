@@ -180,10 +180,15 @@ TEST_F(SourceTestDialog, ControlsCaptionsAndInitialContents) {
         EXPECT_EQ(button->objectName(), name);
         EXPECT_EQ(button->text(), caption);
     }
+    // Before a read the chart says how to get one, and has nothing in it.
+    EXPECT_EQ(d.SamplesChart()->chart()->title(), CommonTestSource::NoReadYetHint());
+    EXPECT_EQ(d.SamplesChart()->chart()->title(), "No samples yet: press Test Read Double to read and chart them.");
+    EXPECT_TRUE(d.SamplesChart()->chart()->series().isEmpty());
     // The initial contents name a tag the sample does not have.
     const RecordingPresenter::Box box = Press(d, d.Command1());
     EXPECT_EQ(box.prompt, "[NULL]");
     EXPECT_EQ(box.title, "Double Result");
+    EXPECT_EQ(d.SamplesChart()->chart()->title(), "BIO_FIT_6001_1: AVERAGE = [NULL] (0 samples)");
     d.show();
     d.Command3()->click();
     EXPECT_FALSE(d.isVisible());
@@ -383,4 +388,6 @@ TEST_F(SourceTestDialog, UnreachableSourceFolder) {
     EXPECT_EQ(box.prompt, "Unable to Connect To Source");
     EXPECT_EQ(box.title, "");
     EXPECT_TRUE(d.LastRead().samples.empty());
+    EXPECT_EQ(d.SamplesChart()->chart()->title(),
+              "Nothing was read (see the message): correct the input and try again.");
 }

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QDateTimeEdit>
 #include <QDesktopServices>
 #include <QListView>
@@ -9,6 +11,7 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolBar>
 #include <QUrl>
 #include <filesystem>
@@ -158,7 +161,7 @@ TEST_F(MainWindow, CsvInputDisablesTheCommandsThatNeedTheDatabase) {
 }
 
 TEST_F(MainWindow, TheDesignationWarningGoesToTheListButNotToTheSessionLog) {
-    Start({"KORVANVELM\\Y5_SERVER_INTERFACE_ID=0"});
+    Start({"KORVANVELM\\Y5_SERVER_INTERFACE_ID=0", "CSV\\CSV_INPUT=NO"});
     const std::string warning =
         "WARNING : No designation has been made for this collector instance. Use 'Configuration\\Collector "
         "Configuration' to set it.";
@@ -180,6 +183,41 @@ TEST_F(MainWindow, TheDesignationWarningGoesToTheListButNotToTheSessionLog) {
     EXPECT_EQ(ui->StatusText().toStdString(), advice);
     ui->ActivityView()->setCurrentIndex(ui->Activity()->index(0));
     EXPECT_EQ(ui->StatusText().toStdString(), lines[0]);
+}
+
+// With CSV input on, Collector Configuration is disabled: the warning points
+// at what the operator can use, and that is enabled.
+TEST_F(MainWindow, TheDesignationWarningInCsvModePointsWhereTheOperatorCanAct) {
+    Start({"KORVANVELM\\Y5_SERVER_INTERFACE_ID=0"});  // the demo's CSV input
+    ASSERT_TRUE(pw.gCsvInput);
+    const auto lines = ActivityLines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2],
+              "WARNING : No designation has been made for this collector instance. CSV input is on, so imports from "
+              "the CSV variable list do not need one; imports from Korvan Velm do. To set it, clear 'Input Variables "
+              "from CSV (Bypass Velm)' in 'Configuration\\Advanced Configuration' (tab Output to CSV, Input CSV File) "
+              "and apply, then use 'Configuration\\Collector Configuration'; or run x27350-cli config "
+              "'KORVANVELM\\Y5_SERVER_INTERFACE_ID=ID'.");
+    EXPECT_FALSE(ui->Action("mnuCollector")->isEnabled());
+    EXPECT_TRUE(ui->Action("mnuKorvanOptions")->isEnabled());
+    // Once CSV input is off, the item the warning names next is there.
+    pw.gCsvInput = false;
+    ui->UpdateCsvInputCommands();
+    EXPECT_TRUE(ui->Action("mnuCollector")->isEnabled());
+}
+
+// A box shows each line break of its prompt, the CR LF ones and the lone CRs.
+TEST(MessageBoxText, EveryLineBreakOfAPromptIsShown) {
+    struct Case {
+        const char* prompt;
+        const char* shown;
+    } cases[] = {
+        {"Days cannot be less than 7.\r\rSetting value to 7 days",
+         "Days cannot be less than 7.\n\nSetting value to 7 days"},
+        {"first\r\nsecond", "first\nsecond"},
+        {"a\r\n\r\nb\rc\nd", "a\n\nb\nc\nd"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(QtMessageBoxPresenter::PromptText(c.prompt).toStdString(), c.shown);
 }
 
 TEST_F(MainWindow, NoWarningWhenTheCollectorIsDesignated) {
@@ -327,6 +365,45 @@ TEST_F(MainWindow, StopEndsTheImportBetweenTwoSlots) {
         InActivity("The import was stopped on request; the last-run date of the unfinished facility is not "
                    "stored."));
     EXPECT_EQ(ui->OutcomeText(), "Import stopped: values are missing");
+}
+
+// A tab in a line goes to the next tab stop with at least two blanks, so a
+// variable's name and its value never touch, however long the name.
+TEST(ActivityListModelText, TabsBecomeBlanksToTheNextStopAndNeverFewerThanTwo) {
+    struct Case {
+        const char* line;
+        const char* shown;
+    } cases[] = {
+        {"no tab here", "no tab here"},       {"ab\tc", "ab      c"},
+        {"abcdef\tg", "abcdef  g"},           {"abcdefg\th", "abcdefg         h"},
+        {"abcdefgh\ti", "abcdefgh        i"}, {"\tx", "        x"},
+        {"a\t\tb", "a               b"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ActivityListModel::DisplayText(QString::fromLatin1(c.line)).toStdString(), c.shown) << c.line;
+    }
+}
+
+// A value's line as the list, the status bar and the clipboard (by keyboard)
+// have it.
+TEST_F(MainWindow, AVariablesLongNameAndItsValueAreKeptApartInTheListAndTheStatusBar) {
+    Start({"KORVANVELM\\Y5_SERVER_INTERFACE_ID=7"});
+    const std::string line =
+        "Wrote 03/04/2024 00:00  CSVSCADA:2\tFIT101_INFLUENT_FLOW_TOTALISER_NORTH AVERAGE\t124.52 m3/h";
+    ui->AddActivity(line, 0);
+    const QModelIndex added = ui->Activity()->index(ui->Activity()->rowCount() - 1);
+    const QString shown = added.data().toString();
+    EXPECT_FALSE(shown.contains(QLatin1Char('\t')));
+    EXPECT_TRUE(shown.contains(QStringLiteral("AVERAGE  ")));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("  124.52 m3/h")));
+    EXPECT_EQ(shown.indexOf(QStringLiteral("FIT101")) % ActivityListModel::kTabStop, 0);
+    EXPECT_EQ(shown.indexOf(QStringLiteral("124.52")) % ActivityListModel::kTabStop, 0);
+    EXPECT_EQ(ui->StatusText(), shown);
+    ui->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ui.get()));
+    ui->ActivityView()->setFocus();
+    QTest::keyClick(ui->ActivityView(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), line);
 }
 
 TEST(ActivityListModelBound, TheListIsEmptiedRatherThanHoldMoreThan20000Lines) {

@@ -33,6 +33,17 @@ public:
     std::string Control(const std::string&, const std::string&) override { return {}; }
 };
 
+// A machine whose service manager cannot be reached.
+class NoServiceManager : public IServiceManager {
+public:
+    UnitState Query(const std::string&) override {
+        UnitState s;
+        s.managerReachable = false;
+        return s;
+    }
+    std::string Control(const std::string&, const std::string&) override { return {}; }
+};
+
 // A few variables of two facilities, with the details a Velm catalogue
 // would give them.
 std::unique_ptr<VariablePickerList> SampleVariables(ProcessWide& pw) {
@@ -124,6 +135,16 @@ void TakeDialogShots(ProcessWide& pw, CommonUI& window, Shots& shots) {
         CommonNTActivity view(pw, &window, service);
         view.show();
         shots.Take(&view, "service-log-view");
+    }
+    {
+        // Without the service manager: the state unknown and why; the log all the same.
+        auto service = std::make_shared<ZEPntSvcCM>(std::make_shared<NoServiceManager>());
+        CommonNTControl control(pw, &window, service);
+        control.show();
+        shots.Take(&control, "service-status-unknown");
+        CommonNTActivity view(pw, &window, service);
+        view.show();
+        shots.Take(&view, "service-log-view-no-manager");
     }
     {
         CommonUIConnectProgress progress(pw, &window);

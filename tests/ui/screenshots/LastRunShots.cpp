@@ -48,6 +48,14 @@ void Shoot(CommonLastRunViewer& viewer, Shots& shots, const QString& name) {
 }  // namespace
 
 void TakeLastRunShots(ProcessWide& pw, QWidget& mainWindow, Shots& shots) {
+    // The records of the database path; with CSV input on the dialog shows the configuration's date instead.
+    const bool csvInput = pw.gCsvInput;
+    {
+        pw.gCsvInput = true;
+        CommonLastRunViewer viewer(pw, &mainWindow);
+        Shoot(viewer, shots, "last-run-dates-csv-input");
+    }
+    pw.gCsvInput = false;
     const std::string idKey = "KORVANVELM\\Y5_SERVER_INTERFACE_ID";
     const std::string configuredId = pw.gConfiguration.item(idKey);
     const bool changed = pw.gConfiguration.ChangeWasMade();
@@ -69,4 +77,5 @@ void TakeLastRunShots(ProcessWide& pw, QWidget& mainWindow, Shots& shots) {
         CommonLastRunViewer viewer(pw, &mainWindow);
         Shoot(viewer, shots, "last-run-dates-no-database");
     }
+    pw.gCsvInput = csvInput;
 }

@@ -9,6 +9,13 @@
 #include "ui/QtDateTime.h"
 
 void TakeSourceTestShots(ProcessWide& pw, QWidget& mainWindow, Shots& shots) {
+    {
+        // As it opens: the chart says how to get one.
+        CommonTestSource fresh(pw, &mainWindow);
+        fresh.show();
+        shots.Take(&fresh, "source-read-test-start");
+        fresh.close();
+    }
     CommonTestSource dialog(pw, &mainWindow);
     dialog.stag()->setText(QStringLiteral("FIT101_INF_FLOW"));
     dialog.stat()->setText(QStringLiteral("AVERAGE"));
