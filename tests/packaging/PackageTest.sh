@@ -396,7 +396,7 @@ fi
 # An administrator's configuration, then the package installed over itself.
 echo "--- reinstall over itself"
 cli --home "$home" config 'OPTIONS\LOG_VERBOSITY=5' 'OPTIONS\INSTANCE_SERVICE_NAME=collector-a' >/dev/null
-as_user sh -c 'echo "kept" >"$1/log/admin-note.txt"' _ "$home"
+as_user_sh fakeroot -i "$work/fakeroot.state" -s "$work/fakeroot.state" sh -c 'echo "kept" >"$1/log/admin-note.txt"' _ "$home"
 before=$(sha256sum <"$home/x27350.xml")
 mark=$(($(wc -l <"$calls") + 1))
 if dpkg_root -i "$deb" >"$work/upgrade.log" 2>&1; then echo "ok: dpkg -i over itself"; else cat "$work/upgrade.log"; fail "dpkg -i over itself"; fi
@@ -426,7 +426,10 @@ check "the configuration itself untouched" [ "$(sha256sum <"$home/x27350.xml")" 
 # collector as an administrator sets it up: its folder, and its unit enabled
 # (the link systemctl enable makes), next to another package's link.
 echo "--- remove"
-as_user sh -c 'mkdir -m 0750 "$1/var/lib/x27350/plant2" && mkdir -p "$1/etc/systemd/system/multi-user.target.wants" &&
+# Made in the fakeroot session that dpkg uses: an entry of its state for an
+# inode that the system has since given to a new file would show that file
+# with the old one's type and owner.
+as_user_sh fakeroot -i "$work/fakeroot.state" -s "$work/fakeroot.state" sh -c 'mkdir -m 0750 "$1/var/lib/x27350/plant2" && mkdir -p "$1/etc/systemd/system/multi-user.target.wants" &&
     ln -s /lib/systemd/system/x27350@.service "$1/etc/systemd/system/multi-user.target.wants/x27350@plant2.service" &&
     ln -s /lib/systemd/system/other.service "$1/etc/systemd/system/multi-user.target.wants/other.service"' _ "$root"
 if dpkg_root -r x27350 >"$work/remove.log" 2>&1; then echo "ok: dpkg -r"; else cat "$work/remove.log"; fail "dpkg -r"; fi
