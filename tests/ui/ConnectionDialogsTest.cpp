@@ -169,9 +169,16 @@ TEST_F(ConnectionDialogs, ChoosingADatabaseTypeFillsTheProvider) {
     EXPECT_EQ(d.provider()->text(), "PostgreSQL Unicode");
 }
 
-// Settings the connection manager refuses, and a time-out too large for its
-// box, are refused before any connection is attempted; nothing is stored.
+// Settings the connection manager refuses, and a time-out that is no number
+// or too large for its key, are refused before any connection is attempted,
+// by Apply, Save and Test Connection alike; nothing is stored. A refused
+// time-out gives one message naming its box and keeps what was typed.
 TEST_F(ConnectionDialogs, SettingsThatCannotBeTestedAreNeitherTestedNorStored) {
+    const auto refused = [](const std::string& field, const std::string& typed, const std::string& range) {
+        return "Invalid value provided for '" + field + "': \"" + typed + "\" is not a number " + range +
+               ". Nothing was applied.";
+    };
+    const std::string connection = "Connection Timeout in Seconds", command = "Command Timeout in Seconds";
     const struct {
         const char* provider;
         const char* dataSource;
@@ -181,10 +188,14 @@ TEST_F(ConnectionDialogs, SettingsThatCannotBeTestedAreNeitherTestedNorStored) {
     } cases[] = {
         {"SQLNCLI", "   ", "15", "30", {"Connection Init Failed", "Unable to apply settings"}},
         {"  ", "server", "15", "30", {"Connection Init Failed", "Unable to apply settings"}},
-        {"SQLNCLI", "server", "40000", "30", {"Unable to apply settings"}},
-        {"SQLNCLI", "server", "15", "-40000", {"Unable to apply settings"}},
+        {"SQLNCLI", "server", "40000", "30", {refused(connection, "40000", "from 1 to 99")}},
+        {"SQLNCLI", "server", "15", "-40000", {refused(command, "-40000", "from 1 to 99")}},
+        {"SQLNCLI", "server", "abc", "30", {refused(connection, "abc", "from 1 to 99")}},
+        {"SQLNCLI", "server", "15", "", {refused(command, "", "from 1 to 99")}},
     };
     for (const auto& c : cases) {
+      for (const char* button : {"check", "save", "connect"}) {
+        SCOPED_TRACE(std::string(button) + " " + c.connectionTimeout + " " + c.commandTimeout);
         CommonConfigKorvanVelm d(pw);
         d.show();
         Type(d.provider(), c.provider);
@@ -193,20 +204,28 @@ TEST_F(ConnectionDialogs, SettingsThatCannotBeTestedAreNeitherTestedNorStored) {
         Type(d.command_timeout(), c.commandTimeout);
         const std::size_t before = boxes.Boxes().size();
         pw.gConfiguration.ChangeWasMade(false);
-        d.Action("check")->trigger();
+        d.Action(button)->trigger();
+        std::vector<std::string> expected = c.shown;
+        // Test Connection applies nothing, so it adds nothing about applying.
+        if (std::string(button) == "connect" && expected.back() == "Unable to apply settings") expected.pop_back();
         const auto all = boxes.Boxes();
         std::vector<std::string> shown;
         for (std::size_t i = before; i < all.size(); ++i) shown.push_back(all[i].prompt);
-        EXPECT_EQ(shown, c.shown) << c.dataSource << " " << c.connectionTimeout << " " << c.commandTimeout;
-        if (shown.size() == 2) {
+        EXPECT_EQ(shown, expected) << c.dataSource;
+        if (c.shown.size() == 2) {
             EXPECT_EQ(all[before].title, "Connection test failed");
             EXPECT_EQ(all[before].style, MsgBox::Exclamation);
+        } else {
+            EXPECT_EQ(all[before].title, "Validation failed");
+            EXPECT_EQ(d.connection_timeout()->text().toStdString(), c.connectionTimeout);
+            EXPECT_EQ(d.command_timeout()->text().toStdString(), c.commandTimeout);
         }
         EXPECT_FALSE(pw.gConfiguration.ChangeWasMade());
         EXPECT_EQ(Item("KORVANVELM\\KORVANVELM_CONNECTION_DATASOURCE"), "localhost\\zepsql");
         EXPECT_EQ(Item("KORVANVELM\\KORVANVELM_CONNECTION_TIMEOUT"), "15");
         EXPECT_TRUE(d.isVisible());
         EXPECT_TRUE(d.Action("check")->isEnabled());
+      }
     }
     EXPECT_TRUE(lines.Lines().empty()) << "no connection attempted: " << lines.Lines().front();
 }
