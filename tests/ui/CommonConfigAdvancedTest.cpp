@@ -232,6 +232,9 @@ TEST_F(Advanced, NumbersAreStoredAndShownClampedOrRefused) {
         const size_t seen = boxes.Boxes().size();
         CommonConfigAdvanced dialog(pw);
         dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        // The wait box takes typing only with the throttle on.
+        QTest::keyClick(Find<QRadioButton>(dialog, "optThrottleEnabled"), Qt::Key_Space);
         // Another change of the same apply, stored only when the apply is.
         ChooseEntry(Find<QComboBox>(dialog, "o_log_level"), QString::fromStdString(level));
         QLineEdit* box = Find<QLineEdit>(dialog, c.box);
@@ -256,7 +259,7 @@ TEST_F(Advanced, NumbersAreStoredAndShownClampedOrRefused) {
             EXPECT_EQ(Item(c.key), before);
             EXPECT_EQ(Item("OPTIONS\\LOG_VERBOSITY"), levelBefore);
             EXPECT_EQ(box->text().toStdString(), c.typed) << "the box keeps what was typed";
-            EXPECT_TRUE(box->hasFocus());
+            EXPECT_TRUE(WaitUntil([&] { return box->hasFocus(); }, 5000));
             EXPECT_TRUE(box->isVisible()) << "its tab is brought up";
         }
         Set(c.key, before);

@@ -356,15 +356,17 @@ TEST_F(ScheduleDialog, SaveAppliesThenWritesTheFile) {
     EXPECT_EQ(boxes.Boxes()[1].prompt, "Unable to save configuration");
     EXPECT_EQ(boxes.Boxes()[1].style, MsgBox::Exclamation);
 
-    // A failed apply saves nothing.
+    // A refused apply stores and saves nothing.
     pw.gConfiguration.path(dir.file("x27350.xml"));
     Type(d.dayTimeHour(), "7");
     Type(d.txtTimeShift(), "1e10");
     d.Action("save")->trigger();
     ASSERT_EQ(boxes.Boxes().size(), 3u);
-    EXPECT_EQ(boxes.Boxes()[2].prompt, "Unable to apply settings");
+    EXPECT_EQ(boxes.Boxes()[2].prompt,
+              "Invalid value provided for 'Constant to Add to Start Date': \"1e10\" is not a number from -86400 to "
+              "86400. Nothing was applied.");
     EXPECT_NE(ReadText(dir.file("x27350.xml")).find("<DAILY_HOUR>6</DAILY_HOUR>"), std::string::npos);
-    EXPECT_EQ(Item("SCHEDULE\\DAILY_HOUR"), "7");
+    EXPECT_EQ(Item("SCHEDULE\\DAILY_HOUR"), "6");
 }
 
 TEST_F(ScheduleDialog, CloseMatchesInAnyCaseAndOtherKeysDoNothing) {

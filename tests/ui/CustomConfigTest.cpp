@@ -238,7 +238,13 @@ TEST(SourceDialogWithoutSourceKeys, SaysTheLoadFailedAndRefusesToApply) {
     Type(Find<QLineEdit>(d, "txtSourceFolder"), "/data/scada");
     d.Action("check")->trigger();
     ASSERT_EQ(boxes.Boxes().size(), 2u);
-    EXPECT_EQ(boxes.Boxes()[1].prompt, "Unable to apply settings");
+    // The empty column box is refused before any key is looked at.
+    EXPECT_EQ(boxes.Boxes()[1].prompt, "Error, DATE column must be numeric greater than 1");
+    Type(Find<QLineEdit>(d, "txtDate_Col"), "1");
+    Type(Find<QLineEdit>(d, "txtTime_Col"), "2");
+    d.Action("check")->trigger();
+    ASSERT_EQ(boxes.Boxes().size(), 3u);
+    EXPECT_EQ(boxes.Boxes()[2].prompt, "Unable to apply settings");
 }
 
 TEST_F(SourceDialog, OptionsEnableTheirBoxes) {
@@ -623,11 +629,11 @@ TEST_F(SourceDialog, SaveWritesTheFileAndSaysSoOnlyWhenItDid) {
     EXPECT_EQ(Find<QLabel>(*d, "lblstatus2")->text(), "Settings Applied");
     EXPECT_EQ(Item("X27350\\DATA\\DATE_COL"), "4");
 
-    // A failed apply saves nothing.
+    // A refused apply saves nothing and says only what was refused.
     pw.gConfiguration.path(dir.file("x27350.xml"));
     Type(Find<QLineEdit>(*d, "txtDate_Col"), "0");
     d->Action("save")->trigger();
-    EXPECT_EQ(Prompts().back(), "Unable to apply settings");
+    EXPECT_EQ(Prompts().back(), "Error, DATE column cannot be less than 1");
     EXPECT_NE(ReadText(dir.file("x27350.xml")).find("<DATE_COL>3</DATE_COL>"), std::string::npos);
 }
 
