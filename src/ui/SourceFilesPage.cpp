@@ -49,7 +49,6 @@ QString WithSeparator(const QString& folder) {
     return folder + QLatin1Char('/');
 }
 
-
 // What the folder test found, made off the window's thread.
 struct FolderProbe {
     bool exists = false;
@@ -263,7 +262,8 @@ bool SourceFilesPage::Apply() {
     // is stored when it is no number.
     c.setItem(kRemove, TrueFalse(optRemoveSource_->isChecked()));
     c.setItem(kArchive, TrueFalse(optArchiveSource_->isChecked()));
-    for (auto [days, key] : {std::pair{txtDaysToRemoveFiles_, kRemoveDays}, std::pair{txtDaysToArchiveFiles_, kArchiveDays}}) {
+    for (auto [days, key] :
+         {std::pair{txtDaysToRemoveFiles_, kRemoveDays}, std::pair{txtDaysToArchiveFiles_, kArchiveDays}}) {
         if (days->isEnabled()) {
             CheckDaysBox(days);
             StoreBox(days, key);

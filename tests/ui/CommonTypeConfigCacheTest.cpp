@@ -81,20 +81,16 @@ TEST_F(CacheDialog, ASetPointThatCannotBeUsedRefusesTheApply) {
         const char* message;
     };
     const std::vector<Case> cases = {
-        {&CommonTypeConfigCache::setBytes,
-         "lots",
+        {&CommonTypeConfigCache::setBytes, "lots",
          "Invalid value provided for 'Number of Bytes cached is below': \"lots\" is not a number from 1 to 10368000. "
          "Nothing was applied."},
-        {&CommonTypeConfigCache::setBytes,
-         "99999999999",
+        {&CommonTypeConfigCache::setBytes, "99999999999",
          "Invalid value provided for 'Number of Bytes cached is below': \"99999999999\" is not a number from 1 to "
          "10368000. Nothing was applied."},
-        {&CommonTypeConfigCache::setDays,
-         "1e10",
+        {&CommonTypeConfigCache::setDays, "1e10",
          "Invalid value provided for 'Number of Days in cached date range is below': \"1e10\" is not a number from 1 "
          "to 300. Nothing was applied."},
-        {&CommonTypeConfigCache::setDatapoints,
-         "",
+        {&CommonTypeConfigCache::setDatapoints, "",
          "Invalid value provided for 'Number of Datapoints cached is below': \"\" is not a number from 1 to 1296000. "
          "Nothing was applied."},
     };

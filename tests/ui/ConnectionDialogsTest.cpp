@@ -8,13 +8,13 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTest>
-#include <QElapsedTimer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
@@ -207,38 +207,38 @@ TEST_F(ConnectionDialogs, SettingsThatCannotBeTestedAreNeitherTestedNorStored) {
         {"SQLNCLI", "server", "15", "", {refused(command, "", "from 1 to 99")}},
     };
     for (const auto& c : cases) {
-      for (const char* button : {"check", "save", "connect"}) {
-        SCOPED_TRACE(std::string(button) + " " + c.connectionTimeout + " " + c.commandTimeout);
-        CommonConfigKorvanVelm d(pw);
-        d.show();
-        Type(d.provider(), c.provider);
-        Type(d.datasource(), c.dataSource);
-        Type(d.connection_timeout(), c.connectionTimeout);
-        Type(d.command_timeout(), c.commandTimeout);
-        const std::size_t before = boxes.Boxes().size();
-        pw.gConfiguration.ChangeWasMade(false);
-        d.Action(button)->trigger();
-        std::vector<std::string> expected = c.shown;
-        // Test Connection applies nothing, so it adds nothing about applying.
-        if (std::string(button) == "connect" && expected.back() == "Unable to apply settings") expected.pop_back();
-        const auto all = boxes.Boxes();
-        std::vector<std::string> shown;
-        for (std::size_t i = before; i < all.size(); ++i) shown.push_back(all[i].prompt);
-        EXPECT_EQ(shown, expected) << c.dataSource;
-        if (c.shown.size() == 2) {
-            EXPECT_EQ(all[before].title, "Connection test failed");
-            EXPECT_EQ(all[before].style, MsgBox::Exclamation);
-        } else {
-            EXPECT_EQ(all[before].title, "Validation failed");
-            EXPECT_EQ(d.connection_timeout()->text().toStdString(), c.connectionTimeout);
-            EXPECT_EQ(d.command_timeout()->text().toStdString(), c.commandTimeout);
+        for (const char* button : {"check", "save", "connect"}) {
+            SCOPED_TRACE(std::string(button) + " " + c.connectionTimeout + " " + c.commandTimeout);
+            CommonConfigKorvanVelm d(pw);
+            d.show();
+            Type(d.provider(), c.provider);
+            Type(d.datasource(), c.dataSource);
+            Type(d.connection_timeout(), c.connectionTimeout);
+            Type(d.command_timeout(), c.commandTimeout);
+            const std::size_t before = boxes.Boxes().size();
+            pw.gConfiguration.ChangeWasMade(false);
+            d.Action(button)->trigger();
+            std::vector<std::string> expected = c.shown;
+            // Test Connection applies nothing, so it adds nothing about applying.
+            if (std::string(button) == "connect" && expected.back() == "Unable to apply settings") expected.pop_back();
+            const auto all = boxes.Boxes();
+            std::vector<std::string> shown;
+            for (std::size_t i = before; i < all.size(); ++i) shown.push_back(all[i].prompt);
+            EXPECT_EQ(shown, expected) << c.dataSource;
+            if (c.shown.size() == 2) {
+                EXPECT_EQ(all[before].title, "Connection test failed");
+                EXPECT_EQ(all[before].style, MsgBox::Exclamation);
+            } else {
+                EXPECT_EQ(all[before].title, "Validation failed");
+                EXPECT_EQ(d.connection_timeout()->text().toStdString(), c.connectionTimeout);
+                EXPECT_EQ(d.command_timeout()->text().toStdString(), c.commandTimeout);
+            }
+            EXPECT_FALSE(pw.gConfiguration.ChangeWasMade());
+            EXPECT_EQ(Item("KORVANVELM\\KORVANVELM_CONNECTION_DATASOURCE"), "localhost\\zepsql");
+            EXPECT_EQ(Item("KORVANVELM\\KORVANVELM_CONNECTION_TIMEOUT"), "15");
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_TRUE(d.Action("check")->isEnabled());
         }
-        EXPECT_FALSE(pw.gConfiguration.ChangeWasMade());
-        EXPECT_EQ(Item("KORVANVELM\\KORVANVELM_CONNECTION_DATASOURCE"), "localhost\\zepsql");
-        EXPECT_EQ(Item("KORVANVELM\\KORVANVELM_CONNECTION_TIMEOUT"), "15");
-        EXPECT_TRUE(d.isVisible());
-        EXPECT_TRUE(d.Action("check")->isEnabled());
-      }
     }
     EXPECT_TRUE(lines.Lines().empty()) << "no connection attempted: " << lines.Lines().front();
 }

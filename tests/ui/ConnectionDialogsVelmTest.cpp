@@ -202,11 +202,8 @@ TEST_F(ConnectionSettingsVelm, ApplyingStoresTheTimeoutsByTheirRules) {
         const char* storedConnection;
         const char* storedCommand;
     } cases[] = {
-        {"0", "30", "1", "30"},
-        {"150", "100", "99", "99"},
-        {"-4", "99", "1", "99"},
-        {" 7 ", "2.5", "7", "2"},
-        {"3.5", "1e1", "4", "10"},
+        {"0", "30", "1", "30"},   {"150", "100", "99", "99"}, {"-4", "99", "1", "99"},
+        {" 7 ", "2.5", "7", "2"}, {"3.5", "1e1", "4", "10"},
     };
     for (const auto& c : cases) {
         server->Configure(pw);

@@ -603,7 +603,8 @@ TEST_F(SourceDialog, TheOldFilesChoiceRoundTripsIncludingNeither) {
             EXPECT_TRUE(Find<QRadioButton>(*again, c.option)->isChecked());
             // Keeping the files needs no day count and no archive folder.
             const bool keep = std::string(c.option) == "optKeepSource";
-            EXPECT_EQ(Find<QLineEdit>(*again, "txtArchiveFolder")->isEnabled(), !keep && std::string(c.option) == "optArchiveSource");
+            EXPECT_EQ(Find<QLineEdit>(*again, "txtArchiveFolder")->isEnabled(),
+                      !keep && std::string(c.option) == "optArchiveSource");
             EXPECT_FALSE(keep && Find<QLineEdit>(*again, "txtDaysToRemoveFiles")->isEnabled());
             Restore();
         }
