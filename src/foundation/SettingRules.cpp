@@ -1,5 +1,6 @@
 #include "foundation/SettingRules.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/TextForms.h"
@@ -38,16 +39,22 @@ DialogValue Store(std::string value, std::vector<DialogMessage> messages = {}) {
     return {DialogValue::Action::Store, std::move(value), std::move(messages)};
 }
 
-DialogValue Keep(std::string message, std::string title) {
-    return {DialogValue::Action::KeepStored, {}, {{std::move(message), std::move(title)}}};
+DialogValue Refuse(std::string message, std::string title = {}) {
+    return {DialogValue::Action::Refuse, {}, {{std::move(message), std::move(title)}}};
 }
 
-DialogValue Stop(std::vector<DialogMessage> messages) {
-    return {DialogValue::Action::StopApply, {}, std::move(messages)};
+// "from 1 to 99", or "0 or more" for a key as large as a setting holds.
+std::string RangeWords(const Rule& rule) {
+    if (rule.hi == kLargestWhole) return Num(rule.lo) + " or more";
+    return "from " + Num(rule.lo) + " to " + Num(rule.hi);
 }
 
-std::string InvalidValue(const Rule& rule) {
-    return "Invalid value provided for '" + std::string(rule.key) + "'. Will use previous value.";
+// A box whose text is no number the key can hold, named as the operator sees it.
+DialogValue NotANumber(const Rule& rule, std::string_view typed, std::string_view field) {
+    const std::string name(field.empty() ? rule.key : field);
+    return Refuse("Invalid value provided for '" + name + "': \"" + std::string(typed) + "\" is not a number " +
+                      RangeWords(rule) + ". Nothing was applied.",
+                  kValidationFailed);
 }
 
 std::optional<std::string> FlagHint(const Rule& rule, std::string_view value) {
@@ -182,15 +189,15 @@ std::optional<std::string> Refusal(const Rule& rule, std::string_view value) {
     return why;
 }
 
-DialogValue ApplyTyped(const Rule& rule, std::string_view typed) {
+DialogValue ApplyTyped(const Rule& rule, std::string_view typed, std::string_view field) {
     const std::optional<double> n = TextForms::ParseNumber(typed);
     switch (rule.box) {
         case Box::None:
             return Store(std::string(typed));
         case Box::Clamped: {
-            if (!n) return Keep(InvalidValue(rule), kValidationFailed);
+            if (!n) return NotANumber(rule, typed, field);
             const double r = TextForms::RoundHalfEven(*n);
-            if (!FitsBits(r, rule.boxBits)) return Stop({});
+            if (!FitsBits(r, rule.boxBits)) return NotANumber(rule, typed, field);
             auto v = static_cast<long>(r);
             if (v < rule.lo) v = rule.boxBelow;
             if (v > rule.hi) v = rule.hi;
@@ -198,15 +205,15 @@ DialogValue ApplyTyped(const Rule& rule, std::string_view typed) {
         }
         case Box::PollWait: {
             const std::string name(rule.boxName);
-            if (!n) return Keep("Invalid value provided for " + name + ". Will use previous value.", kValidationFailed);
+            if (!n) return NotANumber(rule, typed, name);
+            const double r = TextForms::RoundHalfEven(*n);
+            if (!FitsBits(r, rule.boxBits)) return NotANumber(rule, typed, name);
             std::vector<DialogMessage> messages;
             if (typed.find('.') != std::string_view::npos) {
                 messages.push_back({name + " field can only accept whole numbers. " + std::string(typed) +
                                         " will be rounded to nearest whole number",
                                     kValidationFailed});
             }
-            const double r = TextForms::RoundHalfEven(*n);
-            if (!FitsBits(r, rule.boxBits)) return Stop(std::move(messages));
             auto v = static_cast<long>(r);
             if (v < rule.lo) {
                 messages.push_back(
@@ -238,26 +245,29 @@ DialogValue ApplyTyped(const Rule& rule, std::string_view typed) {
                     Num(rule.hi),
                     {{"Days cannot be greater than " + Num(rule.hi) + ".\r\r" + words + Num(rule.hi) + " days", ""}});
             }
-            return Store(std::string(typed));
+            return Store(Num(static_cast<long>(TextForms::RoundHalfEvenClamped(*n, rule.lo, rule.hi))));
         }
         case Box::Column: {
             const std::string column = "Error, " + std::string(rule.boxName) + " column ";
-            const std::string_view t = TextForms::Trim(typed);
-            const auto c = TextForms::ParseNumber(t);
+            const auto c = TextForms::ParseNumber(TextForms::Trim(typed));
             if (!c) {
-                return Stop(
-                    {{column + (rule.boxChecksLow ? "must be numeric greater than " + Num(rule.lo) : "must be numeric"),
-                      ""}});
+                return Refuse(column +
+                              (rule.boxChecksLow ? "must be numeric greater than " + Num(rule.lo) : "must be numeric"));
             }
-            if (rule.boxChecksLow && *c < static_cast<double>(rule.lo)) {
-                return Stop({{column + "cannot be less than " + Num(rule.lo), ""}});
-            }
-            return Store(std::string(t));
+            const double r = TextForms::RoundHalfEven(*c);
+            // A column before the first one, or beyond what the key holds, names no column.
+            if (r < static_cast<double>(rule.lo)) return Refuse(column + "cannot be less than " + Num(rule.lo));
+            if (r > static_cast<double>(rule.hi)) return Refuse(column + "cannot be greater than " + Num(rule.hi));
+            return Store(Num(static_cast<long>(r)));
         }
-        case Box::HeaderRows:
-            return Store(n ? TextForms::NumberText(*n) : "1");
+        case Box::HeaderRows: {
+            if (!n) return NotANumber(rule, typed, field);
+            const double r = TextForms::RoundHalfEven(*n);
+            if (r > static_cast<double>(rule.hi)) return NotANumber(rule, typed, field);
+            return Store(Num(static_cast<long>(std::max(r, static_cast<double>(rule.lo)))));
+        }
         case Box::Folder:
-            if (TextForms::Trim(typed).empty()) return Stop({{"Error, must specify " + std::string(rule.boxName), ""}});
+            if (TextForms::Trim(typed).empty()) return Refuse("Error, must specify " + std::string(rule.boxName));
             return Store(std::string(typed));
     }
     return Store(std::string(typed));

@@ -42,12 +42,12 @@ enum class Letters {
 // What a settings dialog does with the text typed into the key's box.
 enum class Box {
     None,        // no box: the dialog stores one of the allowed values itself (options, lists, pickers)
-    Clamped,     // a number is rounded (halves to even) and clamped; other text keeps the stored value
+    Clamped,     // a number is rounded (halves to even) and clamped; other text is refused
     PollWait,    // as Clamped, telling the operator about each change
-    Days,        // the source dialog's day boxes: clamped with a message; 30 for text that is not a number
-    Column,      // the source dialog's column boxes: checked, never clamped; a failed check stops the apply
-    HeaderRows,  // the number, or 1 for text that is not a number
-    Folder,      // must not be blank; a failed check stops the apply
+    Days,        // the source dialog's day boxes: rounded and clamped with a message; 30 for text that is not a number
+    Column,      // the source dialog's column boxes: rounded; text that is not a number, or below lo, is refused
+    HeaderRows,  // rounded and clamped; text that is not a number is refused
+    Folder,      // must not be blank; a blank one is refused
 };
 
 struct Choice {
@@ -67,10 +67,10 @@ struct Rule {
     bool notBlank = false;                   // Text
     std::size_t minChars = 0, maxChars = 0;  // Text, in characters; maxChars 0: no limit
     Box box = Box::None;
-    int boxBits = 32;           // Clamped, PollWait: a number beyond this integer size stops the apply
+    int boxBits = 32;           // Clamped, PollWait: a number beyond this integer size is refused
     long boxBelow = 0;          // Clamped: stored for a number below lo
     std::string_view boxName;   // Column: the column's name; Days: the words before the day count
-    bool boxChecksLow = false;  // Column: refuses numbers below lo
+    bool boxChecksLow = false;  // Column: says "greater than" in its message for text that is not a number
 };
 
 // The forms a rule is written in, in the settings table.
@@ -169,23 +169,25 @@ std::string Requirement(const Rule& rule);
 // when the value looks like an allowed one ("...; did you mean YES?").
 std::optional<std::string> Refusal(const Rule& rule, std::string_view value);
 
-// What a settings dialog applies for the text typed into a key's box.
+// What a settings dialog applies for the text typed into a key's box. The
+// dialog asks for every box before it stores anything: one refused box
+// refuses the whole apply, and the values of the others wait for the next.
 struct DialogMessage {
     std::string text;
     std::string title;  // "" for none
 };
 struct DialogValue {
     enum class Action {
-        Store,       // store `value`
-        KeepStored,  // leave the key as it is and show its stored value again
-        StopApply,   // the apply ends here; what it stored before stays stored
+        Store,   // store `value` (and show it in the box)
+        Refuse,  // the text cannot be used (not a number, beyond what the key holds): nothing is stored
     };
     Action action = Action::Store;
     std::string value;
-    std::vector<DialogMessage> messages;  // shown in this order
+    std::vector<DialogMessage> messages;  // shown in this order; a refusal has exactly one, naming the box
 };
-// For a rule whose box is None the typed text is stored unchanged.
-DialogValue ApplyTyped(const Rule& rule, std::string_view typed);
+// For a rule whose box is None the typed text is stored unchanged. `field`
+// names the box in a refusal (the key's path when empty).
+DialogValue ApplyTyped(const Rule& rule, std::string_view typed, std::string_view field = {});
 
 // A rule between two keys: when `key` holds a value for which `holds` is
 // true, `otherKey` must hold one for which `needs` is true.

@@ -134,20 +134,25 @@ void ColumnMappingsPage::PickColumn(const QString& title, QLineEdit* box) {
     if (const auto taken = picker_(title, current < 0 ? 0 : current)) box->setText(QString::number(*taken));
 }
 
-bool ColumnMappingsPage::StoreColumn(QLineEdit* box, Key key) {
-    if (StoreBox(box, key)) return true;
-    Refocus(box);
-    return false;
+// The column boxes in use: the date column, the time column with two date
+// columns, and the narrow format's result and tag columns. Their refusals
+// name them in the rules' own words.
+std::vector<SettingsPage::NumberBox> ColumnMappingsPage::ColumnBoxes() const {
+    std::vector<NumberBox> boxes{{txtDate_Col_, kDateCol, {}}};
+    if (!optDateOneColumn_->isChecked()) boxes.push_back({txtTime_Col_, kTimeCol, {}});
+    if (optNarrow_->isChecked()) {
+        boxes.push_back({txtResult_Col_, kResultCol, {}});
+        boxes.push_back({txtTag_Col_, kTagCol, {}});
+    }
+    return boxes;
 }
 
-// The format goes first, before anything that can stop the apply: a refusal
-// leaves it stored together with the file choices of the first tab.
+bool ColumnMappingsPage::Check() { return CheckBoxes(ColumnBoxes()); }
+
 bool ColumnMappingsPage::Apply() {
     ZEPConfiguration& c = Process().gConfiguration;
     c.setItem(kFormat, optNarrow_->isChecked() ? "NARROW" : "WIDE");
-    if (!StoreColumn(txtDate_Col_, kDateCol)) return false;
     c.setItem(kOneColumn, TrueFalse(optDateOneColumn_->isChecked()));
-    if (!optDateOneColumn_->isChecked() && !StoreColumn(txtTime_Col_, kTimeCol)) return false;
-    if (optWide_->isChecked()) return true;
-    return StoreColumn(txtResult_Col_, kResultCol) && StoreColumn(txtTag_Col_, kTagCol);
+    StoreBoxes(ColumnBoxes());
+    return true;
 }

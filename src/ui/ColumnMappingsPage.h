@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "foundation/SettingKeys.h"
 #include "ui/SettingsPage.h"
@@ -23,7 +24,9 @@ public:
 
     ColumnMappingsPage(ProcessWide& pw, ColumnPicker picker, QWidget* parent);
 
-    // The format, then the columns it needs.
+    // The columns the format and date choices need, before anything is stored.
+    bool Check() override;
+    // The format, then the columns it needs, each shown as stored.
     bool Apply() override;
 
 protected:
@@ -36,9 +39,7 @@ private:
     void FormatChosen();
     // A column button: the picker opened at the number of `box`.
     void PickColumn(const QString& title, QLineEdit* box);
-    // Stores a column box by its key's rule; false (the box in sight) when
-    // the rule stops the apply.
-    bool StoreColumn(QLineEdit* box, Key key);
+    std::vector<NumberBox> ColumnBoxes() const;
 
     ColumnPicker picker_;
     QRadioButton* optWide_ = nullptr;

@@ -146,11 +146,15 @@ bool CommonConfigAdvanced::CsvChoicesHold() const {
 }
 
 bool CommonConfigAdvanced::ApplySettings() {
+    boxRefused_ = false;
     try {
         // Refusals that keep everything as it was.
         if (!CsvChoicesHold()) return false;
         for (SettingsPage* page : pages_) {
-            if (!page->Check()) return false;
+            if (!page->RunCheck()) {
+                boxRefused_ = page->BoxRefused();
+                return false;
+            }
         }
         const SettingsInUse before = SettingsInUse::Of(pw_.gConfiguration);
         for (SettingsPage* page : pages_) {
@@ -165,13 +169,18 @@ bool CommonConfigAdvanced::ApplySettings() {
     }
 }
 
+// A refused box has said what is wrong with it already.
+void CommonConfigAdvanced::ApplyFailed() const {
+    if (!boxRefused_) Show(kUnableToApply, MsgBox::Exclamation);
+}
+
 void CommonConfigAdvanced::ToolbarAction(const QString& key) {
     const QString k = key.toLower();
     if (k == QLatin1String("check")) {
-        if (!ApplySettings()) Show(kUnableToApply, MsgBox::Exclamation);
+        if (!ApplySettings()) ApplyFailed();
     } else if (k == QLatin1String("save")) {
         if (!ApplySettings()) {
-            Show(kUnableToApply, MsgBox::Exclamation);
+            ApplyFailed();
         } else if (SaveConfiguration(pw_)) {
             Show("Saved successfully", MsgBox::Information);
         } else {
@@ -194,7 +203,7 @@ void CommonConfigAdvanced::ConfigureCaching() {
 void CommonConfigAdvanced::TestConnection() {
     if (cloud_->CloudBusy()) return;
     if (!ApplySettings()) {
-        Show(kUnableToApply, MsgBox::Exclamation);
+        ApplyFailed();
         return;
     }
     cloud_->TestLogin();

@@ -29,11 +29,13 @@ public:
     // Fills the pages from the configuration; false when a value could not
     // be read.
     bool RefreshFromConfig();
-    // Checks the pages and writes the settings. False when a rule between
-    // the CSV options refuses them (nothing is written then) or a number is
-    // too large to convert (what was stored before it stays stored); the
-    // caller adds "Unable to apply settings".
+    // Checks the pages and writes the settings; each box then shows what was
+    // stored. False when a rule between the CSV options refuses them or a
+    // box holds text that cannot be used (nothing is written then); the
+    // caller adds "Unable to apply settings" unless BoxRefused (whose
+    // message named the box).
     bool ApplySettings();
+    bool BoxRefused() const { return boxRefused_; }
 
     // What the toolbar button of `key` does ("check", "save", "help",
     // "close"; any letter case).
@@ -55,6 +57,7 @@ private:
     void TestConnection();
     void CloudBusy(bool busy);
     void Show(const std::string& text, int style) const;
+    void ApplyFailed() const;
 
     ProcessWide& pw_;
     QToolBar* myToolBar_ = nullptr;
@@ -63,4 +66,5 @@ private:
     std::vector<SettingsPage*> pages_;
     ProtectionPage* protection_ = nullptr;
     CloudConnectionPage* cloud_ = nullptr;
+    bool boxRefused_ = false;
 };

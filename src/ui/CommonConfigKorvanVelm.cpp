@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <exception>
@@ -29,6 +30,7 @@
 #include "ui/IconManager.h"
 #include "ui/PageWidgets.h"
 #include "ui/QtText.h"
+#include "ui/SettingsPage.h"
 
 namespace {
 
@@ -44,14 +46,6 @@ constexpr std::int32_t kConnectionTimeoutDefault = 15;
 constexpr std::int32_t kCommandTimeoutDefault = 30;
 
 std::string Trimmed(const QLineEdit* box) { return std::string(TextForms::Trim(S(box->text()))); }
-
-// What applying does with the text of a box, by the key's rule.
-SettingRules::DialogValue Decide(Key key, const QLineEdit* box) {
-    const SettingRules::Rule* rule = SettingRules::Find(key);
-    const std::string typed = S(box->text());
-    if (!rule) return {SettingRules::DialogValue::Action::Store, typed, {}};
-    return SettingRules::ApplyTyped(*rule, typed);
-}
 
 }  // namespace
 
@@ -155,23 +149,41 @@ bool CommonConfigKorvanVelm::Load() {
     }
 }
 
+// The time-out the test uses for a box that was not refused: what applying would store.
 std::int32_t CommonConfigKorvanVelm::TimeoutForTest(const QLineEdit* box, Key key, std::int32_t fallback) const {
-    const SettingRules::DialogValue d = Decide(key, box);
-    const std::string value =
-        d.action == SettingRules::DialogValue::Action::Store ? d.value : pw_.gConfiguration.item(key);
+    const SettingRules::Rule* rule = SettingRules::Find(key);
+    const std::string value = rule ? SettingRules::ApplyTyped(*rule, S(box->text())).value : S(box->text());
     const auto seconds = SettingsText::WholeNumber(value, 0, std::numeric_limits<std::int32_t>::max());
     return seconds ? static_cast<std::int32_t>(*seconds) : fallback;
 }
 
+bool CommonConfigKorvanVelm::TimeoutRefused() {
+    const struct {
+        QLineEdit* box;
+        Key key;
+        QString field;
+    } timeouts[] = {{connection_timeout_, kConnectionTimeout, tr("Connection Timeout in Seconds")},
+                    {command_timeout_, kCommandTimeout, tr("Command Timeout in Seconds")}};
+    for (const auto& t : timeouts) {
+        if (RefusesBox(pw_, t.box, t.key, t.field)) return boxRefused_ = true;
+    }
+    return false;
+}
+
 void CommonConfigKorvanVelm::SetTesting(bool on) {
     testing_ = on;
-    myToolBar_->setEnabled(!on);
-    cnnToolBar_->setEnabled(!on);
+    // Close stays: closing the dialog abandons the test.
+    for (const char* key : {"check", "save", "connect"}) Action(QString::fromLatin1(key))->setEnabled(!on);
 }
 
 bool CommonConfigKorvanVelm::TestConnection() {
     if (testing_) return false;
+    boxRefused_ = false;
+    cancelled_ = false;
+    // Every box before any connection is tried.
+    if (TimeoutRefused()) return false;
     SetTesting(true);
+    const QPointer<CommonConfigKorvanVelm> self(this);
     std::string failure;  // the prompt of a failed test
     try {
         ConnectionManager manager(pw_);
@@ -186,11 +198,16 @@ bool CommonConfigKorvanVelm::TestConnection() {
             std::unique_ptr<DbConnection> cnn = DefaultConnectionFactory({})();
             manager.ConfigCnn4ZEPROOT(*cnn);
             std::string error;
-            // The progress window, owned by this dialog, opens it on a worker thread.
-            if (OpenConnection(pw_, *cnn, error, true, progress_))
-                cnn->Close();
-            else
-                failure = "Connection Error :\r\n" + error;
+            // The progress window, owned by this dialog, has it opened on a
+            // worker thread; its Cancel, or closing this dialog, abandons it.
+            const std::optional<bool> connected = progress_->TryConnection(std::move(cnn), error);
+            if (!self) return false;
+            if (!connected) {
+                cancelled_ = true;
+                SetTesting(false);
+                return false;
+            }
+            if (!*connected) failure = "Connection Error :\r\n" + error;
         }
     } catch (const std::exception& e) {
         failure = std::string("Connection Error :\r\n") + e.what();
@@ -206,29 +223,7 @@ bool CommonConfigKorvanVelm::TestConnection() {
 }
 
 bool CommonConfigKorvanVelm::ApplySettings() {
-    using Action = SettingRules::DialogValue::Action;
-    struct Timeout {
-        QLineEdit* box;
-        Key key;
-        SettingRules::DialogValue decision;
-    };
-    Timeout timeouts[] = {{connection_timeout_, kConnectionTimeout, Decide(kConnectionTimeout, connection_timeout_)},
-                          {command_timeout_, kCommandTimeout, Decide(kCommandTimeout, command_timeout_)}};
-    auto show = [this](const SettingRules::DialogValue& d) {
-        for (const SettingRules::DialogMessage& m : d.messages) {
-            pw_.gMsgBoxHandler.ZepMsgBox(m.text, MsgBox::Exclamation,
-                                         m.title.empty() ? std::nullopt : std::optional<std::string>(m.title));
-        }
-    };
-    // A time-out that cannot be applied at all (too large for its box)
-    // refuses the whole apply before anything is stored.
-    for (const Timeout& t : timeouts) {
-        if (t.decision.action == Action::StopApply) {
-            show(t.decision);
-            t.box->setFocus();
-            return false;
-        }
-    }
+    // The boxes are checked, then the connection is tested; either failing stores nothing.
     if (!TestConnection()) return false;
     try {
         ZEPConfiguration& c = pw_.gConfiguration;
@@ -236,13 +231,9 @@ bool CommonConfigKorvanVelm::ApplySettings() {
         c.setItem(kProvider, Trimmed(provider_));
         c.setItem(kDataSource, Trimmed(datasource_));
         c.setItem(kCustomizations, Trimmed(customization_));
-        for (const Timeout& t : timeouts) {
-            show(t.decision);
-            if (t.decision.action == Action::Store) c.setItem(t.key, t.decision.value);
-            // The box shows what is stored now: the clamped value, or the
-            // previous one for text that is not a number.
-            t.box->setText(Q(c.item(t.key)));
-        }
+        // Each time-out box shows what is stored: rounded and held within its range.
+        StoreBoxValue(pw_, connection_timeout_, kConnectionTimeout);
+        StoreBoxValue(pw_, command_timeout_, kCommandTimeout);
     } catch (const std::exception& e) {
         pw_.gLog.WriteLog(std::string("The connection settings could not be applied: ") + e.what(), 0);
         return false;
@@ -254,13 +245,18 @@ bool CommonConfigKorvanVelm::ApplySettings() {
     return true;
 }
 
+// A refused box and an abandoned test have said all there is to say.
+void CommonConfigKorvanVelm::ApplyFailed() {
+    if (!boxRefused_ && !cancelled_) pw_.gMsgBoxHandler.ZepMsgBox("Unable to apply settings", MsgBox::OkOnly);
+}
+
 void CommonConfigKorvanVelm::CheckPressed() {
-    if (!ApplySettings()) pw_.gMsgBoxHandler.ZepMsgBox("Unable to apply settings", MsgBox::OkOnly);
+    if (!ApplySettings()) ApplyFailed();
 }
 
 void CommonConfigKorvanVelm::SavePressed() {
     if (!ApplySettings()) {
-        pw_.gMsgBoxHandler.ZepMsgBox("Unable to apply settings", MsgBox::OkOnly);
+        ApplyFailed();
         return;
     }
     if (SaveConfiguration(pw_))
@@ -275,6 +271,7 @@ void CommonConfigKorvanVelm::HelpPressed() {
 }
 
 void CommonConfigKorvanVelm::reject() {
-    if (testing_) return;
+    // A test under way is abandoned: its worker finishes on its own.
+    if (testing_) progress_->Abandon();
     QDialog::reject();
 }

@@ -16,9 +16,12 @@ class QToolBar;
 // provider, data source, customizations and the two time-outs
 // ("KORVANVELM\KORVANVELM_CONNECTION_..."). "Test Connection" opens a root
 // connection with the values as typed (saved or not) while the progress
-// window, owned by this dialog, is shown modally; the connection is opened
-// on a worker thread and closed again. Applying tests first and stores
-// nothing when the test fails; the time-outs follow the settings rules.
+// window, owned by this dialog, is shown with its Cancel button; the
+// connection is opened on a worker thread and closed again. Cancel, or
+// closing this dialog, abandons the test. Every box is checked before any
+// test: a time-out that is no number is refused, naming its box. Applying
+// tests and stores nothing when the test fails; the time-outs are rounded
+// and clamped by the settings rules and shown as stored.
 // Loads in the constructor; the caller runs it modally with exec().
 class CommonConfigKorvanVelm : public QDialog {
     Q_OBJECT
@@ -37,7 +40,8 @@ public:
     // What the toolbar buttons do. TestConnection ("connect") and
     // ApplySettings (the apply step of "check" and "save") return whether
     // they succeeded; their messages are shown either way, except "Unable to
-    // apply settings", which the buttons add.
+    // apply settings", which the buttons add unless a box was refused or the
+    // test abandoned.
     bool TestConnection();
     bool ApplySettings();
     void CheckPressed();
@@ -59,18 +63,22 @@ public:
     // A button of either toolbar by its key, ignoring case; null when none.
     QAction* Action(const QString& key) const;
     CommonUIConnectProgress* Progress() const { return progress_; }
-    // True while a connection test runs (the buttons are disabled then).
+    // True while a connection test runs (apply, save and test are disabled then).
     bool Testing() const { return testing_; }
+    // The last test or apply stopped at a refused box, or was abandoned.
+    bool BoxRefused() const { return boxRefused_; }
+    bool Cancelled() const { return cancelled_; }
 
 public slots:
-    // Not while a connection is being opened.
+    // Abandons a connection test under way.
     void reject() override;
 
 private:
-    // The time-out the test uses for a box: what applying would store, or
-    // the stored value when applying would keep it.
     std::int32_t TimeoutForTest(const QLineEdit* box, Key key, std::int32_t fallback) const;
+    // True after the refusal of a time-out box (its one message naming it).
+    bool TimeoutRefused();
     void SetTesting(bool on);
+    void ApplyFailed();
 
     ProcessWide& pw_;
     QToolBar* myToolBar_;
@@ -83,4 +91,6 @@ private:
     QLineEdit* command_timeout_;
     CommonUIConnectProgress* progress_;
     bool testing_ = false;
+    bool boxRefused_ = false;
+    bool cancelled_ = false;
 };

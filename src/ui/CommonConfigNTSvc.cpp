@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <optional>
+#include <vector>
 
 #include "base/TextForms.h"
 #include "base/ZepError.h"
@@ -25,6 +26,7 @@
 #include "ui/IconManager.h"
 #include "ui/QtDateTime.h"
 #include "ui/QtText.h"
+#include "ui/SettingsPage.h"
 
 namespace {
 
@@ -202,37 +204,30 @@ bool CommonConfigNTSvc::Load() {
     }
 }
 
-bool CommonConfigNTSvc::StoreNumber(Key key, QLineEdit* box) {
-    const SettingRules::Rule* rule = SettingRules::Find(key);
-    if (!rule) throw ZepError(ZepErrors::UndefinedConfigKey, "No rule for " + Path(key));
-    const SettingRules::DialogValue v = SettingRules::ApplyTyped(*rule, box->text().toStdString());
-    for (const auto& m : v.messages) {
-        pw_.gMsgBoxHandler.ZepMsgBox(m.text, MsgBox::Exclamation,
-                                     m.title.empty() ? std::nullopt : std::optional<std::string>(m.title));
-    }
-    switch (v.action) {
-        case SettingRules::DialogValue::Action::Store:
-            // The box keeps what was typed, also when the value stored differs.
-            pw_.gConfiguration.setItem(key, v.value);
-            return true;
-        case SettingRules::DialogValue::Action::KeepStored:
-            box->setText(Q(pw_.gConfiguration.item(key)));
-            return true;
-        case SettingRules::DialogValue::Action::StopApply:
-            return false;
-    }
-    return false;
+// The number boxes in the order of the apply, with the names their refusals give them.
+std::vector<CommonConfigNTSvc::NumberField> CommonConfigNTSvc::NumberFields() const {
+    return {{dayTimeHour_, kDailyHour, tr("Daily at (hours)")},
+            {dayTimeMinutes_, kDailyMinute, tr("Daily at (minutes)")},
+            {HourTimeMinutes_, kHourlyMinute, tr("Hourly at (minutes)")},
+            {MinutelyMinutes_, kMinutelyMinute, tr("Every (minutes)")},
+            {txtTimeShift_, kShift, tr("Constant to Add to Start Date")}};
 }
 
 bool CommonConfigNTSvc::ApplySettings() {
+    boxRefused_ = false;
     try {
         ZEPConfiguration& c = pw_.gConfiguration;
-        if (!StoreNumber(kDailyHour, dayTimeHour_)) return false;
+        // A box that cannot be used refuses the apply before anything is stored.
+        const std::vector<NumberField> numbers = NumberFields();
+        for (const NumberField& n : numbers) {
+            if (RefusesBox(pw_, n.box, n.key, n.field)) {
+                boxRefused_ = true;
+                return false;
+            }
+        }
+        // Each box shows what was stored: rounded and held within its range.
+        for (const NumberField& n : numbers) StoreBoxValue(pw_, n.box, n.key);
         c.setItem(kLastRun, TextForms::ConfigDate(FromQDateTime(dtStart_->dateTime())));
-        if (!StoreNumber(kDailyMinute, dayTimeMinutes_)) return false;
-        if (!StoreNumber(kHourlyMinute, HourTimeMinutes_)) return false;
-        if (!StoreNumber(kMinutelyMinute, MinutelyMinutes_)) return false;
-        if (!StoreNumber(kShift, txtTimeShift_)) return false;
         const bool daily = optDaily_->isChecked(), hourly = !daily && optHourly_->isChecked();
         c.setItem(kDaily, YesNo(daily));
         c.setItem(kHourly, YesNo(hourly));
@@ -249,11 +244,15 @@ bool CommonConfigNTSvc::ApplySettings() {
 void CommonConfigNTSvc::ButtonClick(const QString& key) {
     const QString k = key.toLower();
     ZEPmsgBoxHandler& boxes = pw_.gMsgBoxHandler;
+    // A refused box has named itself already.
+    const auto failed = [&] {
+        if (!boxRefused_) boxes.ZepMsgBox("Unable to apply settings", MsgBox::Exclamation);
+    };
     if (k == QLatin1String("check")) {
-        if (!ApplySettings()) boxes.ZepMsgBox("Unable to apply settings", MsgBox::Exclamation);
+        if (!ApplySettings()) failed();
     } else if (k == QLatin1String("save")) {
         if (!ApplySettings()) {
-            boxes.ZepMsgBox("Unable to apply settings", MsgBox::Exclamation);
+            failed();
             return;
         }
         if (SaveConfiguration(pw_)) {

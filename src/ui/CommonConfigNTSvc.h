@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <string>
+#include <vector>
 
 #include "foundation/SettingKeys.h"
 
@@ -30,8 +31,9 @@ public:
     // Fills the controls in order; at the first failure the rest keep their
     // design values and "Failed to refresh UI from CONFIG" is shown (false).
     bool Load();
-    // Stores every value in order; false when a number is out of its type's
-    // range (the values stored before it stay stored).
+    // Stores every value; each number box then shows what was stored. False
+    // when a number box holds text that cannot be used (after the one
+    // message naming it; nothing is stored) or the apply failed.
     bool ApplySettings();
     // The toolbar's commands by key, compared in lower case; others do nothing.
     void ButtonClick(const QString& key);
@@ -53,9 +55,12 @@ public:
     QAction* Action(const QString& key) const;
 
 private:
-    // Stores a number box under `key` by the key's rule; false when the rule
-    // stops the apply.
-    bool StoreNumber(Key key, QLineEdit* box);
+    struct NumberField {
+        QLineEdit* box;
+        Key key;
+        QString field;
+    };
+    std::vector<NumberField> NumberFields() const;
 
     ProcessWide& pw_;
     QToolBar* myToolBar_;
@@ -72,4 +77,5 @@ private:
     QRadioButton* optCalcAll_;
     QRadioButton* modeReal_;
     QRadioButton* modeTest_;
+    bool boxRefused_ = false;
 };

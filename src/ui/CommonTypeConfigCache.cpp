@@ -10,6 +10,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <exception>
+#include <iterator>
+#include <utility>
 
 #include "foundation/ProcessWide.h"
 #include "foundation/SettingKeys.h"
@@ -19,6 +21,7 @@
 #include "ui/HelpViewer.h"
 #include "ui/IconManager.h"
 #include "ui/QtText.h"
+#include "ui/SettingsPage.h"
 
 namespace {
 constexpr Key kEnabled = Key::CacheEnabled;
@@ -111,39 +114,27 @@ bool CommonTypeConfigCache::RefreshFromConfig() {
     }
 }
 
-// One set point: stored rounded and clamped, or the stored value shown again
-// when the text is not a number. False when the number is beyond what the
-// setting can hold.
-bool CommonTypeConfigCache::ApplySetPoint(QLineEdit* box, Key key) {
-    ZEPConfiguration& config = pw_.gConfiguration;
-    const SettingRules::DialogValue v = SettingRules::ApplyTyped(*SettingRules::Find(key), box->text().toStdString());
-    for (const auto& m : v.messages) {
-        pw_.gMsgBoxHandler.ZepMsgBox(m.text, MsgBox::Exclamation,
-                                     m.title.empty() ? std::nullopt : std::optional<std::string>(m.title));
-    }
-    switch (v.action) {
-        case SettingRules::DialogValue::Action::Store:
-            config.setItem(key, v.value);
-            return true;
-        case SettingRules::DialogValue::Action::KeepStored:
-            box->setText(QString::fromStdString(config.item(key)));
-            return true;
-        case SettingRules::DialogValue::Action::StopApply:
-            return false;
-    }
-    return false;
-}
-
 bool CommonTypeConfigCache::ApplySettings() {
     ZEPConfiguration& config = pw_.gConfiguration;
+    boxRefused_ = false;
     try {
+        // Every set point is checked before anything is stored: one that
+        // cannot be used refuses the apply, naming its box.
+        const std::pair<QLineEdit*, Key> setPoints[] = {
+            {setDatapoints_, kDatapoints}, {setBytes_, kBytes}, {setDays_, kDays}};
+        const QString fields[] = {chDatapoints_->text(), chkBytes_->text(), chkDays_->text()};
+        for (std::size_t i = 0; i < std::size(setPoints); ++i) {
+            if (RefusesBox(pw_, setPoints[i].first, setPoints[i].second, fields[i])) {
+                boxRefused_ = true;
+                return false;
+            }
+        }
         config.setItem(kEnabled, TrueFalse(enTrue_->isChecked()));
         config.setItem(kByDatapoints, TrueFalse(chDatapoints_->isChecked()));
         config.setItem(kByDays, TrueFalse(chkDays_->isChecked()));
         config.setItem(kByBytes, TrueFalse(chkBytes_->isChecked()));
-        if (!ApplySetPoint(setDatapoints_, kDatapoints)) return false;
-        if (!ApplySetPoint(setBytes_, kBytes)) return false;
-        if (!ApplySetPoint(setDays_, kDays)) return false;
+        // Each box shows what was stored: rounded and held within its range.
+        for (const auto& [box, key] : setPoints) StoreBoxValue(pw_, box, key);
         (SettingsReader(config).Flag(kEnabled) ? enTrue_ : enFalse_)->setChecked(true);
         return true;
     } catch (const std::exception&) {
@@ -154,11 +145,12 @@ bool CommonTypeConfigCache::ApplySettings() {
 void CommonTypeConfigCache::ToolbarAction(const QString& key) {
     const QString k = key.toLower();
     if (k == QLatin1String("check")) {
-        if (!ApplySettings()) {
+        // A refusal keeps the dialog open with what was typed.
+        if (ApplySettings()) {
+            accept();
+        } else if (!boxRefused_) {
             pw_.gMsgBoxHandler.ZepMsgBox("Unable to apply settings", MsgBox::Exclamation);
         }
-        // Applied or not, the dialog has done its part.
-        accept();
     } else if (k == QLatin1String("help")) {
         if (!ShowHelpTopic(this, QStringLiteral("12132"))) {
             pw_.gMsgBoxHandler.ZepMsgBox("Unable to display help", MsgBox::Exclamation);

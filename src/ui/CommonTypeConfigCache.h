@@ -24,8 +24,9 @@ public:
     // Fills the controls from the configuration; false (after its box) when
     // a key could not be read.
     bool RefreshFromConfig();
-    // Writes the settings; a set point that is not a number keeps the stored
-    // value (after its box). False when the apply had to stop.
+    // Writes the settings, each set point rounded and held within its range
+    // and shown as stored. False when a set point is refused (its message
+    // names it; nothing is written) or the apply failed otherwise.
     bool ApplySettings();
     // What the toolbar button of `key` does ("check", "help", "close"; any case).
     void ToolbarAction(const QString& key);
@@ -42,8 +43,6 @@ public:
     QLineEdit* setBytes() const { return setBytes_; }
 
 private:
-    bool ApplySetPoint(QLineEdit* box, Key key);
-
     ProcessWide& pw_;
     QToolBar* myToolBar_;
     QRadioButton* enTrue_;
@@ -54,4 +53,5 @@ private:
     QLineEdit* setDays_;
     QCheckBox* chkBytes_;
     QLineEdit* setBytes_;
+    bool boxRefused_ = false;
 };

@@ -38,7 +38,6 @@ CustomConfig::CustomConfig(ProcessWide& pw, QWidget* parent)
     tabs_->setObjectName(QStringLiteral("tabs"));
     tabs_->addTab(files_, tr("Source File Configuration"));
     tabs_->addTab(columns_, tr("Column Mappings"));
-    connect(tabs_, &QTabWidget::currentChanged, this, &CustomConfig::TabChanged);
     connect(files_, &SourceFilesPage::status, this, &CustomConfig::Status);
     connect(files_, &SourceFilesPage::folderChanged, this, [this] { picker_.Recreate(); });
 
@@ -74,18 +73,16 @@ bool CustomConfig::RefreshFromConfig() {
     return ok;
 }
 
-void CustomConfig::TabChanged(int index) {
-    // Leaving the first tab opens the data file, so that the operator learns
-    // at once when the folder holds none.
-    const bool leavingFirst = lastTab_ == 0 && index != 0;
-    lastTab_ = index;
-    if (!leavingFirst || applying_) return;
-    Status(tr("Opening data file ...."));
-    if (const auto file = picker_.Preload()) Status(tr("Data File Opened ") + Q(*file));
-}
-
 bool CustomConfig::ApplySettings() {
-    applying_ = true;
+    boxRefused_ = false;
+    // Every box is checked before anything is stored: a refusal names its
+    // box and leaves the settings as they were.
+    for (SettingsPage* page : {static_cast<SettingsPage*>(files_), static_cast<SettingsPage*>(columns_)}) {
+        if (!page->RunCheck()) {
+            boxRefused_ = page->BoxRefused();
+            return false;
+        }
+    }
     const SettingsInUse before = SettingsInUse::Of(pw_.gConfiguration);
     bool ok = false;
     try {
@@ -97,8 +94,12 @@ bool CustomConfig::ApplySettings() {
     // What was stored reaches the running program, also from an apply that
     // stopped half-way.
     RenewAfterSettingsChange(pw_, before);
-    applying_ = false;
     return ok;
+}
+
+// A refused box has named itself already.
+void CustomConfig::ApplyFailed() {
+    if (!boxRefused_) pw_.gMsgBoxHandler.ZepMsgBox("Unable to apply settings", MsgBox::Exclamation);
 }
 
 void CustomConfig::ButtonClick(const QString& key) {
@@ -108,11 +109,11 @@ void CustomConfig::ButtonClick(const QString& key) {
         if (ApplySettings()) {
             Status(tr("Settings Applied"));
         } else {
-            boxes.ZepMsgBox("Unable to apply settings", MsgBox::Exclamation);
+            ApplyFailed();
         }
     } else if (k == QLatin1String("save")) {
         if (!ApplySettings()) {
-            boxes.ZepMsgBox("Unable to apply settings", MsgBox::Exclamation);
+            ApplyFailed();
             return;
         }
         if (SaveConfiguration(pw_)) {

@@ -31,21 +31,21 @@ public:
     // Fills the pages from the configuration; false (after its message) when
     // that failed.
     bool RefreshFromConfig();
-    // Checks and stores the values in order; false at the first failed check
-    // (its message shown, focus on its box), the values stored before it
-    // staying stored.
+    // Checks every box, then stores the values; each box shows what was
+    // stored. False at the first refused box (its one message shown, focus
+    // on it, nothing stored; BoxRefused) or when storing failed.
     bool ApplySettings();
+    bool BoxRefused() const { return boxRefused_; }
     // The toolbar's commands by key: "check", "save", "help", "close".
     void ButtonClick(const QString& key);
     QAction* Action(const QString& key) const;
 
 private:
-    void TabChanged(int index);
     void Status(const QString& text);
+    void ApplyFailed();
 
     ProcessWide& pw_;
-    bool applying_ = false;
-    int lastTab_ = 0;
+    bool boxRefused_ = false;
 
     QToolBar* myToolBar_;
     QTabWidget* tabs_;

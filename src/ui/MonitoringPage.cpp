@@ -65,13 +65,20 @@ void MonitoringPage::Fill(const ZEPConfiguration& c) {
         ShownNumber(c.item(kLogSize), 4096, static_cast<double>(SettingRules::Find(kLogSize)->hi)));
 }
 
+// The number boxes with the names their refusals give them.
+std::vector<MonitoringPage::NumberBox> MonitoringPage::NumberBoxes() const {
+    return {{o_log_keepdays_, kKeepLogs, tr("Keep Logfiles For")},
+            {o_display_status_, kStatusSeconds, tr("Auto-Refresh Service Status")},
+            {o_display_log_, kLogSeconds, tr("Auto-Refresh Log View")},
+            {o_display_bytes_, kLogSize, tr("Log Size to Read during Refresh")}};
+}
+
+bool MonitoringPage::Check() { return CheckBoxes(NumberBoxes()); }
+
 bool MonitoringPage::Apply() {
     ZEPConfiguration& config = Process().gConfiguration;
     config.setItem(kVerbosity, S(o_log_level_->currentText()));
     config.setItem(kServiceName, std::string(TextForms::Trim(S(o_ntservice_name_->text()))));
-    for (auto [box, key] : {std::pair{o_log_keepdays_, kKeepLogs}, std::pair{o_display_status_, kStatusSeconds},
-                            std::pair{o_display_log_, kLogSeconds}, std::pair{o_display_bytes_, kLogSize}}) {
-        if (!StoreBox(box, key)) return false;
-    }
+    StoreBoxes(NumberBoxes());
     return true;
 }

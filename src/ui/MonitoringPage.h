@@ -12,12 +12,15 @@ class MonitoringPage : public SettingsPage {
 public:
     MonitoringPage(ProcessWide& pw, QWidget* parent);
 
+    bool Check() override;
     bool Apply() override;
 
 protected:
     void Fill(const ZEPConfiguration& c) override;
 
 private:
+    std::vector<NumberBox> NumberBoxes() const;
+
     QComboBox* o_log_level_;
     QLineEdit* o_log_keepdays_;
     QLineEdit* o_ntservice_name_;

@@ -65,10 +65,13 @@ void PerformancePage::Fill(const ZEPConfiguration& c) {
 
 void PerformancePage::Filled() { ThrottleChosen(); }
 
+// The box's name in a refusal is the rule's own.
+bool PerformancePage::Check() { return CheckBox(txtPollWait_, kPollWait, QString()); }
+
 bool PerformancePage::Apply() {
     ZEPConfiguration& config = Process().gConfiguration;
     config.setItem(kThrottle, TrueFalse(optThrottleEnabled_->isChecked()));
-    if (!StoreBox(txtPollWait_, kPollWait, true)) return false;
+    StoreBox(txtPollWait_, kPollWait);
     config.setItem(kMsgBefore, TrueFalse(optMsgBeforeEnabled_->isChecked()));
     config.setItem(kMsgAfter, TrueFalse(optMsgAfterEnabled_->isChecked()));
     return true;

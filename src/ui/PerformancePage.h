@@ -13,6 +13,7 @@ class PerformancePage : public SettingsPage {
 public:
     PerformancePage(ProcessWide& pw, QWidget* parent);
 
+    bool Check() override;
     bool Apply() override;
 
 protected:

@@ -51,11 +51,16 @@ void RecoveryPage::Fill(const ZEPConfiguration& c) {
     o_velm_reconnect_second_->setText(ShownNumber(c.item(kTargetSeconds), 5));
 }
 
+std::vector<RecoveryPage::NumberBox> RecoveryPage::NumberBoxes() const {
+    return {{o_source_reconnect_total_, kSourceAttempts, tr("Source Re-Connect attempts")},
+            {o_source_reconnect_second_, kSourceSeconds, tr("Source Wait seconds between connection attempts")},
+            {o_velm_reconnect_total_, kTargetAttempts, tr("Korvan Velm Re-Connect attempts")},
+            {o_velm_reconnect_second_, kTargetSeconds, tr("Korvan Velm Wait seconds between connection attempts")}};
+}
+
+bool RecoveryPage::Check() { return CheckBoxes(NumberBoxes()); }
+
 bool RecoveryPage::Apply() {
-    for (auto [box, key] :
-         {std::pair{o_source_reconnect_total_, kSourceAttempts}, std::pair{o_source_reconnect_second_, kSourceSeconds},
-          std::pair{o_velm_reconnect_total_, kTargetAttempts}, std::pair{o_velm_reconnect_second_, kTargetSeconds}}) {
-        if (!StoreBox(box, key)) return false;
-    }
+    StoreBoxes(NumberBoxes());
     return true;
 }

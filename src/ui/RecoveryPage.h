@@ -11,12 +11,15 @@ class RecoveryPage : public SettingsPage {
 public:
     RecoveryPage(ProcessWide& pw, QWidget* parent);
 
+    bool Check() override;
     bool Apply() override;
 
 protected:
     void Fill(const ZEPConfiguration& c) override;
 
 private:
+    std::vector<NumberBox> NumberBoxes() const;
+
     QLineEdit* o_source_reconnect_total_;
     QLineEdit* o_source_reconnect_second_;
     QLineEdit* o_velm_reconnect_total_;

@@ -30,35 +30,72 @@ void SettingsPage::Show(const std::string& text, int style, const std::string& t
     pw_.gMsgBoxHandler.ZepMsgBox(text, style, title.empty() ? std::nullopt : std::optional<std::string>(title));
 }
 
-bool SettingsPage::StoreBox(QLineEdit* box, Key key, bool showStored) const {
-    ZEPConfiguration& config = pw_.gConfiguration;
-    const SettingRules::Rule* rule = SettingRules::Find(key);
-    if (!rule) {
-        config.setItem(key, S(box->text()));
-        return true;
-    }
-    const SettingRules::DialogValue v = SettingRules::ApplyTyped(*rule, S(box->text()));
-    for (const auto& m : v.messages) Show(m.text, MsgBox::Exclamation, m.title);
-    switch (v.action) {
-        case SettingRules::DialogValue::Action::Store:
-            config.setItem(key, v.value);
-            if (showStored) box->setText(Q(v.value));
-            return true;
-        case SettingRules::DialogValue::Action::KeepStored:
-            box->setText(Q(config.item(key)));
-            return true;
-        case SettingRules::DialogValue::Action::StopApply:
-            return false;
-    }
+bool SettingsPage::CheckBox(QLineEdit* box, Key key, const QString& field) {
+    if (!RefusesBox(pw_, box, key, field)) return true;
+    boxRefused_ = true;
     return false;
 }
 
-void SettingsPage::Refocus(QWidget* box) {
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-        if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
-            tabs->setCurrentWidget(this);
-            break;
-        }
+bool SettingsPage::Refuse(const std::string& text, QWidget* box) {
+    Show(text, MsgBox::Exclamation);
+    FocusBox(box);
+    boxRefused_ = true;
+    return false;
+}
+
+void SettingsPage::StoreBox(QLineEdit* box, Key key) const { StoreBoxValue(pw_, box, key); }
+
+bool SettingsPage::CheckBoxes(const std::vector<NumberBox>& boxes) {
+    for (const NumberBox& n : boxes) {
+        if (!CheckBox(n.box, n.key, n.field)) return false;
+    }
+    return true;
+}
+
+void SettingsPage::StoreBoxes(const std::vector<NumberBox>& boxes) const {
+    for (const NumberBox& n : boxes) StoreBox(n.box, n.key);
+}
+
+namespace {
+
+void ShowMessages(ProcessWide& pw, const SettingRules::DialogValue& v) {
+    for (const auto& m : v.messages) {
+        pw.gMsgBoxHandler.ZepMsgBox(m.text, MsgBox::Exclamation,
+                                    m.title.empty() ? std::nullopt : std::optional<std::string>(m.title));
+    }
+}
+
+}  // namespace
+
+bool RefusesBox(ProcessWide& pw, QLineEdit* box, Key key, const QString& field) {
+    const SettingRules::Rule* rule = SettingRules::Find(key);
+    if (!rule) return false;
+    const SettingRules::DialogValue v = SettingRules::ApplyTyped(*rule, S(box->text()), S(field));
+    if (v.action != SettingRules::DialogValue::Action::Refuse) return false;
+    ShowMessages(pw, v);
+    FocusBox(box);
+    return true;
+}
+
+void StoreBoxValue(ProcessWide& pw, QLineEdit* box, Key key) {
+    ZEPConfiguration& config = pw.gConfiguration;
+    const SettingRules::Rule* rule = SettingRules::Find(key);
+    if (!rule) {
+        config.setItem(key, S(box->text()));
+        return;
+    }
+    const SettingRules::DialogValue v = SettingRules::ApplyTyped(*rule, S(box->text()));
+    ShowMessages(pw, v);
+    // A refusal here is a box that was not checked first: it keeps what is stored.
+    if (v.action == SettingRules::DialogValue::Action::Store) config.setItem(key, v.value);
+    box->setText(Q(config.item(key)));
+}
+
+void FocusBox(QWidget* box) {
+    for (QWidget* w = box; w; w = w->parentWidget()) {
+        QWidget* stack = w->parentWidget();
+        auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+        if (tabs && tabs->indexOf(w) >= 0) tabs->setCurrentWidget(w);
     }
     box->setFocus();
 }

@@ -36,13 +36,6 @@ frmSelectColumn* SourceColumnPicker::Prepare(const QString& title, long current,
     return picker_;
 }
 
-std::optional<std::string> SourceColumnPicker::Preload() {
-    std::string file;
-    frmSelectColumn* picker = Prepare(QString(), -1, file);
-    if (!picker || !picker->Load()) return std::nullopt;
-    return file;
-}
-
 std::optional<long> SourceColumnPicker::Pick(const QString& title, long current) {
     std::string file;
     frmSelectColumn* picker = Prepare(title, current, file);

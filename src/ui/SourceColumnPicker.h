@@ -25,10 +25,6 @@ public:
 
     void Recreate();
     void Close();
-    // Loads the file without showing it (on leaving the first tab, so that
-    // the operator learns at once when the folder holds none); the file
-    // loaded, nothing when none could be.
-    std::optional<std::string> Preload();
     // Shows the file, opened at column `current`; the column taken, nothing
     // when none was.
     std::optional<long> Pick(const QString& title, long current);

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "base/TextForms.h"
 #include "foundation/ProcessWide.h"
@@ -46,22 +47,6 @@ bool IsSeparator(QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\
 QString WithSeparator(const QString& folder) {
     if (folder.trimmed().isEmpty() || IsSeparator(folder.back())) return folder;
     return folder + QLatin1Char('/');
-}
-
-// Chooses one of two options, or neither (a group that holds no choice yet).
-void Choose(QRadioButton* a, bool onA, QRadioButton* b, bool onB) {
-    if (onB) {
-        b->setChecked(true);
-    } else if (onA) {
-        a->setChecked(true);
-    } else {
-        a->setAutoExclusive(false);
-        b->setAutoExclusive(false);
-        a->setChecked(false);
-        b->setChecked(false);
-        a->setAutoExclusive(true);
-        b->setAutoExclusive(true);
-    }
 }
 
 // What the folder test found, made off the window's thread.
@@ -101,6 +86,8 @@ SourceFilesPage::SourceFilesPage(ProcessWide& pw, QWidget* parent)
     txtDaysToArchiveFiles_ = NewFixedBox("txtDaysToArchiveFiles", oldFrame, 60);
     optRemoveSource_ = NewOption(tr("Delete Files Older Than"), "optRemoveSource", oldFrame);
     txtDaysToRemoveFiles_ = NewFixedBox("txtDaysToRemoveFiles", oldFrame, 60);
+    // Neither archiving nor deleting: the data files stay where they are.
+    optKeepSource_ = NewOption(tr("Keep Files in the Import Folder"), "optKeepSource", oldFrame);
     txtArchiveFolder_ = NewBox("txtArchiveFolder", oldFrame);
     btnArchiveBrowse_ = NewEllipsisButton("btnArchiveBrowse", oldFrame);
     btnArchiveBrowse_->setToolTip(tr(BrowseTitle));
@@ -112,15 +99,17 @@ SourceFilesPage::SourceFilesPage(ProcessWide& pw, QWidget* parent)
     oldGrid->addWidget(txtDaysToRemoveFiles_, 1, 1);
     oldGrid->addWidget(new QLabel(tr("days"), oldFrame), 1, 2);
     oldGrid->setColumnStretch(3, 1);
+    oldGrid->addWidget(optKeepSource_, 2, 0, 1, 3);
     auto* archiveRow = new QHBoxLayout;
     archiveRow->addWidget(new QLabel(tr("Archive File Location:"), oldFrame));
     archiveRow->addWidget(txtArchiveFolder_, 1);
     archiveRow->addWidget(btnArchiveBrowse_);
-    oldGrid->addLayout(archiveRow, 2, 0, 1, 4);
+    oldGrid->addLayout(archiveRow, 3, 0, 1, 4);
     txtDaysToArchiveFiles_->installEventFilter(this);
     txtDaysToRemoveFiles_->installEventFilter(this);
     connect(optArchiveSource_, &QRadioButton::toggled, this, &SourceFilesPage::OldFileOptionChosen);
     connect(optRemoveSource_, &QRadioButton::toggled, this, &SourceFilesPage::OldFileOptionChosen);
+    connect(optKeepSource_, &QRadioButton::toggled, this, &SourceFilesPage::OldFileOptionChosen);
 
     auto* filesFrame = new QGroupBox(tr("Data Files"), this);
     cmbFileExtension_ = new QComboBox(filesFrame);
@@ -190,7 +179,8 @@ void SourceFilesPage::Fill(const ZEPConfiguration& c) {
     txtDaysToRemoveFiles_->setText(numeric(removeDays) ? Q(removeDays) : QStringLiteral("30"));
     txtDaysToArchiveFiles_->setText(numeric(archiveDays) ? Q(archiveDays) : QStringLiteral("30"));
     // Both on (the defaults) shows archiving: it keeps the files.
-    Choose(optRemoveSource_, SettingsReader(c).Flag(kRemove), optArchiveSource_, SettingsReader(c).Flag(kArchive));
+    const bool archive = SettingsReader(c).Flag(kArchive), remove = SettingsReader(c).Flag(kRemove);
+    (archive ? optArchiveSource_ : remove ? optRemoveSource_ : optKeepSource_)->setChecked(true);
 
     chkSortArray_->setChecked(SettingsReader(c).Flag(kSorted));
     (SettingsReader(c).Flag(kSearchAll) ? optSearchAllFiles_ : optDisableAllFiles_)->setChecked(true);
@@ -236,53 +226,51 @@ bool SourceFilesPage::CheckDaysBox(QLineEdit* box) {
     return false;
 }
 
-bool SourceFilesPage::Apply() {
-    ZEPConfiguration& c = Process().gConfiguration;
+bool SourceFilesPage::Check() {
     txtSourceFolder_->setText(WithSeparator(txtSourceFolder_->text()));
-    if (!StoreBox(txtSourceFolder_, kSourcePath)) {
-        Refocus(txtSourceFolder_);
-        return false;
-    }
-
-    const bool archive = optArchiveSource_->isChecked();
-    std::string archiveFolder = S(txtArchiveFolder_->text());
+    if (!CheckBox(txtSourceFolder_, kSourcePath, tr("Import Folder Location"))) return false;
+    const ZEPConfiguration& c = Process().gConfiguration;
+    const std::string archive = TrueFalse(optArchiveSource_->isChecked());
+    const std::string archiveFolder = S(txtArchiveFolder_->text());
     const auto broken = SettingRules::BrokenCombinations(
         [&](std::string_view key) -> std::string {
-            if (key == Path(kArchive)) return TrueFalse(archive);
+            if (key == Path(kArchive)) return archive;
             if (key == Path(kArchivePath)) return archiveFolder;
             return c.item(std::string(key));
         },
         {Path(kArchive), Path(kArchivePath)});
-    if (!broken.empty()) {
-        Show(std::string(broken.front()->dialogMessage), MsgBox::Exclamation);
-        Refocus(txtArchiveFolder_);
-        return false;
-    }
-    c.setItem(kArchivePath, archiveFolder);
+    if (!broken.empty()) return Refuse(std::string(broken.front()->dialogMessage), txtArchiveFolder_);
+    return !chkHeaderRowExists_->isChecked() ||
+           CheckBox(txtNumberHeaderRows_, kHeaderRows, tr("Number of Header Row Exists"));
+}
+
+bool SourceFilesPage::Apply() {
+    ZEPConfiguration& c = Process().gConfiguration;
+    txtSourceFolder_->setText(WithSeparator(txtSourceFolder_->text()));
+    StoreBox(txtSourceFolder_, kSourcePath);
+    c.setItem(kArchivePath, S(txtArchiveFolder_->text()));
 
     c.setItem(kMask, S(cmbFileExtension_->currentText()));
     c.setItem(kDelimiter, cmbDataDelimiter_->currentIndex() == 0 ? "," : "\t");
     c.setItem(kSearchAll, TrueFalse(optSearchAllFiles_->isChecked()));
 
-    if (chkHeaderRowExists_->isChecked()) {
-        c.setItem(kHeaderExists, "TRUE");
-        if (!StoreBox(txtNumberHeaderRows_, kHeaderRows)) {
-            Refocus(txtNumberHeaderRows_);
-            return false;
-        }
-    } else {
-        c.setItem(kHeaderExists, "FALSE");
-    }
+    c.setItem(kHeaderExists, TrueFalse(chkHeaderRowExists_->isChecked()));
+    if (chkHeaderRowExists_->isChecked()) StoreBox(txtNumberHeaderRows_, kHeaderRows);
 
-    // A day count typed but not yet left gets the rule of leaving its box.
-    for (QLineEdit* days : {txtDaysToRemoveFiles_, txtDaysToArchiveFiles_}) {
-        if (days->isEnabled()) CheckDaysBox(days);
-    }
-    const std::string removeDays = S(txtDaysToRemoveFiles_->text()), archiveDays = S(txtDaysToArchiveFiles_->text());
+    // The day count of the chosen option gets the rule of leaving its box
+    // (if it was not left yet) and is shown as stored; the other keeps what
+    // is stored when it is no number.
     c.setItem(kRemove, TrueFalse(optRemoveSource_->isChecked()));
-    if (TextForms::IsNumeric(removeDays)) c.setItem(kRemoveDays, removeDays);
-    c.setItem(kArchive, TrueFalse(archive));
-    if (TextForms::IsNumeric(archiveDays)) c.setItem(kArchiveDays, archiveDays);
+    c.setItem(kArchive, TrueFalse(optArchiveSource_->isChecked()));
+    for (auto [days, key] :
+         {std::pair{txtDaysToRemoveFiles_, kRemoveDays}, std::pair{txtDaysToArchiveFiles_, kArchiveDays}}) {
+        if (days->isEnabled()) {
+            CheckDaysBox(days);
+            StoreBox(days, key);
+        } else if (TextForms::IsNumeric(S(days->text()))) {
+            c.setItem(key, S(days->text()));
+        }
+    }
     c.setItem(kSorted, TrueFalse(chkSortArray_->isChecked()));
     return true;
 }

@@ -35,8 +35,11 @@ public:
 
     SourceFilesPage(ProcessWide& pw, QWidget* parent);
 
-    // The import folder, the archive folder (checked against archiving),
-    // the file choices, the header rows and the old files' handling.
+    // The import folder (not blank), the archive folder (not blank when
+    // archiving) and the header rows (a number) before anything is stored.
+    bool Check() override;
+    // The import folder, the archive folder, the file choices, the header
+    // rows and the old files' handling: archive, delete or keep them.
     bool Apply() override;
 
     // The rule of a day box, as leaving the box runs it; true when the text
@@ -75,6 +78,7 @@ private:
     QLineEdit* txtDaysToArchiveFiles_ = nullptr;
     QRadioButton* optRemoveSource_ = nullptr;
     QLineEdit* txtDaysToRemoveFiles_ = nullptr;
+    QRadioButton* optKeepSource_ = nullptr;
     QLineEdit* txtArchiveFolder_ = nullptr;
     QPushButton* btnArchiveBrowse_ = nullptr;
     QComboBox* cmbFileExtension_ = nullptr;

@@ -163,78 +163,96 @@ TEST_F(Advanced, FlagsShowAsTheProgramReadsThem) {
 
 // Each case: one box typed into, Apply Settings, what is stored, what the
 // box shows afterwards and the boxes shown.
-TEST_F(Advanced, NumbersAreRoundedClampedOrKept) {
+// A number box after Apply shows what was stored: rounded and held within
+// its range. Text that is no number, or a number beyond what the key holds,
+// is refused with one message naming the box; the window stays open with
+// what was typed and nothing of that apply is stored.
+TEST_F(Advanced, NumbersAreStoredAndShownClampedOrRefused) {
     struct Case {
         const char* box;
         const char* key;
         const char* typed;
-        const char* stored;
-        const char* shown;
+        const char* stored;  // nullptr: refused
         std::vector<std::string> prompts;
     };
-    const std::string invalidKeep = "Invalid value provided for 'OPTIONS\\KEEP_LOGS_FOR'. Will use previous value.";
     const std::string rounding = " will be rounded to nearest whole number";
     const std::string wait = "Artificial Wait between Source Polling";
     const std::string minimum = "Invalid value provided for " + wait + ". Will use minimum value of 1.";
+    const auto refused = [](const std::string& field, const std::string& typed, const std::string& range) {
+        return "Invalid value provided for '" + field + "': \"" + typed + "\" is not a number " + range +
+               ". Nothing was applied.";
+    };
     const std::vector<Case> cases = {
-        {"o_log_keepdays", "OPTIONS\\KEEP_LOGS_FOR", "3", "7", "3", {}},
-        {"o_log_keepdays", "OPTIONS\\KEEP_LOGS_FOR", "5000", "1000", "5000", {}},
-        {"o_log_keepdays", "OPTIONS\\KEEP_LOGS_FOR", "10.5", "10", "10.5", {}},
-        {"o_log_keepdays", "OPTIONS\\KEEP_LOGS_FOR", "abc", "30", "30", {invalidKeep}},
-        {"o_display_status", "OPTIONS\\REFRESH_STATUS_SECONDS", "100", "99", "100", {}},
-        {"o_display_log", "OPTIONS\\REFRESH_LOG_SECONDS", "-1", "0", "-1", {}},
-        {"o_display_bytes", "OPTIONS\\REFRESH_LOGSIZE", "500", "1024", "500", {}},
-        {"o_source_reconnect_total", "SOURCE\\RECOVERY\\ATTEMPTS", "1000", "999", "1000", {}},
-        {"o_source_reconnect_second", "SOURCE\\RECOVERY\\SECONDS", "0", "1", "0", {}},
+        {"o_log_keepdays", "OPTIONS\\KEEP_LOGS_FOR", "3", "7", {}},
+        {"o_log_keepdays", "OPTIONS\\KEEP_LOGS_FOR", "0", "7", {}},
+        {"o_log_keepdays", "OPTIONS\\KEEP_LOGS_FOR", "5000", "1000", {}},
+        {"o_log_keepdays", "OPTIONS\\KEEP_LOGS_FOR", "10.5", "10", {}},
+        {"o_log_keepdays",
+         "OPTIONS\\KEEP_LOGS_FOR",
+         "abc",
+         nullptr,
+         {refused("Keep Logfiles For", "abc", "from 7 to 1000")}},
+        {"o_log_keepdays",
+         "OPTIONS\\KEEP_LOGS_FOR",
+         "40000",
+         nullptr,
+         {refused("Keep Logfiles For", "40000", "from 7 to 1000")}},
+        {"o_display_status", "OPTIONS\\REFRESH_STATUS_SECONDS", "100", "99", {}},
+        {"o_display_log", "OPTIONS\\REFRESH_LOG_SECONDS", "-1", "0", {}},
+        {"o_display_bytes", "OPTIONS\\REFRESH_LOGSIZE", "500", "1024", {}},
+        {"o_display_bytes",
+         "OPTIONS\\REFRESH_LOGSIZE",
+         "99999999999",
+         nullptr,
+         {refused("Log Size to Read during Refresh", "99999999999", "from 1024 to 99999")}},
+        {"o_source_reconnect_total", "SOURCE\\RECOVERY\\ATTEMPTS", "1000", "999", {}},
+        {"o_source_reconnect_second", "SOURCE\\RECOVERY\\SECONDS", "0", "1", {}},
         {"o_velm_reconnect_total",
          "TARGET\\RECOVERY\\ATTEMPTS",
          "",
-         "6",
-         "6",
-         {"Invalid value provided for 'TARGET\\RECOVERY\\ATTEMPTS'. Will use previous value."}},
-        {"o_velm_reconnect_second", "TARGET\\RECOVERY\\SECONDS", "60", "59", "60", {}},
+         nullptr,
+         {refused("Korvan Velm Re-Connect attempts", "", "from 0 to 999")}},
+        {"o_velm_reconnect_second", "TARGET\\RECOVERY\\SECONDS", "60", "59", {}},
         {"txtPollWait",
          "OPTIONS\\PERFORMANCE\\POLL_WAIT",
          "12.5",
-         "12",
          "12",
          {wait + " field can only accept whole numbers. 12.5" + rounding}},
         {"txtPollWait",
          "OPTIONS\\PERFORMANCE\\POLL_WAIT",
          "13.5",
          "14",
-         "14",
          {wait + " field can only accept whole numbers. 13.5" + rounding}},
-        {"txtPollWait", "OPTIONS\\PERFORMANCE\\POLL_WAIT", "0", "1", "1", {minimum}},
+        {"txtPollWait", "OPTIONS\\PERFORMANCE\\POLL_WAIT", "0", "1", {minimum}},
         {"txtPollWait",
          "OPTIONS\\PERFORMANCE\\POLL_WAIT",
          "-3.7",
-         "1",
          "1",
          {wait + " field can only accept whole numbers. -3.7" + rounding, minimum}},
         {"txtPollWait",
          "OPTIONS\\PERFORMANCE\\POLL_WAIT",
          "12000",
          "9999",
-         "9999",
          {"Invalid value provided for " + wait + ". Will use maximum value of 9999."}},
-        {"txtPollWait",
-         "OPTIONS\\PERFORMANCE\\POLL_WAIT",
-         "fast",
-         "500",
-         "500",
-         {"Invalid value provided for " + wait + ". Will use previous value."}},
+        {"txtPollWait", "OPTIONS\\PERFORMANCE\\POLL_WAIT", "fast", nullptr, {refused(wait, "fast", "from 1 to 9999")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " '" + c.typed + "'");
         const std::string before = Item(c.key);
-        boxes.answer = 0;
+        const std::string levelBefore = Item("OPTIONS\\LOG_VERBOSITY");
+        const std::string level = levelBefore == "4" ? "5" : "4";
         const size_t seen = boxes.Boxes().size();
         CommonConfigAdvanced dialog(pw);
-        Find<QLineEdit>(dialog, c.box)->setText(QString::fromLatin1(c.typed));
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        // The wait box takes typing only with the throttle on.
+        QTest::keyClick(Find<QRadioButton>(dialog, "optThrottleEnabled"), Qt::Key_Space);
+        // Another change of the same apply, stored only when the apply is.
+        ChooseEntry(Find<QComboBox>(dialog, "o_log_level"), QString::fromStdString(level));
+        QLineEdit* box = Find<QLineEdit>(dialog, c.box);
+        TypeOver(box, QString::fromLatin1(c.typed));
+        pw.gConfiguration.ChangeWasMade(false);
         dialog.Action("check")->trigger();
-        EXPECT_EQ(Item(c.key), c.stored);
-        EXPECT_EQ(Find<QLineEdit>(dialog, c.box)->text().toStdString(), c.shown);
         const auto shown = boxes.Boxes();
         std::vector<std::string> prompts;
         for (size_t i = seen; i < shown.size(); ++i) {
@@ -243,21 +261,22 @@ TEST_F(Advanced, NumbersAreRoundedClampedOrKept) {
             EXPECT_EQ(shown[i].style, 48);
         }
         EXPECT_EQ(prompts, c.prompts);
+        EXPECT_TRUE(dialog.isVisible());
+        if (c.stored) {
+            EXPECT_EQ(Item(c.key), c.stored);
+            EXPECT_EQ(box->text().toStdString(), c.stored) << "the box shows what was stored";
+            EXPECT_EQ(Item("OPTIONS\\LOG_VERBOSITY"), level);
+        } else {
+            EXPECT_FALSE(pw.gConfiguration.ChangeWasMade()) << "nothing of the apply is stored";
+            EXPECT_EQ(Item(c.key), before);
+            EXPECT_EQ(Item("OPTIONS\\LOG_VERBOSITY"), levelBefore);
+            EXPECT_EQ(box->text().toStdString(), c.typed) << "the box keeps what was typed";
+            EXPECT_TRUE(WaitUntil([&] { return box->hasFocus(); }, 5000));
+            EXPECT_TRUE(box->isVisible()) << "its tab is brought up";
+        }
         Set(c.key, before);
+        Set("OPTIONS\\LOG_VERBOSITY", levelBefore);
     }
-}
-
-// A number the setting cannot hold ends the apply there; what came before stays.
-TEST_F(Advanced, ANumberTooLargeToConvertStopsTheApply) {
-    CommonConfigAdvanced dialog(pw);
-    Find<QComboBox>(dialog, "o_log_level")->setCurrentText("4");
-    Find<QLineEdit>(dialog, "o_log_keepdays")->setText("40000");  // beyond 16 bits
-    Find<QLineEdit>(dialog, "o_display_status")->setText("20");
-    dialog.Action("check")->trigger();
-    EXPECT_EQ(Prompts(), std::vector<std::string>{"Unable to apply settings"});
-    EXPECT_EQ(Item("OPTIONS\\LOG_VERBOSITY"), "4");
-    EXPECT_EQ(Item("OPTIONS\\KEEP_LOGS_FOR"), "30");
-    EXPECT_EQ(Item("OPTIONS\\REFRESH_STATUS_SECONDS"), "1");
 }
 
 TEST_F(Advanced, OutputFileRulesRefuseBeforeAnythingIsStored) {

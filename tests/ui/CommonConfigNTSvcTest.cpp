@@ -177,7 +177,10 @@ TEST_F(ScheduleDialog, ALoadThatFailsStopsThereAndSaysSo) {
 }
 
 // Each case types into the loaded dialog and presses Apply.
-TEST_F(ScheduleDialog, ApplyClampsRoundsAndStoresInOrder) {
+// Every number box after Apply shows what was stored (rounded, held within
+// its range); a box that cannot be used refuses the whole apply with one
+// message naming it, and keeps what was typed.
+TEST_F(ScheduleDialog, ApplyClampsRoundsShowsTheStoredValuesOrRefuses) {
     struct Case {
         const char* name;
         std::function<void(CommonConfigNTSvc&)> edit;
@@ -189,14 +192,25 @@ TEST_F(ScheduleDialog, ApplyClampsRoundsAndStoresInOrder) {
     };
     using D = CommonConfigNTSvc;
     const std::string invalidShift =
-        "Invalid value provided for 'OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE'. Will use previous value.";
+        "Invalid value provided for 'Constant to Add to Start Date': \"soon\" is not a number from -86400 to 86400. "
+        "Nothing was applied.";
+    const std::string invalidHourly =
+        "Invalid value provided for 'Hourly at (minutes)': \"40000\" is not a number from 0 to 59. Nothing was "
+        "applied.";
     const std::vector<Case> cases = {
-        {"an hour of 25 is stored as 23, the box keeps 25",
+        {"an hour of 25 is stored and shown as 23",
          [](D& d) { Type(d.dayTimeHour(), "25"); },
          true,
          {{"SCHEDULE\\DAILY_HOUR", "23"}},
          {},
-         {{&D::dayTimeHour, "25"}},
+         {{&D::dayTimeHour, "23"}},
+         {}},
+        {"daily minutes of 99 are stored and shown as 59",
+         [](D& d) { Type(d.dayTimeMinutes(), "99"); },
+         true,
+         {{"SCHEDULE\\DAILY_MINUTE", "59"}},
+         {},
+         {{&D::dayTimeMinutes, "59"}},
          {}},
         {"a negative hour is stored as 0",
          [](D& d) { Type(d.dayTimeHour(), "-3"); },
@@ -210,7 +224,7 @@ TEST_F(ScheduleDialog, ApplyClampsRoundsAndStoresInOrder) {
          true,
          {{"SCHEDULE\\MINUTELY_MINUTE", "10"}},
          {},
-         {{&D::MinutelyMinutes, "-5"}},
+         {{&D::MinutelyMinutes, "10"}},
          {}},
         {"Minutely: 0 stores 0",
          [](D& d) { Type(d.MinutelyMinutes(), "0"); },
@@ -234,7 +248,7 @@ TEST_F(ScheduleDialog, ApplyClampsRoundsAndStoresInOrder) {
          true,
          {{"SCHEDULE\\DAILY_MINUTE", "12"}, {"SCHEDULE\\HOURLY_MINUTE", "14"}},
          {},
-         {},
+         {{&D::dayTimeMinutes, "12"}, {&D::HourTimeMinutes, "14"}},
          {}},
         {"the shift is held to a day either way",
          [](D& d) { Type(d.txtTimeShift(), "100000"); },
@@ -250,24 +264,21 @@ TEST_F(ScheduleDialog, ApplyClampsRoundsAndStoresInOrder) {
          {},
          {},
          {}},
-        {"a shift that is no number keeps the stored one; the choices are still applied",
+        {"a shift that is no number refuses the apply; nothing of it is stored",
          [](D& d) {
              Type(d.txtTimeShift(), "soon");
+             Type(d.dayTimeHour(), "5");
              d.optHourly()->click();
              d.optCalcNone()->click();
              d.modeTest()->click();
          },
-         true,
-         {{"STARTDATE_SHIFT_MINUTE", "0"},
-          {"SCHEDULE\\DAILY", "NO"},
-          {"SCHEDULE\\HOURLY", "YES"},
-          {"SCHEDULE\\MINUTELY", "NO"},
-          {"SUBMIT_CALC_REQUEST", "NO"},
-          {"REAL_OPERATION_MODE", "NO"}},
+         false,
          {},
-         {{&D::txtTimeShift, "0"}},
+         {"STARTDATE_SHIFT_MINUTE", "SCHEDULE\\DAILY_HOUR", "SCHEDULE\\DAILY", "SCHEDULE\\HOURLY",
+          "SUBMIT_CALC_REQUEST", "REAL_OPERATION_MODE", "DEFAULT_LAST_RUN"},
+         {{&D::txtTimeShift, "soon"}, {&D::dayTimeHour, "5"}},
          {invalidShift}},
-        {"a number beyond 16 bits stops the apply after the steps before it",
+        {"a number beyond what the key holds refuses the apply",
          [](D& d) {
              Type(d.dayTimeHour(), "5");
              Type(d.dayTimeMinutes(), "6");
@@ -275,11 +286,12 @@ TEST_F(ScheduleDialog, ApplyClampsRoundsAndStoresInOrder) {
              d.optMinutely()->click();
          },
          false,
-         {{"SCHEDULE\\DAILY_HOUR", "5"}, {"DEFAULT_LAST_RUN", "03-04-2024 00:00:00"}, {"SCHEDULE\\DAILY_MINUTE", "6"}},
-         {"SCHEDULE\\HOURLY_MINUTE", "SCHEDULE\\MINUTELY_MINUTE", "SCHEDULE\\DAILY", "SCHEDULE\\MINUTELY",
-          "SUBMIT_CALC_REQUEST", "REAL_OPERATION_MODE"},
          {},
-         {}},
+         {"SCHEDULE\\DAILY_HOUR", "DEFAULT_LAST_RUN", "SCHEDULE\\DAILY_MINUTE", "SCHEDULE\\HOURLY_MINUTE",
+          "SCHEDULE\\MINUTELY_MINUTE", "SCHEDULE\\DAILY", "SCHEDULE\\MINUTELY", "SUBMIT_CALC_REQUEST",
+          "REAL_OPERATION_MODE"},
+         {{&D::HourTimeMinutes, "40000"}},
+         {invalidHourly}},
         {"Minutely stores a consistent set of flags",
          [](D& d) { d.optMinutely()->click(); },
          true,
@@ -303,15 +315,14 @@ TEST_F(ScheduleDialog, ApplyClampsRoundsAndStoresInOrder) {
         c.edit(d);
         const std::size_t before = boxes.Boxes().size();
         d.Action("check")->trigger();
-        std::vector<std::string> messages = c.messages;
-        if (!c.applied) messages.push_back("Unable to apply settings");
+        const std::vector<std::string>& messages = c.messages;
         const auto all = boxes.Boxes();
         ASSERT_EQ(all.size(), before + messages.size());
         for (std::size_t i = 0; i < messages.size(); ++i) {
             const auto& box = all[before + i];
             EXPECT_EQ(box.prompt, messages[i]);
             EXPECT_EQ(box.style, MsgBox::Exclamation);
-            EXPECT_EQ(box.title, box.prompt == invalidShift ? "Validation failed" : "");
+            EXPECT_EQ(box.title, "Validation failed");
         }
         for (const auto& [key, value] : c.stored) EXPECT_EQ(Item(key), value) << key;
         for (const std::string& key : c.untouched) EXPECT_EQ(Item(key), "unchanged") << key;
@@ -345,15 +356,17 @@ TEST_F(ScheduleDialog, SaveAppliesThenWritesTheFile) {
     EXPECT_EQ(boxes.Boxes()[1].prompt, "Unable to save configuration");
     EXPECT_EQ(boxes.Boxes()[1].style, MsgBox::Exclamation);
 
-    // A failed apply saves nothing.
+    // A refused apply stores and saves nothing.
     pw.gConfiguration.path(dir.file("x27350.xml"));
     Type(d.dayTimeHour(), "7");
     Type(d.txtTimeShift(), "1e10");
     d.Action("save")->trigger();
     ASSERT_EQ(boxes.Boxes().size(), 3u);
-    EXPECT_EQ(boxes.Boxes()[2].prompt, "Unable to apply settings");
+    EXPECT_EQ(boxes.Boxes()[2].prompt,
+              "Invalid value provided for 'Constant to Add to Start Date': \"1e10\" is not a number from -86400 to "
+              "86400. Nothing was applied.");
     EXPECT_NE(ReadText(dir.file("x27350.xml")).find("<DAILY_HOUR>6</DAILY_HOUR>"), std::string::npos);
-    EXPECT_EQ(Item("SCHEDULE\\DAILY_HOUR"), "7");
+    EXPECT_EQ(Item("SCHEDULE\\DAILY_HOUR"), "6");
 }
 
 TEST_F(ScheduleDialog, CloseMatchesInAnyCaseAndOtherKeysDoNothing) {

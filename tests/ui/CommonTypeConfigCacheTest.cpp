@@ -39,6 +39,8 @@ TEST_F(CacheDialog, ToolbarAndLoad) {
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
+// Typed set points are stored rounded and held within their ranges, and the
+// boxes show what was stored.
 TEST_F(CacheDialog, SetPointsAreRoundedAndClamped) {
     struct Case {
         QLineEdit* (CommonTypeConfigCache::*box)() const;
@@ -60,54 +62,62 @@ TEST_F(CacheDialog, SetPointsAreRoundedAndClamped) {
         SCOPED_TRACE(std::string(c.key) + " '" + c.typed + "'");
         CommonTypeConfigCache dialog(pw);
         dialog.show();
-        (dialog.*c.box)()->setText(QString::fromLatin1(c.typed));
+        TypeOver((dialog.*c.box)(), QString::fromLatin1(c.typed));
         dialog.Action("check")->trigger();
         EXPECT_EQ(Item(c.key), c.stored);
+        EXPECT_EQ((dialog.*c.box)()->text().toStdString(), c.stored);
         EXPECT_FALSE(dialog.isVisible());  // the dialog closes after an apply
     }
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
-TEST_F(CacheDialog, LettersKeepTheStoredValueAndTheRestIsStillApplied) {
-    CommonTypeConfigCache dialog(pw);
-    dialog.enTrue()->setChecked(true);
-    dialog.chDatapoints()->setChecked(false);
-    dialog.setDatapoints()->setText("500");
-    dialog.setBytes()->setText("lots");
-    dialog.setDays()->setText("3");
-    EXPECT_TRUE(dialog.ApplySettings());
-    const auto shown = boxes.Boxes();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].prompt,
-              "Invalid value provided for 'SOURCE\\CACHE\\LIMIT_BY_BYTES_SETPOINT'. Will use previous value.");
-    EXPECT_EQ(shown[0].title, "Validation failed");
-    EXPECT_EQ(shown[0].style, 48);
-    EXPECT_EQ(dialog.setBytes()->text(), "483840");
-    EXPECT_EQ(Item(kBytes), "483840");
-    // The keys before it and the day set point after it are written.
-    EXPECT_EQ(Item("SOURCE\\CACHE\\ENABLED"), "TRUE");
-    EXPECT_EQ(Item("SOURCE\\CACHE\\LIMIT_BY_DATAPOINTS"), "FALSE");
-    EXPECT_EQ(Item(kDatapoints), "500");
-    EXPECT_EQ(Item(kDays), "3");
-    EXPECT_TRUE(dialog.enTrue()->isChecked());
-}
-
-TEST_F(CacheDialog, ANumberBeyondThirtyTwoBitsStopsTheApply) {
-    CommonTypeConfigCache dialog(pw);
-    dialog.show();
-    dialog.enTrue()->setChecked(true);
-    dialog.setDatapoints()->setText("7");
-    dialog.setBytes()->setText("1e10");
-    dialog.setDays()->setText("9");
-    dialog.Action("check")->trigger();
-    EXPECT_EQ(Prompts(), std::vector<std::string>{"Unable to apply settings"});
-    EXPECT_EQ(boxes.Boxes()[0].style, 48);
-    EXPECT_FALSE(dialog.isVisible());
-    // What came before stays written; the rest is not.
-    EXPECT_EQ(Item("SOURCE\\CACHE\\ENABLED"), "TRUE");
-    EXPECT_EQ(Item(kDatapoints), "7");
-    EXPECT_EQ(Item(kBytes), "483840");
-    EXPECT_EQ(Item(kDays), "14");
+// A set point that is no number, or one beyond what the key holds, refuses
+// the apply with one message naming its box; the dialog stays open with what
+// was typed, and nothing of the apply is stored.
+TEST_F(CacheDialog, ASetPointThatCannotBeUsedRefusesTheApply) {
+    struct Case {
+        QLineEdit* (CommonTypeConfigCache::*box)() const;
+        const char* typed;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {&CommonTypeConfigCache::setBytes, "lots",
+         "Invalid value provided for 'Number of Bytes cached is below': \"lots\" is not a number from 1 to 10368000. "
+         "Nothing was applied."},
+        {&CommonTypeConfigCache::setBytes, "99999999999",
+         "Invalid value provided for 'Number of Bytes cached is below': \"99999999999\" is not a number from 1 to "
+         "10368000. Nothing was applied."},
+        {&CommonTypeConfigCache::setDays, "1e10",
+         "Invalid value provided for 'Number of Days in cached date range is below': \"1e10\" is not a number from 1 "
+         "to 300. Nothing was applied."},
+        {&CommonTypeConfigCache::setDatapoints, "",
+         "Invalid value provided for 'Number of Datapoints cached is below': \"\" is not a number from 1 to 1296000. "
+         "Nothing was applied."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Set("SOURCE\\CACHE\\ENABLED", "FALSE");
+        const std::string datapoints = Item(kDatapoints);
+        CommonTypeConfigCache dialog(pw);
+        dialog.show();
+        QTest::keyClick(dialog.enTrue(), Qt::Key_Space);
+        ASSERT_TRUE(dialog.enTrue()->isChecked());
+        TypeOver(dialog.setDatapoints(), "7");
+        TypeOver((dialog.*c.box)(), QString::fromLatin1(c.typed));
+        pw.gConfiguration.ChangeWasMade(false);
+        const std::size_t before = boxes.Boxes().size();
+        dialog.Action("check")->trigger();
+        const auto shown = boxes.Boxes();
+        ASSERT_EQ(shown.size(), before + 1);
+        EXPECT_EQ(shown.back().prompt, c.message);
+        EXPECT_EQ(shown.back().title, "Validation failed");
+        EXPECT_EQ(shown.back().style, 48);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ((dialog.*c.box)()->text().toStdString(), c.typed);
+        EXPECT_FALSE(pw.gConfiguration.ChangeWasMade());
+        EXPECT_EQ(Item("SOURCE\\CACHE\\ENABLED"), "FALSE");
+        EXPECT_EQ(Item(kDatapoints), datapoints);
+    }
 }
 
 TEST_F(CacheDialog, ApplyNeverSavesTheFileAndCloseWritesNothing) {

@@ -1,14 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "targetdb/TargetDbFixture.h"
 #include "ui/CommonConfigCollector.h"
@@ -169,9 +182,16 @@ TEST_F(ConnectionDialogs, ChoosingADatabaseTypeFillsTheProvider) {
     EXPECT_EQ(d.provider()->text(), "PostgreSQL Unicode");
 }
 
-// Settings the connection manager refuses, and a time-out too large for its
-// box, are refused before any connection is attempted; nothing is stored.
+// Settings the connection manager refuses, and a time-out that is no number
+// or too large for its key, are refused before any connection is attempted,
+// by Apply, Save and Test Connection alike; nothing is stored. A refused
+// time-out gives one message naming its box and keeps what was typed.
 TEST_F(ConnectionDialogs, SettingsThatCannotBeTestedAreNeitherTestedNorStored) {
+    const auto refused = [](const std::string& field, const std::string& typed, const std::string& range) {
+        return "Invalid value provided for '" + field + "': \"" + typed + "\" is not a number " + range +
+               ". Nothing was applied.";
+    };
+    const std::string connection = "Connection Timeout in Seconds", command = "Command Timeout in Seconds";
     const struct {
         const char* provider;
         const char* dataSource;
@@ -181,32 +201,44 @@ TEST_F(ConnectionDialogs, SettingsThatCannotBeTestedAreNeitherTestedNorStored) {
     } cases[] = {
         {"SQLNCLI", "   ", "15", "30", {"Connection Init Failed", "Unable to apply settings"}},
         {"  ", "server", "15", "30", {"Connection Init Failed", "Unable to apply settings"}},
-        {"SQLNCLI", "server", "40000", "30", {"Unable to apply settings"}},
-        {"SQLNCLI", "server", "15", "-40000", {"Unable to apply settings"}},
+        {"SQLNCLI", "server", "40000", "30", {refused(connection, "40000", "from 1 to 99")}},
+        {"SQLNCLI", "server", "15", "-40000", {refused(command, "-40000", "from 1 to 99")}},
+        {"SQLNCLI", "server", "abc", "30", {refused(connection, "abc", "from 1 to 99")}},
+        {"SQLNCLI", "server", "15", "", {refused(command, "", "from 1 to 99")}},
     };
     for (const auto& c : cases) {
-        CommonConfigKorvanVelm d(pw);
-        d.show();
-        Type(d.provider(), c.provider);
-        Type(d.datasource(), c.dataSource);
-        Type(d.connection_timeout(), c.connectionTimeout);
-        Type(d.command_timeout(), c.commandTimeout);
-        const std::size_t before = boxes.Boxes().size();
-        pw.gConfiguration.ChangeWasMade(false);
-        d.Action("check")->trigger();
-        const auto all = boxes.Boxes();
-        std::vector<std::string> shown;
-        for (std::size_t i = before; i < all.size(); ++i) shown.push_back(all[i].prompt);
-        EXPECT_EQ(shown, c.shown) << c.dataSource << " " << c.connectionTimeout << " " << c.commandTimeout;
-        if (shown.size() == 2) {
-            EXPECT_EQ(all[before].title, "Connection test failed");
-            EXPECT_EQ(all[before].style, MsgBox::Exclamation);
+        for (const char* button : {"check", "save", "connect"}) {
+            SCOPED_TRACE(std::string(button) + " " + c.connectionTimeout + " " + c.commandTimeout);
+            CommonConfigKorvanVelm d(pw);
+            d.show();
+            Type(d.provider(), c.provider);
+            Type(d.datasource(), c.dataSource);
+            Type(d.connection_timeout(), c.connectionTimeout);
+            Type(d.command_timeout(), c.commandTimeout);
+            const std::size_t before = boxes.Boxes().size();
+            pw.gConfiguration.ChangeWasMade(false);
+            d.Action(button)->trigger();
+            std::vector<std::string> expected = c.shown;
+            // Test Connection applies nothing, so it adds nothing about applying.
+            if (std::string(button) == "connect" && expected.back() == "Unable to apply settings") expected.pop_back();
+            const auto all = boxes.Boxes();
+            std::vector<std::string> shown;
+            for (std::size_t i = before; i < all.size(); ++i) shown.push_back(all[i].prompt);
+            EXPECT_EQ(shown, expected) << c.dataSource;
+            if (c.shown.size() == 2) {
+                EXPECT_EQ(all[before].title, "Connection test failed");
+                EXPECT_EQ(all[before].style, MsgBox::Exclamation);
+            } else {
+                EXPECT_EQ(all[before].title, "Validation failed");
+                EXPECT_EQ(d.connection_timeout()->text().toStdString(), c.connectionTimeout);
+                EXPECT_EQ(d.command_timeout()->text().toStdString(), c.commandTimeout);
+            }
+            EXPECT_FALSE(pw.gConfiguration.ChangeWasMade());
+            EXPECT_EQ(Item("KORVANVELM\\KORVANVELM_CONNECTION_DATASOURCE"), "localhost\\zepsql");
+            EXPECT_EQ(Item("KORVANVELM\\KORVANVELM_CONNECTION_TIMEOUT"), "15");
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_TRUE(d.Action("check")->isEnabled());
         }
-        EXPECT_FALSE(pw.gConfiguration.ChangeWasMade());
-        EXPECT_EQ(Item("KORVANVELM\\KORVANVELM_CONNECTION_DATASOURCE"), "localhost\\zepsql");
-        EXPECT_EQ(Item("KORVANVELM\\KORVANVELM_CONNECTION_TIMEOUT"), "15");
-        EXPECT_TRUE(d.isVisible());
-        EXPECT_TRUE(d.Action("check")->isEnabled());
     }
     EXPECT_TRUE(lines.Lines().empty()) << "no connection attempted: " << lines.Lines().front();
 }
@@ -285,3 +317,151 @@ TEST_F(ConnectionDialogs, ACollectorDialogDestroyedWhileReadingWaitsForTheReader
 }
 
 }  // namespace
+
+namespace {
+
+// A loopback port that takes connections and never says a word, as a host
+// that does not answer: every connection is held until the listener stops,
+// by itself after `lifetime` (or when it goes), and then closed.
+class SilentListener {
+public:
+    explicit SilentListener(std::chrono::milliseconds lifetime)
+        : fd_(::socket(AF_INET, SOCK_STREAM, 0)), until_(std::chrono::steady_clock::now() + lifetime) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof addr;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), size) != 0 || ::listen(fd_, 8) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &size) != 0) {
+            return;
+        }
+        port_ = std::to_string(ntohs(addr.sin_port));
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~SilentListener() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) ::close(fd_);
+    }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+
+    const std::string& port() const { return port_; }
+    int Accepted() const { return accepted_; }
+    bool Stopped() const { return stopped_; }
+
+private:
+    void Run() {
+        std::vector<int> held;
+        while (!stop_ && std::chrono::steady_clock::now() < until_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) > 0) {
+                const int c = ::accept(fd_, nullptr, nullptr);
+                if (c >= 0) {
+                    held.push_back(c);
+                    ++accepted_;
+                }
+            }
+        }
+        for (int c : held) ::close(c);
+        stopped_ = true;
+    }
+
+    int fd_;
+    std::chrono::steady_clock::time_point until_;
+    std::string port_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> stopped_{false};
+    std::atomic<int> accepted_{0};
+    std::thread thread_;
+};
+
+// The dialog pointed at the silent listener, with a time-out far longer
+// than any test here waits.
+void PointAtSilentHost(CommonConfigKorvanVelm& d, const SilentListener& host) {
+    Type(d.provider(), "PostgreSQL Unicode");
+    Type(d.datasource(), "127.0.0.1");
+    Type(d.customization(), "Port=" + host.port());
+    Type(d.connection_timeout(), "60");
+}
+
+}  // namespace
+
+// While a test waits for a host that does not answer, the progress window
+// has a Cancel button that abandons the attempt (pressed by keyboard here),
+// and the dialog's Close stays usable: closing the dialog abandons it too.
+// The worker finishes on its own later; its answer reaches nothing, also
+// when the dialog is gone by then.
+TEST_F(ConnectionDialogs, ATestOfAHostThatDoesNotAnswerCanBeCancelledOrClosed) {
+    enum class Way { CancelKey, EscapeOnProgress, CloseDialog, CancelDuringApply };
+    for (Way way : {Way::CancelKey, Way::EscapeOnProgress, Way::CloseDialog, Way::CancelDuringApply}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        SilentListener host(std::chrono::seconds(2));
+        ASSERT_FALSE(host.port().empty());
+        const std::size_t before = boxes.Boxes().size();
+        pw.gConfiguration.ChangeWasMade(false);
+        {
+            CommonConfigKorvanVelm d(pw);
+            d.show();
+            QApplication::setActiveWindow(&d);
+            PointAtSilentHost(d, host);
+            struct During {
+                bool seen = false, testing = false, progressShown = false, cancelShown = false, closeEnabled = false,
+                     applyEnabled = true, dialogEnabled = false;
+            } during;
+            QTimer::singleShot(300, &d, [&] {
+                during.seen = true;
+                during.testing = d.Testing();
+                during.progressShown = d.Progress()->isVisible();
+                during.cancelShown = d.Progress()->CancelButton()->isVisible();
+                during.closeEnabled = d.Action("close")->isEnabled();
+                during.applyEnabled = d.Action("check")->isEnabled();
+                during.dialogEnabled = d.isEnabled() && !d.Progress()->isModal();
+                switch (way) {
+                    case Way::CancelKey:
+                    case Way::CancelDuringApply: {
+                        QPushButton* cancel = d.Progress()->CancelButton();
+                        cancel->setFocus();
+                        QTest::keyClick(cancel, Qt::Key_Space);
+                        break;
+                    }
+                    case Way::EscapeOnProgress:
+                        QTest::keyClick(d.Progress(), Qt::Key_Escape);
+                        break;
+                    case Way::CloseDialog:
+                        d.close();  // as the window manager's close does
+                        break;
+                }
+            });
+            QElapsedTimer waited;
+            waited.start();
+            d.Action(way == Way::CancelDuringApply ? "check" : "connect")->trigger();
+            EXPECT_LT(waited.elapsed(), 3000) << "the wait ends at once";
+            EXPECT_TRUE(during.seen);
+            EXPECT_TRUE(during.testing);
+            EXPECT_TRUE(during.progressShown);
+            EXPECT_TRUE(during.cancelShown);
+            EXPECT_TRUE(during.closeEnabled);
+            EXPECT_FALSE(during.applyEnabled);
+            EXPECT_TRUE(during.dialogEnabled);
+            EXPECT_GE(host.Accepted(), 1) << "the attempt reached the host";
+            EXPECT_FALSE(d.Testing());
+            EXPECT_TRUE(d.Cancelled());
+            EXPECT_FALSE(d.Progress()->isVisible());
+            EXPECT_EQ(d.isVisible(), way != Way::CloseDialog);
+            EXPECT_TRUE(d.Action("check")->isEnabled());
+            EXPECT_TRUE(d.Action("connect")->isEnabled());
+            EXPECT_EQ(boxes.Boxes().size(), before) << "an abandoned test says nothing";
+            EXPECT_FALSE(pw.gConfiguration.ChangeWasMade());
+            EXPECT_GE(CommonUIConnectProgress::AttemptsUnderWay(), 1) << "the worker still waits for the host";
+        }
+        // The dialog is gone; the host stops and the worker's answer is dropped.
+        EXPECT_TRUE(WaitUntil([] { return CommonUIConnectProgress::AttemptsUnderWay() == 0; }, 30000));
+        EXPECT_TRUE(host.Stopped());
+        QTest::qWait(50);
+        EXPECT_EQ(boxes.Boxes().size(), before);
+        EXPECT_EQ(Item("KORVANVELM\\KORVANVELM_CONNECTION_TIMEOUT"), "15");
+    }
+    const auto all = lines.Lines();
+    EXPECT_EQ(std::count(all.begin(), all.end(), "Connection attempt to Korvan Velm was cancelled."), 4);
+}

@@ -177,7 +177,7 @@ TEST_F(ConnectionSettingsVelm, ApplyingWithAnUnreachableServerStoresNothing) {
     Type(d.datasource(), " " + server->host + " ");
     Type(d.customization(), Unreachable());
     Type(d.connection_timeout(), "0");
-    Type(d.command_timeout(), "abc");
+    Type(d.command_timeout(), "150");
     for (const char* key : {"check", "save"}) {
         const std::size_t before = boxes.Boxes().size();
         d.Action(key)->trigger();
@@ -187,36 +187,23 @@ TEST_F(ConnectionSettingsVelm, ApplyingWithAnUnreachableServerStoresNothing) {
         EXPECT_EQ(shown[1].prompt, "Unable to apply settings");
         EXPECT_EQ(ConnectionKeys(), keys) << key;
         EXPECT_FALSE(pw.gConfiguration.ChangeWasMade()) << key;
-        EXPECT_EQ(d.command_timeout()->text(), "abc") << "the boxes keep what was typed";
+        EXPECT_EQ(d.command_timeout()->text(), "150") << "the boxes keep what was typed";
     }
     EXPECT_FALSE(FileSystem::IsFile(pw.gConfiguration.path()));
 }
 
 // Applying after a successful test: the type as 1 or 2, the texts trimmed,
-// each time-out by the settings rules (clamped to 1 to 99, rounded; text
-// that is not a number keeps the stored value and says so).
+// each time-out by the settings rules (clamped to 1 to 99, rounded) and
+// shown as stored.
 TEST_F(ConnectionSettingsVelm, ApplyingStoresTheTimeoutsByTheirRules) {
-    const std::string invalid = "Invalid value provided for '";
     const struct {
         const char* connection;
         const char* command;
         const char* storedConnection;
         const char* storedCommand;
-        std::vector<std::string> validation;  // boxes after the test's success
     } cases[] = {
-        {"0", "30", "1", "30", {}},
-        {"150", "100", "99", "99", {}},
-        {"-4", "99", "1", "99", {}},
-        {" 7 ", "2.5", "7", "2", {}},
-        {"3.5", "1e1", "4", "10", {}},
-        {"abc", "45", "10", "45", {invalid + kTimeout + "'. Will use previous value."}},
-        {"12", "", "12", "30", {invalid + kCommandTimeout + "'. Will use previous value."}},
-        {"x",
-         "y",
-         "10",
-         "30",
-         {invalid + kTimeout + "'. Will use previous value.",
-          invalid + kCommandTimeout + "'. Will use previous value."}},
+        {"0", "30", "1", "30"},   {"150", "100", "99", "99"}, {"-4", "99", "1", "99"},
+        {" 7 ", "2.5", "7", "2"}, {"3.5", "1e1", "4", "10"},
     };
     for (const auto& c : cases) {
         server->Configure(pw);
@@ -230,13 +217,8 @@ TEST_F(ConnectionSettingsVelm, ApplyingStoresTheTimeoutsByTheirRules) {
         const std::size_t before = boxes.Boxes().size();
         d.Action("check")->trigger();
         const auto shown = BoxesSince(before);
-        ASSERT_EQ(shown.size(), 1 + c.validation.size()) << c.connection << " " << c.command;
+        ASSERT_EQ(shown.size(), 1u) << c.connection << " " << c.command;
         EXPECT_EQ(shown[0].prompt, "Connection to Korvan Velm was successful.");
-        for (std::size_t i = 0; i < c.validation.size(); ++i) {
-            EXPECT_EQ(shown[1 + i].prompt, c.validation[i]);
-            EXPECT_EQ(shown[1 + i].title, "Validation failed");
-            EXPECT_EQ(shown[1 + i].style, MsgBox::Exclamation);
-        }
         EXPECT_EQ(Item(kTimeout), c.storedConnection) << c.connection;
         EXPECT_EQ(Item(kCommandTimeout), c.storedCommand) << c.command;
         EXPECT_EQ(d.connection_timeout()->text().toStdString(), c.storedConnection);

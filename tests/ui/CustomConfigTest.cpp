@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -237,7 +238,13 @@ TEST(SourceDialogWithoutSourceKeys, SaysTheLoadFailedAndRefusesToApply) {
     Type(Find<QLineEdit>(d, "txtSourceFolder"), "/data/scada");
     d.Action("check")->trigger();
     ASSERT_EQ(boxes.Boxes().size(), 2u);
-    EXPECT_EQ(boxes.Boxes()[1].prompt, "Unable to apply settings");
+    // The empty column box is refused before any key is looked at.
+    EXPECT_EQ(boxes.Boxes()[1].prompt, "Error, DATE column must be numeric greater than 1");
+    Type(Find<QLineEdit>(d, "txtDate_Col"), "1");
+    Type(Find<QLineEdit>(d, "txtTime_Col"), "2");
+    d.Action("check")->trigger();
+    ASSERT_EQ(boxes.Boxes().size(), 3u);
+    EXPECT_EQ(boxes.Boxes()[2].prompt, "Unable to apply settings");
 }
 
 TEST_F(SourceDialog, OptionsEnableTheirBoxes) {
@@ -301,7 +308,10 @@ TEST_F(SourceDialog, LeavingADayBoxKeepsItsCountWithinItsRange) {
 
 // Each case changes the loaded dialog, then presses Apply. Keys are set to
 // "unchanged" before, so that what the apply did not reach shows.
-TEST_F(SourceDialog, ApplyChecksAndStoresInOrderStoppingAtTheFirstFailure) {
+// Every box is checked before anything is stored: a refusal gives one
+// message naming its box and stores nothing of that apply. After an apply
+// each box shows what was stored.
+TEST_F(SourceDialog, ApplyChecksEveryBoxThenStoresAndShowsTheStoredValues) {
     struct Case {
         const char* name;
         std::function<void(CustomConfig&)> edit;
@@ -309,6 +319,7 @@ TEST_F(SourceDialog, ApplyChecksAndStoresInOrderStoppingAtTheFirstFailure) {
         std::vector<std::string> messages;
         std::map<std::string, std::string> stored;
         std::vector<std::string> untouched;
+        std::map<std::string, std::string> shown = {};  // box -> text after the apply
     };
     const std::vector<Case> cases = {
         {"a mask typed in lower case is stored as typed",
@@ -326,21 +337,21 @@ TEST_F(SourceDialog, ApplyChecksAndStoresInOrderStoppingAtTheFirstFailure) {
          {},
          {{"X27350\\SOURCE_DATA_PATH", "/data/scada/"}},
          {}},
-        {"a blank import folder stops the apply before anything is stored",
+        {"a blank import folder refuses the apply",
          [](CustomConfig& d) { Type(Find<QLineEdit>(d, "txtSourceFolder"), "   "); },
          false,
          {"Error, must specify Import Folder"},
          {},
          {"X27350\\SOURCE_DATA_PATH", "X27350\\ARCHIVE_DATA_PATH", "X27350\\SOURCE_FILE_MASK"}},
-        {"archiving without an archive folder stops after the import folder",
+        {"archiving without an archive folder refuses the apply",
          [](CustomConfig& d) {
              Find<QRadioButton>(d, "optArchiveSource")->click();
              Type(Find<QLineEdit>(d, "txtArchiveFolder"), " ");
          },
          false,
          {"Error, must specify Archive Folder"},
-         {{"X27350\\SOURCE_DATA_PATH", data}},
-         {"X27350\\ARCHIVE_DATA_PATH", "X27350\\SOURCE_FILE_MASK", "X27350\\ARCHIVE"}},
+         {},
+         {"X27350\\SOURCE_DATA_PATH", "X27350\\ARCHIVE_DATA_PATH", "X27350\\SOURCE_FILE_MASK", "X27350\\ARCHIVE"}},
         {"deleting needs no archive folder; the folder is stored all the same",
          [](CustomConfig& d) {
              Find<QRadioButton>(d, "optRemoveSource")->click();
@@ -378,17 +389,38 @@ TEST_F(SourceDialog, ApplyChecksAndStoresInOrderStoppingAtTheFirstFailure) {
          true,
          {"Days cannot be less than 7.\r\rSetting value to 7 days"},
          {{"X27350\\DAYS_TO_REMOVE_FILES", "7"}},
-         {}},
-        {"header rows checked with text that is no number store 1",
+         {},
+         {{"txtDaysToRemoveFiles", "7"}}},
+        {"a day count with a fraction is rounded",
+         [](CustomConfig& d) { Type(Find<QLineEdit>(d, "txtDaysToRemoveFiles"), "44.5"); },
+         true,
+         {},
+         {{"X27350\\DAYS_TO_REMOVE_FILES", "44"}},
+         {},
+         {{"txtDaysToRemoveFiles", "44"}}},
+        {"header rows checked with text that is no number refuse the apply",
          [](CustomConfig& d) {
              if (!Find<QCheckBox>(d, "chkHeaderRowExists")->isChecked())
                  Find<QCheckBox>(d, "chkHeaderRowExists")->click();
              Type(Find<QLineEdit>(d, "txtNumberHeaderRows"), "abc");
          },
+         false,
+         {"Invalid value provided for 'Number of Header Row Exists': \"abc\" is not a number 0 or more. Nothing was "
+          "applied."},
+         {},
+         {"X27350\\HEADER_ROW_EXISTS", "X27350\\NUMBER_HEADER_ROWS", "X27350\\SOURCE_DATA_PATH"},
+         {{"txtNumberHeaderRows", "abc"}}},
+        {"header rows are rounded and held at 0 or more",
+         [](CustomConfig& d) {
+             if (!Find<QCheckBox>(d, "chkHeaderRowExists")->isChecked())
+                 Find<QCheckBox>(d, "chkHeaderRowExists")->click();
+             Type(Find<QLineEdit>(d, "txtNumberHeaderRows"), "-2");
+         },
          true,
          {},
-         {{"X27350\\HEADER_ROW_EXISTS", "TRUE"}, {"X27350\\NUMBER_HEADER_ROWS", "1"}},
-         {}},
+         {{"X27350\\HEADER_ROW_EXISTS", "TRUE"}, {"X27350\\NUMBER_HEADER_ROWS", "0"}},
+         {},
+         {{"txtNumberHeaderRows", "0"}}},
         {"header rows unchecked: the number is not stored",
          [](CustomConfig& d) {
              Find<QCheckBox>(d, "chkHeaderRowExists")->click();
@@ -402,8 +434,10 @@ TEST_F(SourceDialog, ApplyChecksAndStoresInOrderStoppingAtTheFirstFailure) {
          [](CustomConfig& d) { Type(Find<QLineEdit>(d, "txtDate_Col"), "0"); },
          false,
          {"Error, DATE column cannot be less than 1"},
-         {{"X27350\\SOURCE_FILE_MASK", "*.CSV"}, {"X27350\\SORTED_ARRAY", "FALSE"}},
-         {"X27350\\DATA\\DATE_COL", "X27350\\DATA\\DATETIMEONECOLUMN", "X27350\\DATA\\TIME_COL"}},
+         {},
+         {"X27350\\SOURCE_FILE_MASK", "X27350\\SORTED_ARRAY", "X27350\\DATA\\DATE_COL",
+          "X27350\\DATA\\DATETIMEONECOLUMN", "X27350\\DATA\\TIME_COL"},
+         {{"txtDate_Col", "0"}}},
         {"date column x",
          [](CustomConfig& d) { Type(Find<QLineEdit>(d, "txtDate_Col"), "x"); },
          false,
@@ -423,8 +457,8 @@ TEST_F(SourceDialog, ApplyChecksAndStoresInOrderStoppingAtTheFirstFailure) {
          [](CustomConfig& d) { Type(Find<QLineEdit>(d, "txtTime_Col"), "0"); },
          false,
          {"Error, TIME column cannot be less than 1"},
-         {{"X27350\\DATA\\DATE_COL", "1"}, {"X27350\\DATA\\DATETIMEONECOLUMN", "FALSE"}},
-         {"X27350\\DATA\\TIME_COL"}},
+         {},
+         {"X27350\\DATA\\DATE_COL", "X27350\\DATA\\DATETIMEONECOLUMN", "X27350\\DATA\\TIME_COL"}},
         {"time column q with two columns",
          [](CustomConfig& d) { Type(Find<QLineEdit>(d, "txtTime_Col"), "q"); },
          false,
@@ -456,8 +490,8 @@ TEST_F(SourceDialog, ApplyChecksAndStoresInOrderStoppingAtTheFirstFailure) {
          },
          false,
          {"Error, RESULT column must be numeric"},
-         {{"X27350\\SOURCE_DATA_FORMAT", "NARROW"}},
-         {"X27350\\DATA\\RESULT_COL", "X27350\\DATA\\TAG_COL"}},
+         {},
+         {"X27350\\SOURCE_DATA_FORMAT", "X27350\\DATA\\RESULT_COL", "X27350\\DATA\\TAG_COL"}},
         {"narrow: a tag column that is no number, after the result column",
          [](CustomConfig& d) {
              Find<QRadioButton>(d, "optNarrow")->click();
@@ -466,8 +500,28 @@ TEST_F(SourceDialog, ApplyChecksAndStoresInOrderStoppingAtTheFirstFailure) {
          },
          false,
          {"Error, TAG column must be numeric"},
-         {{"X27350\\DATA\\RESULT_COL", "5"}},
+         {},
+         {"X27350\\DATA\\RESULT_COL", "X27350\\DATA\\TAG_COL"}},
+        {"narrow: a tag column before the first column",
+         [](CustomConfig& d) {
+             Find<QRadioButton>(d, "optNarrow")->click();
+             Type(Find<QLineEdit>(d, "txtTag_Col"), "0");
+         },
+         false,
+         {"Error, TAG column cannot be less than 1"},
+         {},
          {"X27350\\DATA\\TAG_COL"}},
+        {"narrow: columns are shown as stored",
+         [](CustomConfig& d) {
+             Find<QRadioButton>(d, "optNarrow")->click();
+             Type(Find<QLineEdit>(d, "txtResult_Col"), "4.5");
+             Type(Find<QLineEdit>(d, "txtTag_Col"), " 3 ");
+         },
+         true,
+         {},
+         {{"X27350\\DATA\\RESULT_COL", "4"}, {"X27350\\DATA\\TAG_COL", "3"}},
+         {},
+         {{"txtResult_Col", "4"}, {"txtTag_Col", "3"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -476,14 +530,18 @@ TEST_F(SourceDialog, ApplyChecksAndStoresInOrderStoppingAtTheFirstFailure) {
         Find<QLabel>(*d, "lblstatus2")->setText("before");
         c.edit(*d);
         const std::size_t before = boxes.Boxes().size();
+        pw.gConfiguration.ChangeWasMade(false);
         d->Action("check")->trigger();
-        std::vector<std::string> messages = c.messages;
-        if (!c.applied) messages.push_back("Unable to apply settings");
         const auto all = Prompts();
-        EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()), messages);
+        EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()), c.messages);
         EXPECT_EQ(Find<QLabel>(*d, "lblstatus2")->text(), c.applied ? "Settings Applied" : "before");
+        EXPECT_TRUE(d->isVisible());
+        if (!c.applied) {
+            EXPECT_FALSE(pw.gConfiguration.ChangeWasMade()) << "nothing of a refused apply is stored";
+        }
         for (const auto& [key, value] : c.stored) EXPECT_EQ(Item(key), value) << key;
         for (const std::string& key : c.untouched) EXPECT_EQ(Item(key), "unchanged") << key;
+        for (const auto& [box, text] : c.shown) EXPECT_EQ(Find<QLineEdit>(*d, box.c_str())->text().toStdString(), text);
         Restore();
     }
 }
@@ -500,13 +558,57 @@ TEST_F(SourceDialog, AFailedCheckPutsTheFocusOnItsBoxOnItsTab) {
     EXPECT_EQ(Find<QLabel>(*d, "lblstatus2")->text(), "");
 }
 
-TEST_F(SourceDialog, NeitherArchivingNorDeletingStaysSoWhenApplied) {
-    Set({{"X27350\\ARCHIVE", "FALSE"}, {"X27350\\REMOVE_SOURCEFILE", "FALSE"}});
-    auto d = Open();
-    d->Action("check")->trigger();
-    EXPECT_EQ(Item("X27350\\ARCHIVE"), "FALSE");
-    EXPECT_EQ(Item("X27350\\REMOVE_SOURCEFILE"), "FALSE");
-    EXPECT_EQ(Find<QLabel>(*d, "lblstatus2")->text(), "Settings Applied");
+// Archiving, deleting and keeping the data files are three choices: each
+// is shown as loaded, can be chosen by keyboard from any other, and is
+// stored as exactly that choice.
+TEST_F(SourceDialog, TheOldFilesChoiceRoundTripsIncludingNeither) {
+    const struct {
+        const char* archive;
+        const char* remove;
+        const char* shown;
+    } stored[] = {{"FALSE", "FALSE", "optKeepSource"},
+                  {"TRUE", "FALSE", "optArchiveSource"},
+                  {"FALSE", "TRUE", "optRemoveSource"},
+                  {"TRUE", "TRUE", "optArchiveSource"}};
+    const struct {
+        const char* option;
+        const char* archive;
+        const char* remove;
+    } chosen[] = {{"optKeepSource", "FALSE", "FALSE"},
+                  {"optArchiveSource", "TRUE", "FALSE"},
+                  {"optRemoveSource", "FALSE", "TRUE"}};
+    for (const auto& s : stored) {
+        for (const auto& c : chosen) {
+            SCOPED_TRACE(std::string(s.archive) + "/" + s.remove + " -> " + c.option);
+            Set({{"X27350\\ARCHIVE", s.archive}, {"X27350\\REMOVE_SOURCEFILE", s.remove}});
+            auto d = Open();
+            QApplication::setActiveWindow(d.get());
+            EXPECT_TRUE(Find<QRadioButton>(*d, s.shown)->isChecked());
+            // Arrow keys move the choice within the group, as the operator does.
+            auto* target = Find<QRadioButton>(*d, c.option);
+            QRadioButton* at = Find<QRadioButton>(*d, s.shown);
+            at->setFocus();
+            for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up}) {
+                if (target->isChecked()) break;
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus ? focus : at, key);
+            }
+            ASSERT_TRUE(target->isChecked());
+            d->Action("check")->trigger();
+            EXPECT_EQ(Item("X27350\\ARCHIVE"), c.archive);
+            EXPECT_EQ(Item("X27350\\REMOVE_SOURCEFILE"), c.remove);
+            EXPECT_EQ(Find<QLabel>(*d, "lblstatus2")->text(), "Settings Applied");
+            // Loaded again, the dialog shows what was chosen.
+            auto again = Open();
+            EXPECT_TRUE(Find<QRadioButton>(*again, c.option)->isChecked());
+            // Keeping the files needs no day count and no archive folder.
+            const bool keep = std::string(c.option) == "optKeepSource";
+            EXPECT_EQ(Find<QLineEdit>(*again, "txtArchiveFolder")->isEnabled(),
+                      !keep && std::string(c.option) == "optArchiveSource");
+            EXPECT_FALSE(keep && Find<QLineEdit>(*again, "txtDaysToRemoveFiles")->isEnabled());
+            Restore();
+        }
+    }
 }
 
 TEST_F(SourceDialog, SaveWritesTheFileAndSaysSoOnlyWhenItDid) {
@@ -528,11 +630,11 @@ TEST_F(SourceDialog, SaveWritesTheFileAndSaysSoOnlyWhenItDid) {
     EXPECT_EQ(Find<QLabel>(*d, "lblstatus2")->text(), "Settings Applied");
     EXPECT_EQ(Item("X27350\\DATA\\DATE_COL"), "4");
 
-    // A failed apply saves nothing.
+    // A refused apply saves nothing and says only what was refused.
     pw.gConfiguration.path(dir.file("x27350.xml"));
     Type(Find<QLineEdit>(*d, "txtDate_Col"), "0");
     d->Action("save")->trigger();
-    EXPECT_EQ(Prompts().back(), "Unable to apply settings");
+    EXPECT_EQ(Prompts().back(), "Error, DATE column cannot be less than 1");
     EXPECT_NE(ReadText(dir.file("x27350.xml")).find("<DATE_COL>3</DATE_COL>"), std::string::npos);
 }
 
@@ -680,8 +782,8 @@ TEST_F(SourceDialog, BrowsingPutsTheChosenFolderIntoItsBox) {
 TEST_F(SourceDialog, TheColumnPickerShowsTheFirstSampleFileAndTakesADoubleClickedColumn) {
     auto d = Open();
     Find<QTabWidget>(*d, "tabs")->setCurrentIndex(1);
-    // Leaving the first tab opens the first data file.
-    EXPECT_EQ(Find<QLabel>(*d, "lblstatus2")->text().toStdString(), "Data File Opened " + data + "plant_20240304.csv");
+    // Only the button opens the data file, not the tab.
+    EXPECT_EQ(Find<QLabel>(*d, "lblstatus2")->text().toStdString(), "");
     ASSERT_TRUE(boxes.Boxes().empty());
 
     struct Seen {
@@ -795,10 +897,28 @@ TEST_F(SourceDialog, NoDataFileGivesAMessageAndNoPicker) {
         EXPECT_EQ(boxes.Boxes().back().prompt, "Unable to retrieve data, no file found.");
         EXPECT_EQ(boxes.Boxes().back().title, "Selecting Column to Map");
         EXPECT_EQ(Find<QLineEdit>(*d, "txtDate_Col")->text(), "1");
-        // Leaving the first tab says the same, without a picker.
-        Find<QTabWidget>(*d, "tabs")->setCurrentIndex(1);
-        EXPECT_EQ(boxes.Boxes().back().prompt, "Unable to retrieve data, no file found.");
-        EXPECT_EQ(Find<QLabel>(*d, "lblstatus2")->text(), "Opening data file ....");
+    }
+}
+
+// Moving to the column tab, by keyboard or by a click on the tab, looks at
+// no data file: there is no message for a folder without one.
+TEST_F(SourceDialog, TheColumnTabOpensNoDataFile) {
+    for (const std::string& folder : {dir.file("missing"), data}) {
+        SCOPED_TRACE(folder);
+        auto d = Open();
+        QApplication::setActiveWindow(d.get());
+        Type(Find<QLineEdit>(*d, "txtSourceFolder"), QString::fromStdString(folder));
+        Find<QLabel>(*d, "lblstatus2")->setText("before");
+        auto* tabs = Find<QTabWidget>(*d, "tabs");
+        QTest::keyClick(tabs, Qt::Key_Tab, Qt::ControlModifier);
+        ASSERT_EQ(tabs->currentIndex(), 1);
+        QTest::keyClick(tabs, Qt::Key_Tab, Qt::ControlModifier);
+        ASSERT_EQ(tabs->currentIndex(), 0);
+        tabs->tabBar()->setCurrentIndex(1);
+        EXPECT_TRUE(boxes.Boxes().empty());
+        EXPECT_EQ(Find<QLabel>(*d, "lblstatus2")->text(), "before");
+        EXPECT_TRUE(QApplication::topLevelWidgets().contains(d.get()));
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
 }
 

@@ -4,7 +4,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <mutex>
@@ -89,4 +91,13 @@ inline bool ChooseEntry(QComboBox* box, const QString& text) {
     box->setCurrentIndex(index);
     emit box->activated(index);
     return true;
+}
+
+// Replaces the text of a box as the operator does: selecting it all and
+// typing over it.
+inline void TypeOver(QLineEdit* box, const QString& text) {
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, text);
 }

@@ -1,3 +1,4 @@
+#include <QPushButton>
 #include <memory>
 
 #include "foundation/ProcessWide.h"
@@ -150,5 +151,8 @@ void TakeDialogShots(ProcessWide& pw, CommonUI& window, Shots& shots) {
         CommonUIConnectProgress progress(pw, &window);
         progress.show();
         shots.Take(&progress, "connect-progress");
+        // As a connection test shows it: with its Cancel button.
+        progress.CancelButton()->show();
+        shots.Take(&progress, "connect-progress-cancel");
     }
 }
