@@ -494,6 +494,11 @@ TEST_F(MainWindow, EverySettingsAndToolItemOpensItsWindow) {
         QString opened;
         WhenModalAppears([&opened](QWidget* modal) {
             opened = QString::fromLatin1(modal->metaObject()->className());
+            // A window still reading what it shows (the collector list) may
+            // refuse to close until it has it: asked again until it goes.
+            auto* again = new QTimer(modal);
+            QObject::connect(again, &QTimer::timeout, modal, [modal] { modal->close(); });
+            again->start(20);
             modal->close();
         });
         ui->Action(action)->trigger();
