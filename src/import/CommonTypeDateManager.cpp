@@ -34,7 +34,8 @@ bool IndirectTypeOn(const ZEPConfiguration& config) {
     const std::optional<bool> on = SettingsText::Boolean(text);
     if (!on)
         throw ZepError(ZepErrors::TypeMismatch,
-                       "Setting " + Path(kIndirectTypeKey) + " is '" + text + "'; it must be TRUE or FALSE");
+                       "Setting " + Path(kIndirectTypeKey) + " is '" + TextForms::Excerpt(text) +
+                           "'; it must be TRUE or FALSE");
     return *on;
 }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/TextForms.h"
 #include "platform/Clock.h"
 
 namespace fs = std::filesystem;
@@ -140,6 +141,7 @@ bool RetryCannotClear(int errorNumber) {
         case EACCES:
         case EPERM:
         case EROFS:
+        case ENAMETOOLONG:
             return true;
         default:
             return false;
@@ -282,7 +284,10 @@ std::optional<std::string> WriteFileAtomic(const std::string& path, const std::s
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());
-    if (fd < 0) return std::string("cannot create a temporary file in ") + folder + ": " + std::strerror(errno);
+    if (fd < 0) {
+        return std::string("cannot create a temporary file in ") + TextForms::PathExcerpt(folder) + ": " +
+               std::strerror(errno);
+    }
     const std::string tmp(name.data());
     auto fail = [&](const char* what) {
         std::string msg = std::string(what) + " " + tmp + ": " + std::strerror(errno);
