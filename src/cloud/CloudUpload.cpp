@@ -66,7 +66,9 @@ UploadFileText ReadUploadFile(const std::string& path) {
     if (path.empty() || !FileSystem::IsFile(path))
         throw ZepError(ZepErrors::FileNotFound, "File not found: '" + TextForms::PathExcerpt(path) + "'");
     auto text = FileSystem::ReadFile(path);
-    if (!text) throw ZepError(ZepErrors::PathFileAccessError, "Path/File access error: '" + TextForms::PathExcerpt(path) + "'");
+    if (!text)
+        throw ZepError(ZepErrors::PathFileAccessError,
+                       "Path/File access error: '" + TextForms::PathExcerpt(path) + "'");
     file.Text = std::move(*text);
     file.RowCount = CountRows(file.Text);
     return file;

@@ -95,8 +95,8 @@ void OwnLikeParent(const std::string& path, int fd = -1) {
     struct stat parent {};
     if (::stat(ParentFolder(path).c_str(), &parent) != 0) return;
     if (parent.st_uid == 0 && parent.st_gid == 0) return;
-    const int result = fd >= 0 ? ::fchown(fd, parent.st_uid, parent.st_gid)
-                               : ::lchown(path.c_str(), parent.st_uid, parent.st_gid);
+    const int result =
+        fd >= 0 ? ::fchown(fd, parent.st_uid, parent.st_gid) : ::lchown(path.c_str(), parent.st_uid, parent.st_gid);
     if (result != 0) {
         // Kept as root's: the file is whole and usable, only the service
         // may not rewrite it, which it says when it tries.

@@ -49,15 +49,18 @@ TEST(CliLongValue, MessagesQuoteAnExcerptOfIt) {
     struct Case {
         const char* leaf;
         std::vector<std::string> command;
-        std::size_t longest;  // the most of the value one message may quote
-        const char* says;     // a message that quotes it
+        std::size_t longest;    // the most of the value one message may quote
+        const char* says;       // a message that quotes it
         bool printsIt = false;  // the command's output is the value itself
     } cases[] = {
         // Values quoted as values: their excerpt.
         {"Y5_INDIRECT_TYPE", import, TextForms::kExcerptLength, "1000000 characters)'; it must be TRUE or FALSE"},
         {"INSTANCE_SERVICE_NAME", {"status"}, TextForms::kExcerptLength, "1000000 characters)"},
-        {"CSV_OUTPUT", {"config", "CSV\\CSV_OUTPUT"}, TextForms::kExcerptLength,
-         "1000000 characters)', which the program reads as NO", true},
+        {"CSV_OUTPUT",
+         {"config", "CSV\\CSV_OUTPUT"},
+         TextForms::kExcerptLength,
+         "1000000 characters)', which the program reads as NO",
+         true},
         {"KORVANVELM_CONNECTION_TIMEOUT", import, TextForms::kExcerptLength, ""},
         // Values that make paths: no more than the longest path there can be.
         {"CSV_OUT_PATH", import, TextForms::kPathExcerptLength, "characters) is not open"},
