@@ -184,10 +184,12 @@ std::string ListedValue(const std::string& key, const std::string& value) {
 }
 
 // A value as an error message shows it: control characters escaped, so that
-// blanks, CR and tabs can be told apart.
+// blanks, CR and tabs can be told apart; past the excerpt's length cut, with
+// its full length told, as TextForms::Excerpt does.
 std::string Visible(std::string_view value) {
     std::string out;
-    for (const char c : value) {
+    const std::string_view shown = TextForms::ExcerptHead(value);
+    for (const char c : shown) {
         const auto u = static_cast<unsigned char>(c);
         if (c == '\t') {
             out += "\\t";
@@ -204,6 +206,7 @@ std::string Visible(std::string_view value) {
             out += c;
         }
     }
+    if (shown.size() < value.size()) out += "... (" + std::to_string(value.size()) + " characters)";
     return out;
 }
 

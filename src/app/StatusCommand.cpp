@@ -4,6 +4,7 @@
 #include <optional>
 #include <ostream>
 
+#include "base/TextForms.h"
 #include "foundation/ProcessWide.h"
 #include "foundation/RunRecord.h"
 #include "foundation/SettingKeys.h"
@@ -42,7 +43,7 @@ ServiceSeen LookAtService(ProcessWide& pw, ZEPntSvcWatcher& watcher, std::ostrea
     } else {
         seen.state = "N/A";
         seen.error = error;
-        err << "The state of service " << seen.name << " is unknown: " << error << "\n";
+        err << "The state of service " << TextForms::Excerpt(seen.name) << " is unknown: " << error << "\n";
     }
     seen.sessionLog = watcher.LastLogFilePath();
     return seen;
@@ -59,7 +60,7 @@ int RunStatusCommand(ProcessWide& pw, long bytes, std::ostream& out, std::ostrea
                      std::shared_ptr<ZEPntSvcCM> manager) {
     ZEPntSvcWatcher watcher = WatcherOf(pw, manager);
     const ServiceSeen seen = LookAtService(pw, watcher, err);
-    out << "Service " << seen.name << ": " << seen.state << "\n";
+    out << "Service " << TextForms::Excerpt(seen.name) << ": " << seen.state << "\n";
     if (bytes <= 0) bytes = ZEPntSvcWatcher::WholeNumber(pw.gConfiguration.item(Key::RefreshLogSize), 4096);
     if (seen.sessionLog.empty()) {
         out << "No service session log yet (" << pw.exeName << ".log_handle not found).\n";

@@ -546,7 +546,7 @@ std::optional<double> RoundDecimalHalfAway(double value, int digits) {
     return value < 0 ? -*parsed : *parsed;
 }
 
-std::string Excerpt(std::string_view text, std::size_t maxLength) {
+std::string_view ExcerptHead(std::string_view text, std::size_t maxLength) {
     std::size_t shown = text.size();
     if (shown > maxLength) {
         shown = maxLength;
@@ -555,7 +555,12 @@ std::string Excerpt(std::string_view text, std::size_t maxLength) {
             --shown;
         }
     }
-    std::string out(text.substr(0, shown));
+    return text.substr(0, shown);
+}
+
+std::string Excerpt(std::string_view text, std::size_t maxLength) {
+    std::string out(ExcerptHead(text, maxLength));
+    const std::size_t shown = out.size();
     for (char& c : out) {
         const auto u = static_cast<unsigned char>(c);
         if ((u < 0x20 && c != '\t') || u == 0x7F) c = '?';
@@ -563,6 +568,8 @@ std::string Excerpt(std::string_view text, std::size_t maxLength) {
     if (shown < text.size()) out += "... (" + std::to_string(text.size()) + " characters)";
     return out;
 }
+
+std::string PathExcerpt(std::string_view path) { return Excerpt(path, kPathExcerptLength); }
 
 void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {

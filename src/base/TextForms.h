@@ -83,11 +83,23 @@ std::vector<std::string> Split(std::string_view text, std::string_view separator
 std::string_view Trim(std::string_view text);
 std::string Upper(std::string_view text);
 
+// How much of a text from outside (a data file's line, a configured value)
+// a message quotes.
+inline constexpr std::size_t kExcerptLength = 200;
+// How much of a path: no longer path can be opened, so a longer one (made
+// from a value that is not a path) is cut.
+inline constexpr std::size_t kPathExcerptLength = 4096;
+
 // Text from outside (a data file, a value) as a message shows it: past
 // `maxLength` characters it is cut (never inside a UTF-8 sequence) and
 // "... (N characters)" tells its full length; control characters (a tab
 // aside) show as '?'.
-std::string Excerpt(std::string_view text, std::size_t maxLength);
+std::string Excerpt(std::string_view text, std::size_t maxLength = kExcerptLength);
+// A path as a message shows it: Excerpt at kPathExcerptLength.
+std::string PathExcerpt(std::string_view path);
+// The part of `text` that Excerpt shows, as it is (for messages that show
+// control characters their own way); the text whole when it is short enough.
+std::string_view ExcerptHead(std::string_view text, std::size_t maxLength = kExcerptLength);
 
 // Appends the UTF-8 form of a code point (at most U+10FFFF).
 void AppendUtf8(std::string& out, char32_t codePoint);

@@ -81,8 +81,8 @@ std::optional<std::string> ApiBaseUrl(const std::string& url, const std::string&
 }
 
 std::string NoApiBaseUrlMessage(const std::string& url) {
-    return "The cloud URL '" + url + "' gives no API address: its host name must have the form name-domain (" +
-           Path(Key::CsvExpUrl) + ").";
+    return "The cloud URL '" + TextForms::Excerpt(url) +
+           "' gives no API address: its host name must have the form name-domain (" + Path(Key::CsvExpUrl) + ").";
 }
 
 std::string CRequestGetAccessTokenCSV::RequestBody() const {

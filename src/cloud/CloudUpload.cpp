@@ -1,5 +1,6 @@
 #include "cloud/CloudUpload.h"
 
+#include "base/TextForms.h"
 #include "base/ZepError.h"
 #include "cloud/CloudJson.h"
 #include "cloud/CloudLogin.h"
@@ -63,9 +64,11 @@ UploadFileText ReadUploadFile(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
     file.FileName = slash == std::string::npos ? path : path.substr(slash + 1);
     if (path.empty() || !FileSystem::IsFile(path))
-        throw ZepError(ZepErrors::FileNotFound, "File not found: '" + path + "'");
+        throw ZepError(ZepErrors::FileNotFound, "File not found: '" + TextForms::PathExcerpt(path) + "'");
     auto text = FileSystem::ReadFile(path);
-    if (!text) throw ZepError(ZepErrors::PathFileAccessError, "Path/File access error: '" + path + "'");
+    if (!text)
+        throw ZepError(ZepErrors::PathFileAccessError,
+                       "Path/File access error: '" + TextForms::PathExcerpt(path) + "'");
     file.Text = std::move(*text);
     file.RowCount = CountRows(file.Text);
     return file;

@@ -103,6 +103,9 @@ bool CsvOutputRun::Finish(ProcessWide& pw, bool walked) {
 
 CommonFacilityWriterCSV::CommonFacilityWriterCSV(ProcessWide& pw, CsvOutputRun& run) : pw_(pw), run_(run) {
     fileCreated_ = OpenOutputFile();
+    // A file that did not open is named by messages only: a path far too
+    // long to be one (made from a wrong setting) is cut there.
+    if (!fileCreated_) path_ = TextForms::PathExcerpt(path_);
 }
 
 CommonFacilityWriterCSV::~CommonFacilityWriterCSV() {

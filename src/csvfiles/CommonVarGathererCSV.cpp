@@ -48,12 +48,13 @@ bool CommonVarGathererCSV::ReadKorvanVelm() {
         lineOf_.clear();
         VariableEntriesRefused = 0;
         // The path is used as configured, directly followed by the name.
-        const std::string shown = pw_.gCsvInPath + pw_.gCsvInFilename;
+        const std::string configured = pw_.gCsvInPath + pw_.gCsvInFilename;
+        const std::string shown = TextForms::PathExcerpt(configured);
         if (pw_.gCsvInFilename.empty()) {
             return Fail("No variable list is configured: " + Path(Key::CsvInFilename) + " is empty (folder '" +
-                        pw_.gCsvInPath + "').");
+                        TextForms::PathExcerpt(pw_.gCsvInPath) + "').");
         }
-        const std::string file = FileSystem::NativePath(shown);
+        const std::string file = FileSystem::NativePath(configured);
         if (!FileSystem::IsFile(file)) return Fail("Importfile '" + shown + "' Does not exist!");
         const auto content = FileSystem::ReadFile(file);
         if (!content) return Fail("Importfile '" + shown + "' could not be read.");
@@ -94,6 +95,7 @@ bool CommonVarGathererCSV::ReadKorvanVelm() {
         }
         return true;
     } catch (const std::exception& e) {
-        return Fail("The variable list '" + pw_.gCsvInPath + pw_.gCsvInFilename + "' could not be read: " + e.what());
+        return Fail("The variable list '" + TextForms::PathExcerpt(pw_.gCsvInPath + pw_.gCsvInFilename) +
+                    "' could not be read: " + e.what());
     }
 }

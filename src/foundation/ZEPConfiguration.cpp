@@ -304,7 +304,7 @@ void ZEPConfiguration::dumpConfiguration() {
     Log(kSeparator, 2);
     Log("Configuration Settings :", 2);
     tree_.forEach([&](const std::string& key, const std::string& value) {
-        Log(key + " : " + (IsSecretKey(key) ? std::string(MaskedValue()) : value), 2);
+        Log(key + " : " + (IsSecretKey(key) ? std::string(MaskedValue()) : TextForms::Excerpt(value)), 2);
     });
     Log(kSeparator, 2);
 }

@@ -33,8 +33,8 @@ bool IndirectTypeOn(const ZEPConfiguration& config) {
     const std::string text = config.item(kIndirectTypeKey);
     const std::optional<bool> on = SettingsText::Boolean(text);
     if (!on)
-        throw ZepError(ZepErrors::TypeMismatch,
-                       "Setting " + Path(kIndirectTypeKey) + " is '" + text + "'; it must be TRUE or FALSE");
+        throw ZepError(ZepErrors::TypeMismatch, "Setting " + Path(kIndirectTypeKey) + " is '" +
+                                                    TextForms::Excerpt(text) + "'; it must be TRUE or FALSE");
     return *on;
 }
 

@@ -85,15 +85,16 @@ void WriteMetrics(ProcessWide& pw, const RunRecord& record, const std::function<
         const auto owner = FolderLabelOf(*old);
         if (owner && *owner != record.folder) {
             Report(pw,
-                   "The metrics file " + path + " was not written: it holds the metrics of the program folder " +
-                       *owner + ". Give the program folders that share " + Path(Key::MetricsFolder) +
+                   "The metrics file " + TextForms::PathExcerpt(path) +
+                       " was not written: it holds the metrics of the program folder " + *owner +
+                       ". Give the program folders that share " + Path(Key::MetricsFolder) +
                        " different names, or remove the file if that folder is no longer used.",
                    failed);
             return;
         }
     }
     if (const auto error = WriteWhole(path, MetricsText(record), 0644)) {
-        Report(pw, "The metrics file " + path + " was not written: " + *error, failed);
+        Report(pw, "The metrics file " + TextForms::PathExcerpt(path) + " was not written: " + *error, failed);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/TextForms.h"
 #include "platform/Clock.h"
 
 namespace fs = std::filesystem;
@@ -94,8 +95,8 @@ void OwnLikeParent(const std::string& path, int fd = -1) {
     struct stat parent {};
     if (::stat(ParentFolder(path).c_str(), &parent) != 0) return;
     if (parent.st_uid == 0 && parent.st_gid == 0) return;
-    const int result = fd >= 0 ? ::fchown(fd, parent.st_uid, parent.st_gid)
-                               : ::lchown(path.c_str(), parent.st_uid, parent.st_gid);
+    const int result =
+        fd >= 0 ? ::fchown(fd, parent.st_uid, parent.st_gid) : ::lchown(path.c_str(), parent.st_uid, parent.st_gid);
     if (result != 0) {
         // Kept as root's: the file is whole and usable, only the service
         // may not rewrite it, which it says when it tries.
@@ -140,6 +141,7 @@ bool RetryCannotClear(int errorNumber) {
         case EACCES:
         case EPERM:
         case EROFS:
+        case ENAMETOOLONG:
             return true;
         default:
             return false;
@@ -282,7 +284,10 @@ std::optional<std::string> WriteFileAtomic(const std::string& path, const std::s
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());
-    if (fd < 0) return std::string("cannot create a temporary file in ") + folder + ": " + std::strerror(errno);
+    if (fd < 0) {
+        return std::string("cannot create a temporary file in ") + TextForms::PathExcerpt(folder) + ": " +
+               std::strerror(errno);
+    }
     const std::string tmp(name.data());
     auto fail = [&](const char* what) {
         std::string msg = std::string(what) + " " + tmp + ": " + std::strerror(errno);

@@ -29,7 +29,8 @@ bool IsFolder(const std::string& path, std::string& error);
 std::optional<std::string> WriteProbeFailure(const std::string& folder);
 // Whether a failure with this system error number (errno) lasts until a
 // person acts: no space or quota left, a file too large, no permission, a
-// read-only file system. Trying again later cannot clear it.
+// read-only file system, a path or name longer than the system takes.
+// Trying again later cannot clear it.
 bool RetryCannotClear(int errorNumber);
 // Creates the folder and its parents; false on failure (an existing folder is success).
 bool CreateFolder(const std::string& path);

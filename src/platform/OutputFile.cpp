@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/TextForms.h"
 #include "platform/FileSystem.h"
 
 namespace FileSystem {
@@ -22,7 +23,7 @@ namespace {
 std::string Failure(const std::string& what, const std::string& path, int* errorNumber = nullptr) {
     const int number = errno;
     if (errorNumber) *errorNumber = number;
-    return what + " " + path + ": " + std::strerror(number);
+    return what + " " + TextForms::PathExcerpt(path) + ": " + std::strerror(number);
 }
 
 // fsync answers these for a file or folder that has nothing to flush (a
@@ -62,7 +63,7 @@ std::optional<std::string> ReplacedFile(const std::string& target, bool& exists,
     struct stat st {};
     if (::stat(target.c_str(), &st) != 0) return target;  // a new file (a dangling link is replaced)
     if (!S_ISREG(st.st_mode)) {
-        error = "cannot replace " + target + ": it is not a regular file";
+        error = "cannot replace " + TextForms::PathExcerpt(target) + ": it is not a regular file";
         return std::nullopt;
     }
     exists = true;
@@ -71,7 +72,7 @@ std::optional<std::string> ReplacedFile(const std::string& target, bool& exists,
     std::error_code ec;
     const auto resolved = std::filesystem::canonical(target, ec);
     if (ec) {
-        error = "cannot follow the link " + target + ": " + ec.message();
+        error = "cannot follow the link " + TextForms::PathExcerpt(target) + ": " + ec.message();
         return std::nullopt;
     }
     return resolved.string();
@@ -113,7 +114,7 @@ std::optional<OutputFile> OutputFile::CreateReplacement(const std::string& targe
         }
         return file;
     }
-    error = "cannot create a temporary file in " + folder + ": every name tried was taken";
+    error = "cannot create a temporary file in " + TextForms::PathExcerpt(folder) + ": every name tried was taken";
     return std::nullopt;
 }
 

@@ -285,7 +285,9 @@ bool CustomSource::BuildDataArray(bool& executionError, BuildFor purpose) {
         array_.Clear();
         if (!walk_.Active()) walk_.Start(WalkNow());
         const ReadSettings& st = settings_.Current();
-        if (log_.Logs(4)) log_.Log("Get path: " + sourceFolder_ + ", and filename: " + st.mask, 4);
+        if (log_.Logs(4))
+            log_.Log("Get path: " + TextForms::PathExcerpt(sourceFolder_) + ", and filename: " + LogExcerpt(st.mask),
+                     4);
 
         const ReadWindow window{query_.startDate, query_.endDate, purpose == BuildFor::Request && !cacheFilled_};
         WideLineReader wideReader(log_, array_, window, &reports_);

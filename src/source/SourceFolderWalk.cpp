@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/TextForms.h"
 #include "base/ZepError.h"
 #include "platform/DataFolder.h"
 #include "platform/FileSystem.h"
@@ -47,7 +48,8 @@ bool SourceFolderWalk::RootReachable(const std::string& root) {
     unreachableLasts_ = false;
     if (!reachable_) {
         active_ = false;
-        unreachable_ = "The source folder " + folder + " cannot be reached: " + std::strerror(err);
+        unreachable_ =
+            "The source folder " + TextForms::PathExcerpt(folder) + " cannot be reached: " + std::strerror(err);
         unreachableLasts_ = FileSystem::RetryCannotClear(err);
     }
     return reachable_;

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/TextForms.h"
+
 struct ProcessWide;
 
 // The session log and the activity list, as the reader's pieces write to
@@ -24,7 +26,7 @@ private:
 };
 
 // The most characters of a data file's text that one message shows.
-inline constexpr std::size_t kExcerptLength = 200;
+inline constexpr std::size_t kExcerptLength = TextForms::kExcerptLength;
 
 // Text taken from a data file as a message shows it. A file can hold a line
 // of any length, and the log and the console must not take it whole: past

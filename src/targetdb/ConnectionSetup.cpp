@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "base/TextForms.h"
 #include "base/ZepError.h"
 #include "foundation/CommonGlobals.h"
 #include "foundation/ProcessWide.h"
@@ -19,8 +20,8 @@ std::int32_t WholeNumberKey(const SettingsReader& settings, ZEPLoggerTXT& log, K
                             std::int32_t hi, std::int32_t fallback) {
     const std::string text = settings.Text(key);
     if (const auto v = SettingsText::WholeNumber(text, lo, hi)) return static_cast<std::int32_t>(*v);
-    log.WriteLog("The connection setting " + Path(key) + " is not a usable number ('" + text + "'); using " +
-                     std::to_string(fallback) + ".",
+    log.WriteLog("The connection setting " + Path(key) + " is not a usable number ('" + TextForms::Excerpt(text) +
+                     "'); using " + std::to_string(fallback) + ".",
                  0);
     return fallback;
 }

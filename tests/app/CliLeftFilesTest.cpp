@@ -118,7 +118,8 @@ TEST(CliPlantedLink, TheConfigurationAndTheRunRecordReplaceTheLinkNotItsTarget) 
         const char* saysInIt;  // what the program's new file holds
     } cases[] = {
         {"x27350.xml", {"config", "OPTIONS\\KEEP_LOGS_FOR=12"}, "<KEEP_LOGS_FOR>12</KEEP_LOGS_FOR>"},
-        {"x27350.last-import.json", {"import", "--from", "2024-03-04 00:00", "--to", "2024-03-04 01:00"},
+        {"x27350.last-import.json",
+         {"import", "--from", "2024-03-04 00:00", "--to", "2024-03-04 01:00"},
          "\"outcome\""},
     };
     for (const Case& c : cases) {

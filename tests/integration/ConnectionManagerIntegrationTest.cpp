@@ -86,8 +86,8 @@ TEST_F(ConnectionManagerIntegrationTest, PasswordsWithBracesAndSeparatorsLogIn) 
         WriteText(pw.programFolder + "/tzpo.pzt", EncodePasswordLine(password));
         ConnectionManager m(pw);
         ASSERT_EQ(m.password(), password);
-        ASSERT_TRUE(m.Init(1, server->driver, server->host, "Port=" + server->port + ";Database=postgres", false, 10,
-                           30));
+        ASSERT_TRUE(
+            m.Init(1, server->driver, server->host, "Port=" + server->port + ";Database=postgres", false, 10, 30));
         OdbcConnection area;
         m.ConfigCnn4FACILITY(area, role);
         std::string error;

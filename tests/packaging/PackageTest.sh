@@ -119,6 +119,9 @@ for unit in x27350.service x27350@.service; do
     for line in Type=notify NotifyAccess=main WatchdogSec=10min Restart=on-failure; do
         check "$unit: $line" grep -qx "$line" "$work/x/lib/systemd/system/$unit"
     done
+    # ... but not a start that failed for a reason no restart can mend (the
+    # statuses themselves are checked against the program by the unit tests).
+    check "$unit: RestartPreventExitStatus=1 2" grep -qx 'RestartPreventExitStatus=1 2' "$work/x/lib/systemd/system/$unit"
 done
 # systemd's own check of the units, offline (no manager needed): the program
 # named in ExecStart is the package's, a template is checked as an instance.

@@ -82,14 +82,15 @@ TEST(OdbcConnectionStringTest, APasswordReachesTheDriverAsItWas) {
         const char* password;
         const char* item;
     } cases[] = {
-        {"a}b", "PWD={a}}b}"},   {"}", "PWD={}}}"},      {"{x}", "PWD={{x}}}"},  {";", "PWD={;}"},
-        {"}}", "PWD={}}}}}"},    {"a}b;c", "PWD={a}}b;c}"}, {"{", "PWD={{}"},    {"x\"}", "PWD={x\"}}}"},
-        {" }", "PWD={ }}}"},     {"plain", "PWD=plain"},
+        {"a}b", "PWD={a}}b}"}, {"}", "PWD={}}}"},         {"{x}", "PWD={{x}}}"}, {";", "PWD={;}"},
+        {"}}", "PWD={}}}}}"},  {"a}b;c", "PWD={a}}b;c}"}, {"{", "PWD={{}"},      {"x\"}", "PWD={x\"}}}"},
+        {" }", "PWD={ }}}"},   {"plain", "PWD=plain"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.password);
-        const std::string odbc = TranslateToOdbc(
-            "Provider=PostgreSQL Unicode;Password=" + QuoteConnectionValue(c.password) + ";Port=5432", OdbcDriverNames{});
+        const std::string odbc =
+            TranslateToOdbc("Provider=PostgreSQL Unicode;Password=" + QuoteConnectionValue(c.password) + ";Port=5432",
+                            OdbcDriverNames{});
         EXPECT_EQ(odbc, std::string("Driver={PostgreSQL Unicode};") + c.item + ";Port=5432");
     }
 }

@@ -75,9 +75,11 @@ TEST_F(PlantedLink, ASaveReplacesWhatIsInThePlaceAndTouchesNothingElse) {
         std::function<void(const std::string&)> plant;
         Facts saved;  // the file at the saved path afterwards
     } cases[] = {
-        {"a link to another user's file", [&](const std::string& at) { fs::create_symlink(victim, at); },
+        {"a link to another user's file",
+         [&](const std::string& at) { fs::create_symlink(victim, at); },
          {"new", 0660, kThird, kThird}},
-        {"a relative link", [&](const std::string& at) { fs::create_symlink("../victim", at); },
+        {"a relative link",
+         [&](const std::string& at) { fs::create_symlink("../victim", at); },
          {"new", 0660, kThird, kThird}},
         {"a link to a link to the file",
          [&](const std::string& at) {
@@ -85,15 +87,19 @@ TEST_F(PlantedLink, ASaveReplacesWhatIsInThePlaceAndTouchesNothingElse) {
              fs::create_symlink(dir.file("hop"), at);
          },
          {"new", 0660, kThird, kThird}},
-        {"a link to nowhere", [&](const std::string& at) { fs::create_symlink(dir.file("nowhere"), at); },
+        {"a link to nowhere",
+         [&](const std::string& at) { fs::create_symlink(dir.file("nowhere"), at); },
          {"new", 0660, kThird, kThird}},
-        {"a link to a folder", [&](const std::string& at) { fs::create_directory_symlink(dir.path(), at); },
+        {"a link to a folder",
+         [&](const std::string& at) { fs::create_directory_symlink(dir.path(), at); },
          {"new", 0660, kThird, kThird}},
-        {"a pipe", [&](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); },
+        {"a pipe",
+         [&](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); },
          {"new", 0660, kThird, kThird}},
         {"nothing", [](const std::string&) {}, {"new", 0660, kThird, kThird}},
         // The file of the program folder's owner: it stays theirs, and so does its mode.
-        {"the regular file of another user", [&](const std::string& at) { OthersFile(at, "old", 0640, kOther); },
+        {"the regular file of another user",
+         [&](const std::string& at) { OthersFile(at, "old", 0640, kOther); },
          {"new", 0640, kOther, kOther}},
     };
     for (const Case& c : cases) {
@@ -234,8 +240,7 @@ TEST(StalePartials, OnlyThisFilesLeftoversGo) {
         {".out.csv.partial-Folder", [](const std::string& p) { fs::create_directory(p); }, false},
         {".out.csv.partial-Pipe00", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, false},
         {busy, [](const std::string&) {}, false},
-        {".out.csv.partial-Others", [](const std::string& p) { OthersFile(p, "theirs", 0644, kThird); }, false,
-         true},
+        {".out.csv.partial-Others", [](const std::string& p) { OthersFile(p, "theirs", 0644, kThird); }, false, true},
         {".out.csv.partial-Owners", [](const std::string& p) { OthersFile(p, "half", 0640, kOther); }, true, true},
     };
     std::vector<std::string> expected;
