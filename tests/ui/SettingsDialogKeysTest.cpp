@@ -1,0 +1,99 @@
+// The settings dialogs used from the keyboard alone: Tab reaches the toolbar,
+// a box changed by typing is applied by Alt+A and by Enter, F1 opens the
+// dialog's help page and Escape closes the dialog.
+#include <QAction>
+#include <QDialog>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+#include <set>
+
+#include "foundation/SettingKeys.h"
+#include "ui/CommonConfigAdvanced.h"
+#include "ui/CommonConfigCollector.h"
+#include "ui/CommonConfigKorvanVelm.h"
+#include "ui/CommonConfigNTSvc.h"
+#include "ui/CommonTypeConfigCache.h"
+#include "ui/CustomConfig.h"
+#include "ui/HelpViewer.h"
+#include "ui/SettingsDialogSupport.h"
+
+namespace {
+
+using SettingsDialogKeys = SettingsDialogFixture;
+
+TEST_F(SettingsDialogKeys, EveryDialogIsUsedWithoutAMouse) {
+    using Make = std::function<std::unique_ptr<QDialog>(ProcessWide&)>;
+    const struct {
+        const char* dialog;
+        Make make;
+        const char* topic;
+        const char* box;  // a box applied by keys; null: the dialog's apply needs a database
+        Key key;
+        const char* first;   // typed, then applied by Alt+A
+        const char* second;  // typed, then applied by Enter
+    } rows[] = {
+        {"advanced", [](ProcessWide& p) { return std::make_unique<CommonConfigAdvanced>(p); }, "12045",
+         "o_log_keepdays", Key::KeepLogsFor, "11", "12"},
+        {"automated import", [](ProcessWide& p) { return std::make_unique<CommonConfigNTSvc>(p); }, "12044",
+         "dayTimeHour", Key::ScheduleDailyHour, "6", "7"},
+        {"source", [](ProcessWide& p) { return std::make_unique<CustomConfig>(p); }, "12379", "txtNumberHeaderRows",
+         Key::NumberHeaderRows, "2", "3"},
+        {"source cache", [](ProcessWide& p) { return std::make_unique<CommonTypeConfigCache>(p); }, "12132",
+         "setDays", Key::CacheLimitByDaysSetpoint, "20", "21"},
+        {"connection", [](ProcessWide& p) { return std::make_unique<CommonConfigKorvanVelm>(p); }, "12037", nullptr,
+         Key::KeepLogsFor, "", ""},
+        {"collector", [](ProcessWide& p) { return std::make_unique<CommonConfigCollector>(p); }, "12042", nullptr,
+         Key::KeepLogsFor, "", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.dialog);
+        std::unique_ptr<QDialog> d = row.make(pw);
+        ASSERT_TRUE(ShowActive(d.get()));
+        // The first focus is in a box, not on the toolbar; Tab reaches every command.
+        EXPECT_FALSE(FocusedControl().isEmpty());
+        std::set<QString> reached;
+        for (int i = 0; i < 300; ++i) {
+            reached.insert(FocusedControl().toLower());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        for (const char* command : {"check", "save", "help", "close"}) EXPECT_TRUE(reached.count(command)) << command;
+
+        if (row.box) {
+            auto* box = Find<QLineEdit>(*d, row.box);
+            if (!box->isEnabled()) {
+                // The header rows are typed only when the header row is on: Space on its check.
+                auto* on = d->findChild<QAbstractButton*>(QStringLiteral("chkHeaderRowExists"));
+                ASSERT_NE(on, nullptr);
+                on->setFocus(Qt::TabFocusReason);
+                if (!on->isChecked()) QTest::keyClick(on, Qt::Key_Space);
+            }
+            ASSERT_TRUE(box->isEnabled());
+            TypeOver(box, QString::fromLatin1(row.first));
+            QTest::keyClick(box, Qt::Key_A, Qt::AltModifier);
+            EXPECT_TRUE(WaitUntil([&] { return pw.gConfiguration.item(row.key) == row.first; }, 5000))
+                << pw.gConfiguration.item(row.key);
+            TypeOver(box, QString::fromLatin1(row.second));
+            QTest::keyClick(box, Qt::Key_Return);
+            EXPECT_EQ(pw.gConfiguration.item(row.key), row.second);
+            EXPECT_TRUE(d->isVisible()) << "applying leaves the dialog open";
+        }
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        ASSERT_NE(CurrentHelpViewer(), nullptr);
+        EXPECT_EQ(CurrentHelpViewer()->CurrentPage().toString(),
+                  QStringLiteral("qrc:/help/%1.html").arg(QString::fromLatin1(row.topic)));
+        CurrentHelpViewer()->close();
+
+        ASSERT_TRUE(ShowActive(d.get()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_TRUE(WaitUntil([&] { return !d->isVisible(); }, 5000));
+        if (auto* collector = dynamic_cast<CommonConfigCollector*>(d.get()))
+            EXPECT_TRUE(WaitUntil([&] { return !collector->Loading(); }));
+    }
+    for (const auto& b : boxes.Boxes()) EXPECT_NE(b.prompt, "Unable to display help");
+}
+
+}  // namespace
