@@ -3,6 +3,7 @@
 // dialog's help page and Escape closes the dialog.
 #include <QAction>
 #include <QDialog>
+#include <QTabWidget>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
@@ -94,6 +95,69 @@ TEST_F(SettingsDialogKeys, EveryDialogIsUsedWithoutAMouse) {
             EXPECT_TRUE(WaitUntil([&] { return !collector->Loading(); }));
     }
     for (const auto& b : boxes.Boxes()) EXPECT_NE(b.prompt, "Unable to display help");
+}
+
+// The controls that Tab stops at, in its order, as far as they can be seen.
+std::vector<QWidget*> TabStops(QWidget* window) {
+    std::vector<QWidget*> stops;
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(window) && !w->focusProxy())
+            stops.push_back(w);
+    }
+    return stops;
+}
+
+// Two controls of one frame read in Tab order: the second below the first,
+// or on its line and to the right.
+bool ReadInOrder(const QWidget* a, const QWidget* b) {
+    const QRect ra = a->geometry(), rb = b->geometry();
+    if (rb.top() >= ra.center().y()) return true;
+    return rb.top() < ra.bottom() && ra.top() < rb.bottom() && rb.left() > ra.left();
+}
+
+// Tab goes through each frame of each page in reading order.
+TEST_F(SettingsDialogKeys, TabFollowsTheReadingOrderOfEveryPage) {
+    using Make = std::function<std::unique_ptr<QDialog>(ProcessWide&)>;
+    const std::vector<std::pair<const char*, Make>> dialogs = {
+        {"advanced", [](ProcessWide& p) { return std::make_unique<CommonConfigAdvanced>(p); }},
+        {"automated import", [](ProcessWide& p) { return std::make_unique<CommonConfigNTSvc>(p); }},
+        {"source", [](ProcessWide& p) { return std::make_unique<CustomConfig>(p); }},
+        {"source cache", [](ProcessWide& p) { return std::make_unique<CommonTypeConfigCache>(p); }},
+        {"connection", [](ProcessWide& p) { return std::make_unique<CommonConfigKorvanVelm>(p); }},
+        {"collector", [](ProcessWide& p) { return std::make_unique<CommonConfigCollector>(p); }},
+    };
+    for (const auto& [name, make] : dialogs) {
+        std::unique_ptr<QDialog> d = make(pw);
+        d->show();
+        auto check = [&](const QString& page) {
+            const std::vector<QWidget*> stops = TabStops(d.get());
+            for (size_t i = 1; i < stops.size(); ++i) {
+                const QWidget* a = stops[i - 1];
+                const QWidget* b = stops[i];
+                if (a->parentWidget() != b->parentWidget()) continue;
+                EXPECT_TRUE(ReadInOrder(a, b)) << name << " " << page.toStdString() << ": "
+                                               << a->objectName().toStdString() << " before "
+                                               << b->objectName().toStdString();
+            }
+        };
+        check(QString());
+        for (QTabWidget* tabs : d->findChildren<QTabWidget*>()) {
+            // Bring up the pages that hold this set of tabs.
+            for (QWidget* w = tabs; w && w != d.get(); w = w->parentWidget()) {
+                if (auto* outer = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget()
+                                                                                : nullptr))
+                    outer->setCurrentWidget(w);
+            }
+            for (int i = 0; i < tabs->count(); ++i) {
+                tabs->setCurrentIndex(i);
+                QApplication::processEvents();
+                check(tabs->tabText(i));
+            }
+        }
+        d->close();
+        if (auto* collector = dynamic_cast<CommonConfigCollector*>(d.get()))
+            EXPECT_TRUE(WaitUntil([&] { return !collector->Loading(); }));
+    }
 }
 
 }  // namespace
