@@ -188,8 +188,8 @@ void CommonUI::BuildActions() {
     }
     NewAction("mnuAbout", tr("&About"), [this] { CommonHelpAbout(this).exec(); });
     actions_.value("mnuStopImport")->setEnabled(false);
-    actions_.value("mnuExit")->setShortcut(QKeySequence::Quit);
-    actions_.value("mnuContent")->setShortcut(QKeySequence::HelpContents);
+    actions_.value("mnuExit")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    actions_.value("mnuContent")->setShortcut(QKeySequence(Qt::Key_F1));
 }
 
 void CommonUI::BuildMenus() {

@@ -85,6 +85,9 @@ QUrl HelpViewer::CurrentPage() const { return browser_->source(); }
 
 bool ShowHelpTopic(QWidget* owner, const QString& topic) {
     if (!HelpViewer::HasTopic(topic)) return false;
+    // A viewer closed is deleted once the event loop gets there: a new one
+    // takes its place rather than vanishing under the caller.
+    if (theViewer && !theViewer->isVisible()) theViewer = nullptr;
     if (!theViewer) {
         theViewer = new HelpViewer(owner ? owner->window() : nullptr);
         theViewer->setAttribute(Qt::WA_DeleteOnClose);

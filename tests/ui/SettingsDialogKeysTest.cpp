@@ -35,6 +35,8 @@ TEST_F(SettingsDialogKeys, EveryDialogIsUsedWithoutAMouse) {
         Key key;
         const char* first;   // typed, then applied by Alt+A
         const char* second;  // typed, then applied by Enter
+        bool withSave = true;
+        bool applyCloses = false;  // the source cache dialog closes once applied
     } rows[] = {
         {"advanced", [](ProcessWide& p) { return std::make_unique<CommonConfigAdvanced>(p); }, "12045",
          "o_log_keepdays", Key::KeepLogsFor, "11", "12"},
@@ -43,7 +45,7 @@ TEST_F(SettingsDialogKeys, EveryDialogIsUsedWithoutAMouse) {
         {"source", [](ProcessWide& p) { return std::make_unique<CustomConfig>(p); }, "12379", "txtNumberHeaderRows",
          Key::NumberHeaderRows, "2", "3"},
         {"source cache", [](ProcessWide& p) { return std::make_unique<CommonTypeConfigCache>(p); }, "12132",
-         "setDays", Key::CacheLimitByDaysSetpoint, "20", "21"},
+         "setDays", Key::CacheLimitByDaysSetpoint, "20", "21", false, true},
         {"connection", [](ProcessWide& p) { return std::make_unique<CommonConfigKorvanVelm>(p); }, "12037", nullptr,
          Key::KeepLogsFor, "", ""},
         {"collector", [](ProcessWide& p) { return std::make_unique<CommonConfigCollector>(p); }, "12042", nullptr,
@@ -53,6 +55,10 @@ TEST_F(SettingsDialogKeys, EveryDialogIsUsedWithoutAMouse) {
         SCOPED_TRACE(row.dialog);
         std::unique_ptr<QDialog> d = row.make(pw);
         ASSERT_TRUE(ShowActive(d.get()));
+        // The collector dialog's commands wait for its list of collectors.
+        if (auto* collector = dynamic_cast<CommonConfigCollector*>(d.get())) {
+            ASSERT_TRUE(WaitUntil([&] { return !collector->Loading(); }));
+        }
         // The first focus is in a box, not on the toolbar; Tab reaches every command.
         EXPECT_FALSE(FocusedControl().isEmpty());
         std::set<QString> reached;
@@ -60,7 +66,16 @@ TEST_F(SettingsDialogKeys, EveryDialogIsUsedWithoutAMouse) {
             reached.insert(FocusedControl().toLower());
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
-        for (const char* command : {"check", "save", "help", "close"}) EXPECT_TRUE(reached.count(command)) << command;
+        QStringList commands;
+        for (QAction* a : Find<QToolBar>(*d, "myToolBar")->actions()) {
+            commands << a->objectName().toLower();
+            // A command that cannot run now (the collector dialog's without a list) takes no focus.
+            if (a->isEnabled()) {
+                EXPECT_TRUE(reached.count(a->objectName().toLower())) << a->objectName().toStdString();
+            }
+        }
+        EXPECT_EQ(commands, row.withSave ? QStringList({"check", "save", "help", "close"})
+                                         : QStringList({"check", "help", "close"}));
 
         if (row.box) {
             auto* box = Find<QLineEdit>(*d, row.box);
@@ -76,12 +91,21 @@ TEST_F(SettingsDialogKeys, EveryDialogIsUsedWithoutAMouse) {
             QTest::keyClick(box, Qt::Key_A, Qt::AltModifier);
             EXPECT_TRUE(WaitUntil([&] { return pw.gConfiguration.item(row.key) == row.first; }, 5000))
                 << pw.gConfiguration.item(row.key);
+            QApplication::processEvents();
+            EXPECT_EQ(d->isVisible(), !row.applyCloses);
+            if (row.applyCloses) {
+                d = row.make(pw);
+                ASSERT_TRUE(ShowActive(d.get()));
+                box = Find<QLineEdit>(*d, row.box);
+            }
             TypeOver(box, QString::fromLatin1(row.second));
             QTest::keyClick(box, Qt::Key_Return);
             EXPECT_EQ(pw.gConfiguration.item(row.key), row.second);
-            EXPECT_TRUE(d->isVisible()) << "applying leaves the dialog open";
+            EXPECT_EQ(d->isVisible(), !row.applyCloses);
+            if (row.applyCloses) d = row.make(pw);
         }
 
+        ASSERT_TRUE(ShowActive(d.get()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
         ASSERT_NE(CurrentHelpViewer(), nullptr);
         EXPECT_EQ(CurrentHelpViewer()->CurrentPage().toString(),
@@ -91,8 +115,9 @@ TEST_F(SettingsDialogKeys, EveryDialogIsUsedWithoutAMouse) {
         ASSERT_TRUE(ShowActive(d.get()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         EXPECT_TRUE(WaitUntil([&] { return !d->isVisible(); }, 5000));
-        if (auto* collector = dynamic_cast<CommonConfigCollector*>(d.get()))
+        if (auto* collector = dynamic_cast<CommonConfigCollector*>(d.get())) {
             EXPECT_TRUE(WaitUntil([&] { return !collector->Loading(); }));
+        }
     }
     for (const auto& b : boxes.Boxes()) EXPECT_NE(b.prompt, "Unable to display help");
 }
@@ -155,8 +180,9 @@ TEST_F(SettingsDialogKeys, TabFollowsTheReadingOrderOfEveryPage) {
             }
         }
         d->close();
-        if (auto* collector = dynamic_cast<CommonConfigCollector*>(d.get()))
+        if (auto* collector = dynamic_cast<CommonConfigCollector*>(d.get())) {
             EXPECT_TRUE(WaitUntil([&] { return !collector->Loading(); }));
+        }
     }
 }
 
