@@ -186,11 +186,13 @@ CommonLastRunViewer::~CommonLastRunViewer() {
 void CommonLastRunViewer::BuildToolBar() {
     PrepareDialogToolBar(myToolBar_);
     auto button = [this](const char* key, const QString& caption, const QString& tip) {
-        AddToolButton(myToolBar_, key, caption, tip, [this, key] { ToolbarAction(QString::fromLatin1(key)); });
+        return AddToolButton(myToolBar_, key, caption, tip,
+                             [this, key] { ToolbarAction(QString::fromLatin1(key)); });
     };
-    button("save", tr("Save Changes"), tr("Save last run dates to database"));
-    button("help", tr("Help"), tr("Displays Help Article"));
-    button("close", tr("Close"), tr("Closes this form"));
+    SetToolKeys(button("save", tr("Save Changes"), tr("Save last run dates to database")), tr("&Save Changes"),
+                {QKeySequence::Save});
+    SetToolKeys(button("help", tr("Help"), tr("Displays Help Article")), tr("&Help"), {QKeySequence(Qt::Key_F1)});
+    SetToolKeys(button("close", tr("Close"), tr("Closes this form")), tr("&Close"), {QKeySequence(Qt::Key_Escape)});
     IconManager::initToolbar(myToolBar_);
 }
 

@@ -103,12 +103,21 @@ CommonPickVariable::CommonPickVariable(VariablePickerList& list, QWidget* parent
 
 void CommonPickVariable::BuildToolBar() {
     PrepareDialogToolBar(myToolBar_);
-    AddToolButton(myToolBar_, "wizard", tr("Import"), tr("Start Import for selected variables"),
-                  [this] { ImportPressed(); });
-    AddToolButton(myToolBar_, "addall", tr("Select All"), tr("Selects All Variables"), [this] { SelectAll(); });
-    AddToolButton(myToolBar_, "removeall", tr("Select None"), tr("Selects No Variables"), [this] { SelectNone(); });
-    AddToolButton(myToolBar_, "help", tr("Help"), QString(), [this] { ShowHelpTopic(this, QStringLiteral("12059")); });
-    AddToolButton(myToolBar_, "cancel", tr("Cancel"), tr("Cancels Import"), [this] { reject(); });
+    QAction* import = AddToolButton(myToolBar_, "wizard", tr("Import"), tr("Start Import for selected variables"),
+                                    [this] { ImportPressed(); });
+    SetToolKeys(import, tr("&Import"));
+    SetDefaultToolAction(myToolBar_, import);
+    SetToolKeys(
+        AddToolButton(myToolBar_, "addall", tr("Select All"), tr("Selects All Variables"), [this] { SelectAll(); }),
+        tr("Select &All"));
+    SetToolKeys(AddToolButton(myToolBar_, "removeall", tr("Select None"), tr("Selects No Variables"),
+                              [this] { SelectNone(); }),
+                tr("Select &None"));
+    SetToolKeys(AddToolButton(myToolBar_, "help", tr("Help"), QString(),
+                              [this] { ShowHelpTopic(this, QStringLiteral("12059")); }),
+                tr("&Help"), {QKeySequence(Qt::Key_F1)});
+    SetToolKeys(AddToolButton(myToolBar_, "cancel", tr("Cancel"), tr("Cancels Import"), [this] { reject(); }),
+                tr("&Cancel"), {QKeySequence(Qt::Key_Escape)});
     IconManager::initToolbar(myToolBar_);
 }
 

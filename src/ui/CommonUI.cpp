@@ -162,25 +162,25 @@ void CommonUI::BuildActions() {
     NewAction("mnuNTstatus", tr("&Status And Control"), [this] { CommonNTControl(pw_, this).exec(); });
     NewAction("mnuLastRun", tr("&Last Run Dates"), [this] { CommonLastRunViewer(pw_, this).exec(); });
     NewAction("mnuTestSource", tr("&Source Read Test"), [this] { CommonTestSource(pw_, this).exec(); });
-    NewAction("mnuTestKorvanVelmCnn", tr("Test Connection to Korvan Velm"), [this] { TestConnection(); });
-    NewAction("mnuTestImportAll", tr("Test Import All"), [this] { ImportAll(true); });
+    NewAction("mnuTestKorvanVelmCnn", tr("Test &Connection to Korvan Velm"), [this] { TestConnection(); });
+    NewAction("mnuTestImportAll", tr("Test Import &All"), [this] { ImportAll(true); });
     NewAction("mnuTestSelectedVars", tr("Test Import For Selected &Variables"),
               [this] { ImportSelectedVariables(true); });
-    NewAction("mnuUploadDef", tr("Upload definition file to Korvan Velm"), [this] { UploadDefinition(); });
+    NewAction("mnuUploadDef", tr("&Upload definition file to Korvan Velm"), [this] { UploadDefinition(); });
     NewAction("mnuSupReleaseNotes", tr("&Release Notes Online"),
               [this] { OpenSupportPage(tr("Online Release Notes"), ProgramIdentity::ReleaseNotesPage); });
     NewAction("mnuSupUpdates", tr("Check For &Updates Online"),
               [this] { OpenSupportPage(tr("Check New Update Packages"), ProgramIdentity::UpdatesPage); });
     const QList<std::pair<const char*, QPair<QString, QString>>> help = {
         {"mnuContent", {tr("&Contents"), "12036"}},
-        {"mnuStepbyStep", {tr("Step-by-step Configuration Instructions"), "12069"}},
-        {"mnuChapIntro", {tr("Introduction"), "5S1B3V"}},
-        {"mnuHelpHowTo", {tr("How To's"), "5I1K3Y"}},
-        {"mnuHelpMain", {tr("Main Menu"), "3X4C7B"}},
-        {"mnuRNinterface", {tr("Interface"), "12936"}},
-        {"mnuRNType", {tr("Type"), "12068"}},
-        {"mnuRNplatform", {tr("Platform"), "12033"}},
-        {"mnuChapInterTopics", {tr("Interface Specific Topics"), "0S6D8F"}},
+        {"mnuStepbyStep", {tr("&Step-by-step Configuration Instructions"), "12069"}},
+        {"mnuChapIntro", {tr("&Introduction"), "5S1B3V"}},
+        {"mnuHelpHowTo", {tr("&How To's"), "5I1K3Y"}},
+        {"mnuHelpMain", {tr("&Main Menu"), "3X4C7B"}},
+        {"mnuRNinterface", {tr("&Interface"), "12936"}},
+        {"mnuRNType", {tr("&Type"), "12068"}},
+        {"mnuRNplatform", {tr("&Platform"), "12033"}},
+        {"mnuChapInterTopics", {tr("In&terface Specific Topics"), "0S6D8F"}},
     };
     for (const auto& [name, item] : help) {
         const QString topic = item.second;
@@ -188,6 +188,8 @@ void CommonUI::BuildActions() {
     }
     NewAction("mnuAbout", tr("&About"), [this] { CommonHelpAbout(this).exec(); });
     actions_.value("mnuStopImport")->setEnabled(false);
+    actions_.value("mnuExit")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    actions_.value("mnuContent")->setShortcut(QKeySequence(Qt::Key_F1));
 }
 
 void CommonUI::BuildMenus() {
@@ -222,7 +224,7 @@ void CommonUI::BuildMenus() {
     add(help, {"mnuContent"});
     QMenu* chapters = menu("mnuChapters", tr("Cha&pters"), help);
     add(chapters, {"mnuStepbyStep", "mnuChapIntro", "mnuHelpHowTo", "mnuHelpMain"});
-    add(menu("mnuHelpRN", tr("Release Notes"), chapters), {"mnuRNinterface", "mnuRNType", "mnuRNplatform"});
+    add(menu("mnuHelpRN", tr("&Release Notes"), chapters), {"mnuRNinterface", "mnuRNType", "mnuRNplatform"});
     add(chapters, {"mnuChapInterTopics"});
     add(help, {"-", "mnuAbout"});
 }
@@ -251,6 +253,8 @@ void CommonUI::BuildToolBar() {
     button("kvelm", tr("About ..."), tr("Displays Information about this interface version"),
            [this] { CommonHelpAbout(this).exec(); });
     button("exit", tr("Exit"), QString(), [this] { close(); });
+    // The window's Import All (of the variables configured) by key as well.
+    actions_.value("wizard")->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_I)});
 }
 
 void CommonUI::Load() {

@@ -48,10 +48,15 @@ CommonUIDatePicker::CommonUIDatePicker(const IClock& clock, const ITimeZone& zon
     IconManager::InitForm(this, QStringLiteral("DATE"));
 
     PrepareDialogToolBar(myToolBar_);
-    AddToolButton(myToolBar_, "wizard", tr("Import"), tr("Start Import for selected variables"),
-                  [this] { ImportPressed(); });
-    AddToolButton(myToolBar_, "help", tr("Help"), QString(), [this] { ShowHelpTopic(this, QStringLiteral("12058")); });
-    AddToolButton(myToolBar_, "cancel", tr("Cancel"), tr("Cancels Import"), [this] { reject(); });
+    QAction* import = AddToolButton(myToolBar_, "wizard", tr("Import"), tr("Start Import for selected variables"),
+                                    [this] { ImportPressed(); });
+    SetToolKeys(import, tr("&Import"));
+    SetDefaultToolAction(myToolBar_, import);
+    SetToolKeys(AddToolButton(myToolBar_, "help", tr("Help"), QString(),
+                              [this] { ShowHelpTopic(this, QStringLiteral("12058")); }),
+                tr("&Help"), {QKeySequence(Qt::Key_F1)});
+    SetToolKeys(AddToolButton(myToolBar_, "cancel", tr("Cancel"), tr("Cancels Import"), [this] { reject(); }),
+                tr("&Cancel"), {QKeySequence(Qt::Key_Escape)});
     IconManager::initToolbar(myToolBar_);
 
     cboRelDateSetting_->setObjectName(QStringLiteral("cboRelDateSetting"));
@@ -79,6 +84,11 @@ CommonUIDatePicker::CommonUIDatePicker(const IClock& clock, const ITimeZone& zon
     body_->addWidget(endFrame_);
     body_->addWidget(rangeProblem_);
     layout->addLayout(body_);
+
+    // Tab in reading order: the toolbar, then the boxes top to bottom.
+    QWidget::setTabOrder(myToolBar_->widgetForAction(Action(QStringLiteral("cancel"))), cboRelDateSetting_);
+    QWidget::setTabOrder(cboRelDateSetting_, dtStart_);
+    QWidget::setTabOrder(dtStart_, dtEnd_);
 
     cboRelDateSetting_->setCurrentIndex(InitialSetting);
     ApplyRelativeSetting();

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -36,6 +37,8 @@ CommonUIDatePickerUTC::CommonUIDatePickerUTC(const IClock& clock, const ITimeZon
     zoneLayout->addWidget(cboTimeZone_);
     // Above the shortcuts, under the toolbar.
     body_->insertWidget(0, zoneFrame);
+    // In the Tab order where it is shown: after the toolbar, before the shortcuts.
+    QWidget::setTabOrder(myToolBar()->widgetForAction(Action(QStringLiteral("cancel"))), cboTimeZone_);
     utcStart_ = AddUtcLine(startFrame_, "UTC_Start");
     utcEnd_ = AddUtcLine(endFrame_, "UTC_End");
 

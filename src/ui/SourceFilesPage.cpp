@@ -120,10 +120,11 @@ SourceFilesPage::SourceFilesPage(ProcessWide& pw, QWidget* parent)
     cmbDataDelimiter_ = new QComboBox(filesFrame);
     cmbDataDelimiter_->setObjectName(QStringLiteral("cmbDataDelimiter"));
     cmbDataDelimiter_->addItems({tr("Comma Separated Values"), tr("Tab Separated Values")});
-    chkSortArray_ = NewCheck(tr("Sort Processing Array"), "chkSortArray", filesFrame);
+    // Made in the order shown, which is the Tab order.
     chkHeaderRowExists_ = NewCheck(tr("Number of Header Row Exists"), "chkHeaderRowExists", filesFrame);
     txtNumberHeaderRows_ = NewFixedBox("txtNumberHeaderRows", filesFrame, 60);
     txtNumberHeaderRows_->setText(QStringLiteral("1"));
+    chkSortArray_ = NewCheck(tr("Sort Processing Array"), "chkSortArray", filesFrame);
     auto* filesGrid = new QGridLayout(filesFrame);
     filesGrid->addWidget(new QLabel(tr("File Mask"), filesFrame), 0, 0);
     filesGrid->addWidget(cmbFileExtension_, 0, 1);

@@ -84,11 +84,14 @@ frmSelectColumn::frmSelectColumn(ProcessWide& pw, QWidget* parent)
 
     PrepareDialogToolBar(myToolBar_);
     auto button = [this](const char* key, const QString& caption, const QString& tip) {
-        AddToolButton(myToolBar_, key, caption, tip, [this, key] { ButtonClick(QString::fromLatin1(key)); });
+        return AddToolButton(myToolBar_, key, caption, tip, [this, key] { ButtonClick(QString::fromLatin1(key)); });
     };
-    button("check", tr("OK"), tr("Takes the number of the selected column"));
-    button("cancel", tr("Cancel"), tr("Closes this form, keeping the column number"));
-    button("help", tr("Help"), tr("Displays Help Article"));
+    QAction* ok = button("check", tr("OK"), tr("Takes the number of the selected column"));
+    SetToolKeys(ok, tr("&OK"));
+    SetDefaultToolAction(myToolBar_, ok);
+    SetToolKeys(button("cancel", tr("Cancel"), tr("Closes this form, keeping the column number")), tr("&Cancel"),
+                {QKeySequence(Qt::Key_Escape)});
+    SetToolKeys(button("help", tr("Help"), tr("Displays Help Article")), tr("&Help"), {QKeySequence(Qt::Key_F1)});
     IconManager::initToolbar(myToolBar_);
 
     lblFile_->setObjectName(QStringLiteral("lblFile"));

@@ -30,6 +30,7 @@
 #include "ui/CommonUI.h"
 #include "ui/CommonUIDatePicker.h"
 #include "ui/GuiTestSupport.h"
+#include "ui/HelpViewer.h"
 #include "ui/ImportController.h"
 #include "ui/QtMessageBoxPresenter.h"
 
@@ -96,15 +97,15 @@ TEST_F(MainWindow, MenusHoldTheirItemsInOrderWithTheirCaptions) {
         {"mnuNTmain", "&Automated Import", {"&Activity Log View", "&Status And Control", "&Last Run Dates"}},
         {"mnuTest",
          "&Test",
-         {"&Source Read Test", "-", "Test Connection to Korvan Velm", "Test Import All",
+         {"&Source Read Test", "-", "Test &Connection to Korvan Velm", "Test Import &All",
           "Test Import For Selected &Variables"}},
-        {"mnuUtilities", "&Utilities", {"Upload definition file to Korvan Velm"}},
+        {"mnuUtilities", "&Utilities", {"&Upload definition file to Korvan Velm"}},
         {"mnuHelp", "&Help", {"&Contents", "Cha&pters", "-", "&About"}},
         {"mnuChapters",
          "Cha&pters",
-         {"Step-by-step Configuration Instructions", "Introduction", "How To's", "Main Menu", "Release Notes",
-          "Interface Specific Topics"}},
-        {"mnuHelpRN", "Release Notes", {"Interface", "Type", "Platform"}},
+         {"&Step-by-step Configuration Instructions", "&Introduction", "&How To's", "&Main Menu", "&Release Notes",
+          "In&terface Specific Topics"}},
+        {"mnuHelpRN", "&Release Notes", {"&Interface", "&Type", "&Platform"}},
     };
     for (const auto& m : menus) {
         QMenu* menu = ui->Menu(m.menu);
@@ -292,6 +293,103 @@ TEST_F(MainWindow, ImportFromTheWindowWritesWhatTheBatchImportWrites) {
     ASSERT_EQ(batch.OutputFiles().size(), 1u);
     EXPECT_EQ(ReadText(home.OutputFiles()[0]), ReadText(batch.OutputFiles()[0]));
     EXPECT_EQ(ui->OutcomeText(), "Import complete");
+}
+
+// The whole import by keys alone: F5 opens the date dialog with the focus in
+// its shortcut box, Tab goes round it in reading order (a date box takes a
+// Tab for each of its parts), the dates are typed and Enter imports.
+TEST_F(MainWindow, AnImportRunsByKeysAlone) {
+    DemoHome batch;
+    ASSERT_EQ(batch.Cli(DemoHome::ImportArgs()).exitCode, 0);
+    Start();
+    ASSERT_TRUE(ShowActive(ui.get()));
+    QStringList order;
+    WhenModalAppears([&](QWidget* modal) {
+        ASSERT_NE(qobject_cast<CommonUIDatePicker*>(modal), nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(modal));
+        order << FocusedControl();
+        for (int i = 0; i < 40 && order.size() < 7; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (FocusedControl() != order.back()) order << FocusedControl();
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), "03042024000000");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), "03072024000000");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    QSignalSpy done(ui.get(), &CommonUI::commandFinished);
+    QTest::keyClick(ui.get(), Qt::Key_F5);
+    ASSERT_TRUE(done.wait(120000));
+    QApplication::processEvents();
+    EXPECT_EQ(order, (QStringList{"cboRelDateSetting", "dtStart", "dtEnd", "wizard", "help", "cancel",
+                                  "cboRelDateSetting"}));
+    EXPECT_TRUE(InActivity("Date Range selected : from 03/04/2024 00:00:00 to 03/07/2024 00:00:00"));
+    ASSERT_EQ(home.OutputFiles().size(), 1u);
+    ASSERT_EQ(batch.OutputFiles().size(), 1u);
+    EXPECT_EQ(ReadText(home.OutputFiles()[0]), ReadText(batch.OutputFiles()[0]));
+    EXPECT_EQ(ui->OutcomeText(), "Import complete");
+}
+
+// The window's keys: Ctrl+I imports too (Escape in the date dialog cancels
+// it), F1 opens the help contents, Ctrl+Q ends the window. No two commands
+// share a key, and no menu marks one letter twice.
+TEST_F(MainWindow, TheStandardKeysRunTheirCommands) {
+    Start();
+    std::map<QString, QString> keys;
+    for (QAction* a : ui->findChildren<QAction*>()) {
+        for (const QKeySequence& k : a->shortcuts()) {
+            const auto [at, added] = keys.emplace(k.toString(), a->objectName());
+            EXPECT_TRUE(added) << k.toString().toStdString() << ": " << at->second.toStdString() << " and "
+                               << a->objectName().toStdString();
+        }
+    }
+    for (QMenu* menu : ui->findChildren<QMenu*>()) {
+        // The collectors' list is made from the folders found.
+        if (!menu->objectName().startsWith("mnu") || menu->objectName() == "mnuFileCollectors") continue;
+        std::map<QString, QString> marked;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator()) continue;
+            const QString letter = QKeySequence::mnemonic(a->text()).toString();
+            EXPECT_FALSE(letter.isEmpty()) << a->text().toStdString();
+            if (letter.isEmpty()) continue;
+            const auto [at, added] = marked.emplace(letter, a->text());
+            EXPECT_TRUE(added) << menu->objectName().toStdString() << ": " << at->second.toStdString() << " and "
+                               << a->text().toStdString();
+        }
+    }
+
+    ASSERT_TRUE(ShowActive(ui.get()));
+    WhenModalAppears([](QWidget* modal) {
+        ASSERT_NE(qobject_cast<CommonUIDatePicker*>(modal), nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(modal));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    QSignalSpy done(ui.get(), &CommonUI::commandFinished);
+    QTest::keyClick(ui.get(), Qt::Key_I, Qt::ControlModifier);
+    ASSERT_TRUE(done.wait(120000));
+    QApplication::processEvents();
+    EXPECT_TRUE(InActivity("Import cancelled by user."));
+
+    ASSERT_TRUE(ShowActive(ui.get()));
+    QTest::keyClick(ui.get(), Qt::Key_F1);
+    ASSERT_NE(CurrentHelpViewer(), nullptr);
+    EXPECT_EQ(CurrentHelpViewer()->CurrentPage().toString(), "qrc:/help/12036.html");
+    CurrentHelpViewer()->close();
+
+    // Exit ends the program: here the key is only seen to reach the command.
+    struct Catch : QObject {
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() != QEvent::Shortcut) return false;
+            caught = true;
+            return true;
+        }
+        bool caught = false;
+    } exitKey;
+    ui->Action("mnuExit")->installEventFilter(&exitKey);
+    ASSERT_TRUE(ShowActive(ui.get()));
+    QTest::keyClick(ui.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(exitKey.caught);
 }
 
 TEST_F(MainWindow, CancellingTheDateDialogCancelsTheImport) {

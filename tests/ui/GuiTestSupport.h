@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QAction>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
@@ -100,4 +102,21 @@ inline void TypeOver(QLineEdit* box, const QString& text) {
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(box, Qt::Key_Delete);
     QTest::keyClicks(box, text);
+}
+
+// The focused control as the keyboard tests name it: a toolbar button by its
+// command's key, anything else by its object name.
+inline QString FocusedControl() {
+    QWidget* w = QApplication::focusWidget();
+    if (!w) return QString();
+    if (auto* button = qobject_cast<QToolButton*>(w); button && button->defaultAction())
+        return button->defaultAction()->objectName();
+    return w->objectName();
+}
+
+// Shows a window as the active one, as a dialog's exec does.
+inline bool ShowActive(QWidget* window) {
+    window->show();
+    QApplication::setActiveWindow(window);
+    return QTest::qWaitForWindowActive(window);
 }

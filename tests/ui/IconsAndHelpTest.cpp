@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QToolBar>
 
+#include "ui/GuiTestSupport.h"
 #include "ui/HelpViewer.h"
 #include "ui/IconManager.h"
 
@@ -220,5 +223,26 @@ TEST(HelpPages, EveryTopicOfTheWindowsOpensItsPage) {
     EXPECT_EQ(CurrentHelpViewer(), viewer);  // one viewer, turned to the page
     EXPECT_EQ(viewer->CurrentPage().toString(), "qrc:/help/12069.html");
     viewer->close();
+}
+// The viewer comes up whole on the screen, wherever it was left, and
+// Escape and Ctrl+W close it.
+TEST(HelpPages, TheViewerOpensOnScreenAndClosesByKeys) {
+    const std::vector<std::pair<const char*, QKeyCombination>> keys = {{"Escape", QKeyCombination(Qt::Key_Escape)},
+                                                                       {"Ctrl+W", Qt::CTRL | Qt::Key_W}};
+    for (const auto& [name, key] : keys) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(ShowHelpTopic(nullptr, "12036"));
+        QPointer<HelpViewer> viewer = CurrentHelpViewer();
+        ASSERT_TRUE(viewer);
+        const QRect room = viewer->screen()->availableGeometry();
+        // Left too large and beyond the screen's corner.
+        viewer->setGeometry(room.right() - 50, room.bottom() - 50, room.width() * 2, room.height() * 2);
+        ASSERT_TRUE(ShowHelpTopic(nullptr, "12069"));
+        EXPECT_TRUE(room.contains(viewer->frameGeometry())) << viewer->frameGeometry().x() << ","
+                                                            << viewer->frameGeometry().y();
+        ASSERT_TRUE(ShowActive(viewer));
+        QTest::keyClick(viewer->Browser(), key.key(), key.keyboardModifiers());
+        EXPECT_TRUE(WaitUntil([&] { return !viewer || !viewer->isVisible(); }, 5000));
+    }
 }
 }  // namespace
