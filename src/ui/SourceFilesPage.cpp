@@ -231,8 +231,8 @@ bool SourceFilesPage::Check() {
     txtSourceFolder_->setText(WithSeparator(txtSourceFolder_->text()));
     if (!CheckBox(txtSourceFolder_, kSourcePath, tr("Import Folder Location"))) return false;
     const ZEPConfiguration& c = Process().gConfiguration;
-    const std::string archive = TrueFalse(optArchiveSource_->isChecked());
-    const std::string archiveFolder = S(txtArchiveFolder_->text());
+    std::string archive = TrueFalse(optArchiveSource_->isChecked());
+    std::string archiveFolder = S(txtArchiveFolder_->text());
     const auto broken = SettingRules::BrokenCombinations(
         [&](std::string_view key) -> std::string {
             if (key == Path(kArchive)) return archive;
