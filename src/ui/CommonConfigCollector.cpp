@@ -79,11 +79,9 @@ CommonConfigCollector::CommonConfigCollector(ProcessWide& pw, QWidget* parent)
     Load();
 }
 
-CommonConfigCollector::~CommonConfigCollector() {
-    // The reader uses the process-wide objects; they must outlive it. It
-    // never waits for this thread, so waiting here cannot dead-lock.
-    if (reader_) reader_->wait();
-}
+// A reader still under way finishes on its own (its answer is dropped); the
+// program waits for it before the process-wide objects it uses go away.
+CommonConfigCollector::~CommonConfigCollector() = default;
 
 QAction* CommonConfigCollector::Action(const QString& key) const { return FindToolAction(myToolBar_, key); }
 
@@ -132,7 +130,7 @@ void CommonConfigCollector::Load() {
     listRead_ = false;
     UpdateButtons();
     ProcessWide& pw = pw_;
-    reader_ = RunInBackground<ListAnswer>(
+    RunInBackground<ListAnswer>(
         this, [&pw] { return ReadList(pw); }, [this](const ListAnswer& answer) { ListArrived(answer); });
 }
 
@@ -179,7 +177,6 @@ void CommonConfigCollector::SelectStored() {
 void CommonConfigCollector::UpdateButtons() {
     // Applying after a failed read would replace the stored collector by none.
     for (const char* key : {"check", "save"}) Action(QString::fromLatin1(key))->setEnabled(!loading_ && listRead_);
-    Action(QStringLiteral("Close"))->setEnabled(!loading_);
     dbCollector_->setEnabled(!loading_);
 }
 
@@ -217,6 +214,7 @@ void CommonConfigCollector::HelpPressed() {
 }
 
 void CommonConfigCollector::reject() {
-    if (loading_) return;
+    // Closing while the list is read abandons the reading: nothing was chosen.
+    if (loading_) LogActivity(pw_, "The list of collectors was not waited for: the window was closed.", 0);
     QDialog::reject();
 }

@@ -39,7 +39,7 @@ public:
     static std::vector<Collector> ReadCollectors(DbConnection& root);
 
     explicit CommonConfigCollector(ProcessWide& pw, QWidget* parent = nullptr);
-    // Waits for a list still being read (bounded by the connection's time-out).
+    // Does not wait for a list still being read: see WaitForBackgroundWork.
     ~CommonConfigCollector() override;
 
     // Puts entry 0 in place and starts reading the list.
@@ -69,7 +69,7 @@ signals:
     void listLoaded();
 
 public slots:
-    // Not while the list is being read.
+    // Also while the list is being read: the reading is then abandoned.
     void reject() override;
 
 private:
@@ -84,7 +84,6 @@ private:
     QToolBar* myToolBar_;
     QComboBox* dbCollector_;
     std::vector<std::string> versions_;
-    QPointer<QThread> reader_;
     bool loading_ = false;
     bool listRead_ = false;
 };

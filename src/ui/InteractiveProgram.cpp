@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "foundation/ProcessWide.h"
+#include "ui/BackgroundTask.h"
 #include "orchestration/ProgramEntryPoint.h"
 #include "platform/Signals.h"
 #include "ui/CommonAskForConfigPassword.h"
@@ -12,6 +13,7 @@
 #include "ui/HelpViewer.h"
 #include "ui/ImportController.h"
 #include "ui/QtMessageBoxPresenter.h"
+#include "ui/WindowPlacement.h"
 
 int StartInteractive(int& argc, char** argv, ProcessWide& pw, const StartupContext& ctx,
                      const std::string& folderProblem, std::string* reopenFolder) {
@@ -26,6 +28,10 @@ int StartInteractive(int& argc, char** argv, ProcessWide& pw, const StartupConte
 }
 
 int RunMainWindow(ProcessWide& pw, const StartupContext& ctx, std::string* reopenFolder) {
+    // Windows open where the operator left them; every window, so it is
+    // installed before the first one is shown.
+    WindowPlacement placement(WindowPlacement::DefaultSettingsFile());
+    qApp->installEventFilter(&placement);
     CommonUI window(pw);
     QtMessageBoxPresenter presenter(
         &window, [&window] { return window.isVisible() ? &window : nullptr; },
@@ -55,6 +61,9 @@ int RunMainWindow(ProcessWide& pw, const StartupContext& ctx, std::string* reope
         signalPoll.start(250);
         status = QApplication::exec();
         window.Controller()->Wait();
+        // A list or a test abandoned when its window closed may still be
+        // under way; it uses the process-wide objects.
+        WaitForBackgroundWork();
     }
     pw.activitySink = nullptr;
     pw.gMsgBoxHandler.Presenter(nullptr);

@@ -1,7 +1,10 @@
 #include "ui/QtMessageBoxPresenter.h"
 
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <vector>
 
 #include "foundation/ProgramIdentity.h"
@@ -23,6 +26,18 @@ QString QtMessageBoxPresenter::PromptText(const std::string& prompt) {
     return QString::fromStdString(prompt)
         .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+void QtMessageBoxPresenter::WidenForTitle(QMessageBox& box) {
+    // A box is as wide as its text and buttons; a short prompt under a long
+    // title would have the title cut. The title bar's font is the desktop's,
+    // so the room for its buttons is a generous guess.
+    constexpr int kTitleBarButtons = 140;
+    const int wanted = QFontMetrics(box.font()).horizontalAdvance(box.windowTitle()) + kTitleBarButtons;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
 }
 
 int QtMessageBoxPresenter::ShowHere(const std::string& prompt, int style, const std::optional<std::string>& title,
@@ -87,6 +102,7 @@ int QtMessageBoxPresenter::ShowHere(const std::string& prompt, int style, const 
     for (const Choice& c : choices) {
         if (c.answer == MsgBox::IdCancel || choices.size() == 1) box.setEscapeButton(c.button);
     }
+    WidenForTitle(box);
     for (;;) {
         box.exec();
         const QAbstractButton* clicked = box.clickedButton();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -26,6 +27,8 @@ public:
     // A prompt as the box shows it: its line breaks (CR LF, or a CR alone,
     // as in "text" CR CR "more") as new lines.
     static QString PromptText(const std::string& prompt);
+    // Makes `box` (its title set) wide enough to show its whole title.
+    static void WidenForTitle(QMessageBox& box);
 
 private:
     int ShowHere(const std::string& prompt, int style, const std::optional<std::string>& title,

@@ -306,7 +306,7 @@ TEST_F(MainWindow, AnImportRunsByKeysAlone) {
     QStringList order;
     WhenModalAppears([&](QWidget* modal) {
         ASSERT_NE(qobject_cast<CommonUIDatePicker*>(modal), nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(modal));
+        ASSERT_TRUE(WaitForFocusIn(modal));
         order << FocusedControl();
         for (int i = 0; i < 40 && order.size() < 7; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -317,6 +317,8 @@ TEST_F(MainWindow, AnImportRunsByKeysAlone) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTest::keyClicks(QApplication::focusWidget(), "03072024000000");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_FALSE(modal->isVisible()) << "Enter did not import; the focus was in "
+                                         << FocusedControl().toStdString();
     });
     QSignalSpy done(ui.get(), &CommonUI::commandFinished);
     QTest::keyClick(ui.get(), Qt::Key_F5);
@@ -362,8 +364,9 @@ TEST_F(MainWindow, TheStandardKeysRunTheirCommands) {
     ASSERT_TRUE(ShowActive(ui.get()));
     WhenModalAppears([](QWidget* modal) {
         ASSERT_NE(qobject_cast<CommonUIDatePicker*>(modal), nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(modal));
+        ASSERT_TRUE(WaitForFocusIn(modal));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ASSERT_FALSE(modal->isVisible()) << "Escape did not cancel";
     });
     QSignalSpy done(ui.get(), &CommonUI::commandFinished);
     QTest::keyClick(ui.get(), Qt::Key_I, Qt::ControlModifier);

@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "targetdb/TargetDbFixture.h"
+#include "ui/BackgroundTask.h"
 #include "ui/CommonConfigCollector.h"
 #include "ui/CommonConfigKorvanVelm.h"
 #include "ui/CommonUIConnectProgress.h"
@@ -285,7 +286,7 @@ TEST_F(ConnectionDialogs, ACollectorListThatCannotBeReadLeavesTheStoredCollector
     d.show();
     EXPECT_TRUE(d.Loading());
     EXPECT_FALSE(d.Action("check")->isEnabled());
-    EXPECT_FALSE(d.Action("Close")->isEnabled());
+    EXPECT_TRUE(d.Action("Close")->isEnabled()) << "closing abandons the reading";
     EXPECT_TRUE(d.Action("help")->isEnabled());
     ASSERT_TRUE(WaitUntil([&] { return !d.Loading(); }));
     ASSERT_EQ(boxes.Boxes().size(), 1u);
@@ -304,14 +305,16 @@ TEST_F(ConnectionDialogs, ACollectorListThatCannotBeReadLeavesTheStoredCollector
     EXPECT_FALSE(d.isVisible());
 }
 
-// A dialog closed by its owner while the list is still being read waits for
-// the reader, which uses the process-wide objects: nothing is left running.
-TEST_F(ConnectionDialogs, ACollectorDialogDestroyedWhileReadingWaitsForTheReader) {
+// A dialog closed by its owner while the list is still being read does not
+// wait for the reader; the program does, before the process-wide objects
+// the reader uses go away, and the reader's answer reaches nothing.
+TEST_F(ConnectionDialogs, ACollectorDialogDestroyedWhileReadingLeavesTheReaderToTheProgram) {
     for (int i = 0; i < 3; ++i) {
         auto d = std::make_unique<CommonConfigCollector>(pw);
         EXPECT_TRUE(d->Loading());
         d.reset();
     }
+    WaitForBackgroundWork();
     QApplication::processEvents();
     EXPECT_TRUE(boxes.Boxes().empty()) << "a result for a closed dialog is dropped";
 }
@@ -464,4 +467,39 @@ TEST_F(ConnectionDialogs, ATestOfAHostThatDoesNotAnswerCanBeCancelledOrClosed) {
     }
     const auto all = lines.Lines();
     EXPECT_EQ(std::count(all.begin(), all.end(), "Connection attempt to Korvan Velm was cancelled."), 4);
+}
+
+// The collector dialog reading its list from a host that does not answer
+// closes at once, by Escape or by its Close button; the program's wait for
+// the abandoned reader ends with the attempt, and its answer shows nothing.
+TEST_F(ConnectionDialogs, ACollectorDialogWaitingForAHostThatDoesNotAnswerCloses) {
+    for (bool byEscape : {true, false}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "Close");
+        SilentListener host(std::chrono::seconds(2));
+        ASSERT_FALSE(host.port().empty());
+        Set("KORVANVELM\\KORVANVELM_CONNECTION_PROVIDER", "PostgreSQL Unicode");
+        Set("KORVANVELM\\KORVANVELM_CONNECTION_DATASOURCE", "127.0.0.1");
+        Set("KORVANVELM\\KORVANVELM_CONNECTION_CUSTOMIZATIONS", "Port=" + host.port());
+        Set("KORVANVELM\\KORVANVELM_CONNECTION_TIMEOUT", "60");
+        const std::size_t before = boxes.Boxes().size();
+        QElapsedTimer waited;
+        {
+            CommonConfigCollector d(pw);
+            d.show();
+            QApplication::setActiveWindow(&d);
+            ASSERT_TRUE(WaitUntil([&] { return host.Accepted() >= 1; }, 5000)) << "the reader reached the host";
+            EXPECT_TRUE(d.Loading());
+            waited.start();
+            if (byEscape)
+                QTest::keyClick(&d, Qt::Key_Escape);
+            else
+                d.Action("Close")->trigger();
+            EXPECT_FALSE(d.isVisible());
+            EXPECT_LT(waited.elapsed(), 1000) << "the window does not wait for the host";
+        }
+        WaitForBackgroundWork();
+        EXPECT_TRUE(host.Stopped()) << "the program waited for the abandoned reader";
+        QApplication::processEvents();
+        EXPECT_EQ(boxes.Boxes().size(), before) << "its answer reaches nothing";
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -69,6 +71,14 @@ inline bool WaitUntil(const std::function<bool()>& done, int milliseconds = 6000
     return true;
 }
 
+// Waits until `window` is active and holds the keyboard focus, as keys
+// typed by a person go there only then: the focus arrives a moment after
+// the window becomes active, and later still on a busy machine.
+inline bool WaitForFocusIn(QWidget* window, int milliseconds = 30000) {
+    return QTest::qWaitForWindowActive(window, milliseconds) &&
+           QTest::qWaitFor([window] { return window->isAncestorOf(QApplication::focusWidget()); }, milliseconds);
+}
+
 // Acts on the next modal window to appear (a dialog or a message box), from
 // the event loop, as a person at the screen would.
 inline void WhenModalAppears(std::function<void(QWidget*)> act, int milliseconds = 60000) {
@@ -80,7 +90,13 @@ inline void WhenModalAppears(std::function<void(QWidget*)> act, int milliseconds
         if (!modal && started->elapsed() < milliseconds) return;
         timer->stop();
         timer->deleteLater();
-        if (modal) act(modal);
+        if (!modal) return;
+        act(modal);
+        // A check that ended the step early leaves the window open: close
+        // it, so that the test fails instead of waiting for ever.
+        if (::testing::Test::HasFatalFailure() && modal->isVisible()) {
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        }
     });
     timer->start(20);
 }
