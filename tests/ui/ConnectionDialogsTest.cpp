@@ -366,8 +366,10 @@ private:
                 }
             }
         }
-        for (int c : held) ::close(c);
+        // Said before the connections close: a client sees its connection
+        // end only after this holds.
         stopped_ = true;
+        for (int c : held) ::close(c);
     }
 
     int fd_;
