@@ -129,6 +129,7 @@ bool DecodedDataFile::DecodeWide(std::string_view text, std::size_t start) {
         ++line;
         if (!dated) return true;  // read from its text
         minutes_[d] = date.minute.seconds();
+        dated_.Take(minutes_[d]);
         if (n > width && width < widthLimit) {
             // New columns go to the end of the column-major block; the lines
             // before have no such field.
@@ -253,6 +254,7 @@ bool DecodedDataFile::DecodeNarrow(std::string_view text, std::size_t start) {
         fields.clear();
         const std::size_t n = SplitCsvFields(lineText, separator, fields);
         const LineDate date = dater(lineText, fields);
+        if (date.kind == LineDate::Kind::Ok) dated_.Take(date.minute.seconds());
         if (date.kind != LineDate::Kind::Ok || n <= tagIndex) {
             Keep(number, lineText);
             return true;

@@ -50,6 +50,8 @@ public:
 
     // Every line of the file, header lines included.
     std::uint32_t LineCount() const { return lineCount_; }
+    // The minutes of the data lines with a usable date, kept lines included.
+    const DatedLines& Dated() const { return dated_; }
     // The header lines there are (at most the configured number).
     std::size_t HeaderCount() const { return headers_.size(); }
     std::string_view HeaderText(std::size_t i) const { return headers_[i]; }
@@ -166,6 +168,7 @@ private:
     DataFolder::FileStamp stamp_;
     std::string textNote_;
     std::uint32_t lineCount_ = 0;
+    DatedLines dated_;
     std::vector<std::string> headers_;
     std::vector<std::uint32_t> keptLines_;
     std::vector<std::pair<std::size_t, std::size_t>> keptSpans_;

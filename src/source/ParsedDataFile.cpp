@@ -29,6 +29,7 @@ std::shared_ptr<ParsedDataFile> ParsedDataFile::Parse(std::string content, const
         line.fieldCount = static_cast<std::uint32_t>(SplitCsvFields(l.text, layout.separator, f->fields_));
         if (f->lines_.size() >= layout.headerRows) {
             line.date = dater(l.text, std::span<const FieldSpan>(f->fields_).subspan(first, line.fieldCount));
+            if (line.date.kind == LineDate::Kind::Ok) f->dated_.Take(line.date.minute.seconds());
         }
         f->lines_.push_back(line);
         return true;

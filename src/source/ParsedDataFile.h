@@ -39,6 +39,8 @@ public:
         return std::span<const FieldSpan>(fields_).subspan(lines_[i].firstField, lines_[i].fieldCount);
     }
     const Line& LineAt(std::size_t i) const { return lines_[i]; }
+    // The minutes of the data lines with a usable date.
+    const DatedLines& Dated() const { return dated_; }
     // What of the file's bytes could not be decoded as text; empty when all could.
     const std::string& TextNote() const { return textNote_; }
     std::size_t MemoryBytes() const;
@@ -50,6 +52,7 @@ private:
     std::string textNote_;
     std::vector<Line> lines_;
     std::vector<FieldSpan> fields_;
+    DatedLines dated_;
     LineLayout layout_;
     DataFolder::FileStamp stamp_;
 };

@@ -16,6 +16,7 @@
 #include "source/EngineHandOver.h"
 #include "source/LineDating.h"
 
+class DataFileIndex;
 class DecodedDataFile;
 class ParsedFileCache;
 
@@ -24,6 +25,9 @@ struct PlannedFile {
     std::string name;
     std::string path;
     DataFolder::FileStamp stamp;
+    // Not read: the index of the data files showed that none of its lines
+    // falls in a window of the plan.
+    bool leftAlone = false;
 };
 
 // How a plan reads the data folder: the settings a build of the data array
@@ -39,6 +43,11 @@ struct PlanReadSpec {
     const ParsedFileCache* files = nullptr;
     // Files decoded at the same time (1: one after the other on the caller's thread).
     unsigned threads = 1;
+    // The kept index of the data files, under the settings above; none: every
+    // file is read. A file it knows as it is now, in time order, whose lines
+    // all miss every window of the plan and whose header names every group's
+    // tag is left alone; what the files read show is learnt.
+    DataFileIndex* index = nullptr;
 };
 
 // The slot totals of a facility's numeric reads, folded in one pass over the
@@ -105,6 +114,13 @@ public:
 
 private:
     static std::string GroupKey(const SourceQuery& query);
+    // Whether the file can be left alone (PlanReadSpec::index); its stamp
+    // as looked at goes to `file`.
+    bool LeftAlone(const PlanReadSpec& spec, PlannedFile& file,
+                   const std::vector<std::pair<std::int64_t, std::int64_t>>& span) const;
+    // The minutes the windows of every group take, as runs [first, last]
+    // (seconds, both ends included) in time order.
+    std::vector<std::pair<std::int64_t, std::int64_t>> Span() const;
     bool FoldWide(const DecodedDataFile& f);
     bool FoldNarrow(const DecodedDataFile& f);
     bool EveryGroup(const std::function<bool(Group&)>& fold);
