@@ -41,6 +41,25 @@ DECIMALS = 4
 TOLERANCE = 0.5 * 10 ** -DECIMALS  # the collector's rounding
 ALL_TOOLS = ("collector", "duckdb", "pandas")
 
+# Windows at the end of a data set: "hour@month" imports the last hour of the
+# month's folder (a wake-up import: the daily variables read their whole last
+# day), in the same program folder twice, the second time with the index of
+# the data files that the first one kept.
+WINDOWS = {"hour": 60}
+# The wake-up goals: the last hour of the month with the index present over
+# the whole month's import, and the same hour of the 120-day folder over the
+# month's.
+GOALS = {("hour@month", "month"): 0.1, ("hour@120d", "hour@month"): 1.3}
+SECOND_RUN = "index present"
+
+
+def parse_set(name):
+    """(size, window) of a set name: "month", or "hour@month"."""
+    window, at, size = name.rpartition("@")
+    if size not in gen_scada.SIZES or (at and window not in WINDOWS):
+        raise ValueError(name)
+    return size, (window if at else None)
+
 # Variables per tag -> the statistics of the set, each by the kind that keys
 # its values in every tool's results. H is the hourly average, the others are
 # daily. DuckDB's and pandas' scripts take the same kinds.
@@ -159,10 +178,16 @@ def timed(cmd, time_file, stdout_path, env=None):
     }
 
 
-def run_collector(cli, home, dataset):
+def run_collector(cli, home, dataset, keep_as=None):
+    """One import of the set's range; with `keep_as` its output file is kept
+    under that name, so that a later run in the same folder does not replace it."""
     r = timed([cli, "--home", home, "import", "--from", dataset["from"], "--to", dataset["to"]],
               os.path.join(home, "time.txt"), os.path.join(home, "import.txt"))
     r["output"] = os.path.join(home, "output", "values.csv")
+    if keep_as:
+        kept = os.path.join(home, "output", keep_as)
+        shutil.copyfile(r["output"], kept)
+        r["output"] = kept
     return r
 
 
@@ -284,16 +309,41 @@ def best_of(rs):
     return b
 
 
-def bench_dataset(args, fmt, size):
+def window_range(dataset, window):
+    """The dataset's range cut to its last `window`."""
+    end = dt.datetime.strptime(dataset["to"], "%Y-%m-%d %H:%M")
+    start = end - dt.timedelta(minutes=WINDOWS[window])
+    return dict(dataset, **{"from": start.strftime("%Y-%m-%d %H:%M")})
+
+
+def window_keys(values, dataset, kinds):
+    """The keys of a whole set's values that an import of its last hour
+    writes: the hourly values of that hour and the daily ones of its day."""
+    start = dt.datetime.strptime(dataset["from"], "%Y-%m-%d %H:%M")
+    hour, day = start.strftime("%Y-%m-%d %H:%M"), start.strftime("%Y-%m-%d 00:00")
+    wanted = {(k, hour if k == "H" else day) for k in kinds}
+    return {key: v for key, v in values.items() if (key[0], key[1]) in wanted}
+
+
+def bench_dataset(args, fmt, set_name):
+    size, window = parse_set(set_name)
     days = gen_scada.SIZES[size]
     base = os.path.join(args.root, "%s-%s" % (fmt, size))
-    log("== %s %s: generating (if needed) into %s" % (fmt, size, base))
+    log("== %s %s: generating (if needed) into %s" % (fmt, set_name, base))
     dataset = gen_scada.generate(base, fmt, days, args.tags, args.seed, dt.date.fromisoformat("2024-03-01"))
+    whole = dataset
+    if window:
+        dataset = window_range(dataset, window)
     data_dir = os.path.join(base, "data")
     tags = dataset["tag_names"]
     tags_file = os.path.join(base, "tags.txt")
     with open(tags_file, "w") as f:
         f.write("\n".join(tags) + "\n")
+    # A window's values are checked against the whole set's, collector by
+    # collector, when that set ran before in this run; DuckDB and pandas
+    # compute whole sets only.
+    second_run = bool(window) or args.second_run
+    tools = [t for t in args.tools if t == "collector" or not window]
 
     runs = {}  # (variables per tag, row name) -> list of results
     refused = {}  # collector variant name -> why it was left out
@@ -305,11 +355,12 @@ def bench_dataset(args, fmt, size):
 
     def collector_rows(per_tag, variants):
         for v in variants:
-            if "collector" not in args.tools or v["name"] in refused:
+            if "collector" not in tools or v["name"] in refused:
                 continue
             for cache in args.cache:
                 slug = "-" + v["slug"] if v["slug"] else ""
-                home = os.path.join(base, "home-v%d%s-cache-%s" % (per_tag, slug, cache))
+                home = os.path.join(base, "home-%sv%d%s-cache-%s" % (window + "-" if window else "", per_tag, slug,
+                                                                     cache))
                 try:
                     prepare_home(v["cli"], home, data_dir, fmt, tags, VARIABLE_SETS[per_tag], cache == "on",
                                  args.verbosity, v["settings"])
@@ -320,7 +371,11 @@ def bench_dataset(args, fmt, size):
                     refused[v["name"]] = str(e)
                     log("   %s left out: %s" % (v["name"], e))
                     break
-                keep(per_tag, "%s, cache %s" % (v["name"], cache), run_collector(v["cli"], home, dataset))
+                name = "%s, cache %s" % (v["name"], cache)
+                keep(per_tag, name, run_collector(v["cli"], home, dataset, "first.csv" if second_run else None))
+                if second_run:
+                    # The same import again in the same folder: the index of the data files is there.
+                    keep(per_tag, "%s, %s" % (name, SECOND_RUN), run_collector(v["cli"], home, dataset))
 
     variants = collector_variants(args)
     work = os.path.join(base, "work")
@@ -330,9 +385,9 @@ def bench_dataset(args, fmt, size):
         for per_tag in args.variables:
             kinds = VARIABLE_SETS[per_tag]
             collector_rows(per_tag, [v for v in variants if not v["before"]])
-            if "duckdb" in args.tools:
+            if "duckdb" in tools:
                 keep(per_tag, "DuckDB", run_duckdb(work, dataset, data_dir, tags_file, kinds, args.duckdb_threads))
-            if "pandas" in args.tools:
+            if "pandas" in tools:
                 keep(per_tag, "pandas", run_pandas(work, dataset, data_dir, tags_file, kinds))
             collector_rows(per_tag, [v for v in variants if v["before"]])
 
@@ -340,6 +395,8 @@ def bench_dataset(args, fmt, size):
     for per_tag in args.variables:
         kinds = VARIABLE_SETS[per_tag]
         expected = values_per_day(tags, kinds) * days
+        if window:
+            expected = sum(len(tags) for _ in kinds)  # one hourly value, or the day's, per variable
         best = {name: best_of(rs) for (n, name), rs in runs.items() if n == per_tag}
         # Agreement: DuckDB is the reference when it ran, else pandas.
         checks = []
@@ -355,11 +412,44 @@ def bench_dataset(args, fmt, size):
                 else:
                     got, duplicates = read_collector_output(path)
                     checks.append(compare("%s vs %s" % (name, ref_name), got, ref, TOLERANCE, expected, duplicates))
+        checks += window_checks(args, fmt, size, window, whole, dataset, per_tag, kinds, best, expected)
+        for name, r in best.items():
+            if "collector" in name and not window and not name.endswith(SECOND_RUN):
+                args.whole_outputs[(fmt, size, per_tag, name)] = r["output"]
         sets.append({"variables_per_tag": per_tag, "kinds": list(kinds), "variables": per_tag * len(tags),
                      "values": expected, "results": best, "checks": checks})
-    return {"format": fmt, "size": size, "days": days, "tags": len(tags), "files": dataset["files"],
+    return {"format": fmt, "size": set_name, "days": days, "tags": len(tags), "files": dataset["files"],
             "data_bytes": dataset["bytes"], "from": dataset["from"], "to": dataset["to"], "sets": sets,
             "left_out": refused}
+
+
+def window_checks(args, fmt, size, window, whole, dataset, per_tag, kinds, best, expected):
+    """The second run's output is the first's, byte for byte; a window's
+    values are those of the whole set's import (when it ran before) for the
+    same keys, and complete."""
+    checks = []
+    for name, r in best.items():
+        if not name.endswith(", " + SECOND_RUN):
+            continue
+        first = best.get(name[:-len(", " + SECOND_RUN)])
+        if first:
+            same = open(first["output"], "rb").read() == open(r["output"], "rb").read()
+            checks.append({"name": "%s vs the first run" % name, "ok": same, "values": 0, "expected": 0,
+                           "missing": 0, "extra": 0, "duplicates": 0, "out_of_tolerance": 0 if same else 1,
+                           "max_abs_diff": 0.0, "worst": None, "example_missing": None, "example_extra": None,
+                           "byte_for_byte": True})
+    if not window:
+        return checks
+    for name, r in best.items():
+        whole_name = name[:-len(", " + SECOND_RUN)] if name.endswith(", " + SECOND_RUN) else name
+        ref_path = args.whole_outputs.get((fmt, size, per_tag, whole_name))
+        if not ref_path:
+            continue
+        ref, _ = read_collector_output(ref_path)
+        got, duplicates = read_collector_output(r["output"])
+        want = window_keys(ref, dataset, kinds)
+        checks.append(compare("%s vs the whole %s" % (name, size), got, want, 0.0, expected, duplicates))
+    return checks
 
 
 # ---- report -------------------------------------------------------------------------------
@@ -472,6 +562,9 @@ def markdown(report):
                         name, "met" if p_ok else "MISSED", "met" if q_ok else "MISSED",
                         "the" if memory_share == 1.0 else "half the", "met" if m_ok else "MISSED"))
             for ch in vs["checks"]:
+                if ch.get("byte_for_byte"):
+                    out.append("- %s: %s" % (row_name(ch["name"]), "the same bytes" if ch["ok"] else "DIFFER"))
+                    continue
                 out.append("- %s: %s (%d values, max |diff| %.3g%s)" % (
                     row_name(ch["name"]), "agree" if ch["ok"] else "DIFFER", ch["values"], ch["max_abs_diff"],
                     "" if ch["ok"] else "; missing %d, extra %d, repeated %d, out of tolerance %d, expected %d; "
@@ -481,7 +574,48 @@ def markdown(report):
         for name, why in d["left_out"].items():
             out.append("- %s left out: %s" % (row_name(name), why))
         out += set_ratios(d)
+    out += wakeup_ratios(report)
     return "\n".join(out)
+
+
+def wakeup_ratios(report):
+    """The wake-up goals (GOALS) and every second run over its first, for
+    each collector row, from the sets measured in this run."""
+    walls = {}  # (format, set, variables per tag, row) -> wall s
+    for d in report["datasets"]:
+        for vs in d["sets"]:
+            for name, r in vs["results"].items():
+                if name not in ("DuckDB", "pandas"):
+                    walls[(d["format"], d["size"], vs["variables_per_tag"], name)] = r["wall_s"]
+    lines = []
+    for (fmt, set_name, per_tag, name), wall in walls.items():
+        second = name.endswith(", " + SECOND_RUN)
+        first_name = name[:-len(", " + SECOND_RUN)] if second else name
+        for (over, under), goal in GOALS.items():
+            if set_name != over:
+                continue
+            # A window is measured as a wake-up import finds it (the index
+            # there); a whole set as its first run, in a fresh program folder.
+            base_name = name if parse_set(under)[1] else first_name
+            base = walls.get((fmt, under, per_tag, base_name))
+            if base:
+                ratio = wall / base
+                lines.append("| %s, %d per tag | %s | %s / %s | %.3f | %.3f / %.3f | %s |" % (
+                    fmt, per_tag, row_name(name), over, under, ratio, wall, base,
+                    "<= %g %s" % (goal, "met" if ratio <= goal else "MISSED") if second or not parse_set(over)[1]
+                    else "(first run)"))
+        if second:
+            first = walls.get((fmt, set_name, per_tag, first_name))
+            if first:
+                lines.append("| %s, %d per tag | %s | %s: second / first run | %.3f | %.3f / %.3f | |" % (
+                    fmt, per_tag, row_name(first_name), set_name, wall / first, wall, first))
+    if not lines:
+        return []
+    return ["## Wake-up imports", "",
+            "Wall times over wall times of this run. A window set (hour@SIZE) is the last hour of the SIZE folder, "
+            "imported twice in the same program folder: the first run finds no index of the data files, the second "
+            "(\"%s\") the one the first kept." % SECOND_RUN, "",
+            "| data | collector | ratio | value | wall s | goal |", "|---|---|---|---:|---:|---|"] + lines + [""]
 
 
 def set_ratios(d):
@@ -524,7 +658,12 @@ def ensure_cli(args):
 
 def main(argv):
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("--sizes", default="small,month", help="comma list of %s" % ",".join(gen_scada.SIZES))
+    p.add_argument("--sizes", default="small,month",
+                   help="comma list of %s, or WINDOW@SIZE (%s: the last hour of the set, run twice)" % (
+                       ",".join(gen_scada.SIZES), ",".join(WINDOWS)))
+    p.add_argument("--second-run", action="store_true",
+                   help="whole sets too: a second import in the same program folder (the index of the data files "
+                        "there), in rows '..., %s'" % SECOND_RUN)
     p.add_argument("--formats", default="wide", help="comma list of wide,narrow")
     p.add_argument("--cache", default="off,on", help="collector runs: source cache off, on, or both")
     p.add_argument("--tools", default=",".join(ALL_TOOLS))
@@ -549,7 +688,9 @@ def main(argv):
     args.cache = [c for c in args.cache.split(",") if c]
     args.tools = [t for t in args.tools.split(",") if t]
     for s in args.sizes:
-        if s not in gen_scada.SIZES:
+        try:
+            parse_set(s)
+        except ValueError:
             p.error("unknown size %s" % s)
     for f in args.formats:
         if f not in ("wide", "narrow"):
@@ -583,6 +724,7 @@ def main(argv):
     if "collector" in args.tools:
         args.cli = ensure_cli(args)
     os.makedirs(args.root, exist_ok=True)
+    args.whole_outputs = {}  # (format, size, variables per tag, row) -> output of a whole set's import
 
     try:
         report = run(args)
