@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -110,6 +111,8 @@ ReadResult ReadWhole(const std::string& path) {
     struct stat after {};
     if (::fstat(fd, &after) == 0) r.stamp = StampFrom(after);
     r.stamp.size = r.content.size();
+    timespec now{};
+    if (::clock_gettime(CLOCK_REALTIME, &now) == 0) r.readAtNs = std::int64_t{now.tv_sec} * 1000000000LL + now.tv_nsec;
     ::close(fd);
     r.status = ReadStatus::Ok;
     return r;

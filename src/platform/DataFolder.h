@@ -40,6 +40,10 @@ struct ReadResult {
     ReadStatus status = ReadStatus::Failed;
     std::string content;
     FileStamp stamp;
+    // When the read ended, after the stamp was taken (wall clock, nanoseconds
+    // since 1970, UTC): a modification time close before it may not yet tell
+    // every change of the content.
+    std::int64_t readAtNs = 0;
     std::string error;    // why the read failed
     int errorNumber = 0;  // and the system's number for it (errno), when it has one
 };

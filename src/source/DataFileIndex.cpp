@@ -4,7 +4,6 @@
 #include <charconv>
 #include <utility>
 
-#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "source/DecodedDataFile.h"
 #include "source/ParsedDataFile.h"
@@ -101,12 +100,7 @@ std::vector<std::string_view> Fields(std::string_view line) {
     }
 }
 
-std::int64_t SystemNow() { return ZonedNow().unixSeconds; }
-
 }  // namespace
-
-DataFileIndex::DataFileIndex(std::string file, std::function<std::int64_t()> nowUnixSeconds)
-    : file_(std::move(file)), now_(nowUnixSeconds ? std::move(nowUnixSeconds) : SystemNow) {}
 
 std::string DataFileIndex::SettingsKey(bool wide, const LineLayout& layout) {
     std::string key = wide ? "WIDE" : "NARROW";
@@ -169,10 +163,10 @@ std::uint32_t DataFileIndex::HeaderNumber(std::string_view header) {
     return n;
 }
 
-void DataFileIndex::Learn(const std::string& path, const DataFolder::FileStamp& stamp, const DatedLines& dated,
-                          std::string_view header) {
-    const std::int64_t settled = (now_() - kSettleSeconds) * 1000000000LL;
-    if (!dated.any || stamp.modifiedNs >= settled) {
+void DataFileIndex::Learn(const std::string& path, const DataFolder::FileStamp& stamp, std::int64_t readAtNs,
+                          const DatedLines& dated, std::string_view header) {
+    const std::int64_t settled = readAtNs - kSettleSeconds * 1000000000LL;
+    if (!dated.any || readAtNs == 0 || stamp.modifiedNs >= settled) {
         if (entries_.erase(path) > 0) dirty_ = true;
         return;
     }
@@ -189,12 +183,12 @@ void DataFileIndex::Learn(const std::string& path, const DataFolder::FileStamp& 
 }
 
 void DataFileIndex::Learn(const std::string& path, const DecodedDataFile& f) {
-    Learn(path, f.Stamp(), f.Dated(), f.HeaderCount() > 0 ? f.HeaderText(0) : std::string_view());
+    Learn(path, f.Stamp(), f.ReadAtNs(), f.Dated(), f.HeaderCount() > 0 ? f.HeaderText(0) : std::string_view());
 }
 
 void DataFileIndex::Learn(const std::string& path, const ParsedDataFile& f) {
     const bool header = f.Layout().headerRows > 0 && f.LineCount() > 0;
-    Learn(path, f.Stamp(), f.Dated(), header ? f.LineText(0) : std::string_view());
+    Learn(path, f.Stamp(), f.ReadAtNs(), f.Dated(), header ? f.LineText(0) : std::string_view());
 }
 
 std::optional<std::string> DataFileIndex::Save() {

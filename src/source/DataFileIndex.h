@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,9 +31,10 @@ class ParsedDataFile;
 class DataFileIndex {
 public:
     static constexpr const char* kFileName = "x27350.file-index";
-    // A file changed this close before its decode could change again within
-    // the resolution of its time stamp (two seconds on some file systems)
-    // without the stamp showing it: it is decoded again next time.
+    // A file changed this close before the read that decoded it could have
+    // changed again within the resolution of its time stamp (two seconds on
+    // some file systems) without the stamp showing it: it is decoded again
+    // next time.
     static constexpr std::int64_t kSettleSeconds = 3;
 
     struct Entry {
@@ -46,9 +46,7 @@ public:
         bool operator==(const Entry&) const = default;
     };
 
-    // `nowUnixSeconds` gives the time (seconds since 1970-01-01 UTC) the
-    // entries' modification times are compared with; the system's by default.
-    explicit DataFileIndex(std::string file, std::function<std::int64_t()> nowUnixSeconds = {});
+    explicit DataFileIndex(std::string file) : file_(std::move(file)) {}
 
     const std::string& File() const { return file_; }
 
@@ -68,8 +66,9 @@ public:
     const Entry* Find(const std::string& path, const DataFolder::FileStamp& now) const;
     std::string_view Header(const Entry& e) const { return headers_[e.header]; }
 
-    // What a read of the whole file found. A file without a dated line, or
-    // changed too lately (kSettleSeconds), has no entry.
+    // What a read of the whole file found. A file without a dated line, one
+    // changed too lately before the read (kSettleSeconds), and one whose
+    // read time is not known have no entry.
     void Learn(const std::string& path, const DecodedDataFile& f);
     void Learn(const std::string& path, const ParsedDataFile& f);
 
@@ -87,13 +86,12 @@ public:
     const std::string& Settings() const { return key_; }
 
 private:
-    void Learn(const std::string& path, const DataFolder::FileStamp& stamp, const DatedLines& dated,
-               std::string_view header);
+    void Learn(const std::string& path, const DataFolder::FileStamp& stamp, std::int64_t readAtNs,
+               const DatedLines& dated, std::string_view header);
     std::uint32_t HeaderNumber(std::string_view header);
     void Clear();
 
     std::string file_;
-    std::function<std::int64_t()> now_;
     std::string key_;
     std::unordered_map<std::string, Entry> entries_;
     std::vector<std::string> headers_;

@@ -58,10 +58,11 @@ std::optional<double> FieldNumber(std::string_view field) {
 }  // namespace
 
 std::shared_ptr<DecodedDataFile> DecodedDataFile::Decode(std::string_view content, const DecodeSpec& spec,
-                                                         DataFolder::FileStamp stamp) {
+                                                         DataFolder::FileStamp stamp, std::int64_t readAtNs) {
     std::shared_ptr<DecodedDataFile> f(new DecodedDataFile());
     f->spec_ = spec;
     f->stamp_ = stamp;
+    f->readAtNs_ = readAtNs;
     // Kept apart, so that text read as it is takes not one step more.
     std::string utf8;
     if (HasUtf16Mark(content)) {

@@ -40,10 +40,12 @@ public:
     // index, dates too far apart); the reader then works from the text. A
     // UTF-16 file is turned into UTF-8 text first (DecodeDataFileText).
     static std::shared_ptr<DecodedDataFile> Decode(std::string_view content, const DecodeSpec& spec,
-                                                   DataFolder::FileStamp stamp = {});
+                                                   DataFolder::FileStamp stamp = {}, std::int64_t readAtNs = 0);
 
     const DecodeSpec& Spec() const { return spec_; }
     const DataFolder::FileStamp& Stamp() const { return stamp_; }
+    // When the content was read (DataFolder::ReadResult); 0: not known.
+    std::int64_t ReadAtNs() const { return readAtNs_; }
     std::size_t MemoryBytes() const;
     // What of the file's bytes could not be decoded as text; empty when all could.
     const std::string& TextNote() const { return textNote_; }
@@ -166,6 +168,7 @@ private:
 
     DecodeSpec spec_;
     DataFolder::FileStamp stamp_;
+    std::int64_t readAtNs_ = 0;
     std::string textNote_;
     std::uint32_t lineCount_ = 0;
     DatedLines dated_;

@@ -7,12 +7,13 @@
 #include "source/DataFileText.h"
 
 std::shared_ptr<ParsedDataFile> ParsedDataFile::Parse(std::string content, const LineLayout& layout,
-                                                      DataFolder::FileStamp stamp) {
+                                                      DataFolder::FileStamp stamp, std::int64_t readAtNs) {
     std::shared_ptr<ParsedDataFile> f(new ParsedDataFile());
     f->text_ = std::move(content);
     f->textNote_ = DecodeDataFileText(f->text_);
     f->layout_ = layout;
     f->stamp_ = stamp;
+    f->readAtNs_ = readAtNs;
     const std::string_view text = f->text_;
     LineDater dater(layout);
     // Rough sizes up front: the vectors are the bulk of the work otherwise.

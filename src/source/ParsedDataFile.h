@@ -27,10 +27,12 @@ public:
     // UTF-16 file is decoded first: DecodeDataFileText; lines end in LF or
     // CR LF). Null when a line is too long to index.
     static std::shared_ptr<ParsedDataFile> Parse(std::string content, const LineLayout& layout,
-                                                 DataFolder::FileStamp stamp = {});
+                                                 DataFolder::FileStamp stamp = {}, std::int64_t readAtNs = 0);
 
     const LineLayout& Layout() const { return layout_; }
     const DataFolder::FileStamp& Stamp() const { return stamp_; }
+    // When the content was read (DataFolder::ReadResult); 0: not known.
+    std::int64_t ReadAtNs() const { return readAtNs_; }
     std::size_t LineCount() const { return lines_.size(); }
     std::string_view LineText(std::size_t i) const {
         return std::string_view(text_).substr(lines_[i].start, lines_[i].length);
@@ -55,4 +57,5 @@ private:
     DatedLines dated_;
     LineLayout layout_;
     DataFolder::FileStamp stamp_;
+    std::int64_t readAtNs_ = 0;
 };

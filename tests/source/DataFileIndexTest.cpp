@@ -7,8 +7,8 @@
 #include <charconv>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
-#include "platform/Clock.h"
 #include "source/DataFileIndex.h"
 #include "source/DecodedDataFile.h"
 #include "source/ParsedDataFile.h"
@@ -71,10 +71,15 @@ struct FileIndex : ::testing::Test {
     std::shared_ptr<DecodedDataFile> Decode(const std::string& name, const DecodeSpec& spec = WideSpec()) const {
         const DataFolder::ReadResult r = DataFolder::ReadWhole(data.file(name));
         EXPECT_EQ(r.status, DataFolder::ReadStatus::Ok) << name;
-        return DecodedDataFile::Decode(r.content, spec, r.stamp);
+        return DecodedDataFile::Decode(r.content, spec, r.stamp, r.readAtNs);
+    }
+    std::shared_ptr<ParsedDataFile> Parse(const std::string& name) const {
+        DataFolder::ReadResult r = DataFolder::ReadWhole(data.file(name));
+        EXPECT_EQ(r.status, DataFolder::ReadStatus::Ok) << name;
+        return ParsedDataFile::Parse(std::move(r.content), WideSpec().layout, r.stamp, r.readAtNs);
     }
     DataFolder::FileStamp Stamp(const std::string& name) const { return *DataFolder::StampOf(data.file(name)); }
-    std::unique_ptr<DataFileIndex> NewIndex() const { return std::make_unique<DataFileIndex>(IndexFile(), now); }
+    std::unique_ptr<DataFileIndex> NewIndex() const { return std::make_unique<DataFileIndex>(IndexFile()); }
     std::string IndexFile() const { return home.file(DataFileIndex::kFileName); }
     // The index of a.csv and b.csv, saved.
     void SaveTwoFiles() {
@@ -101,7 +106,6 @@ struct FileIndex : ::testing::Test {
     }
 
     TempDir data, home;
-    std::function<std::int64_t()> now = [] { return ZonedNow().unixSeconds; };
     const std::string key = DataFileIndex::SettingsKey(true, WideSpec().layout);
 };
 
@@ -122,7 +126,7 @@ TEST_F(FileIndex, HoldsTheMinutesOrderAndHeaderOfEachFileAndReadsBackTheSame) {
     index->UseSettings(key);
     index->Learn(data.file("a.csv"), *Decode("a.csv"));
     index->Learn(data.file("short.csv"), *Decode("short.csv"));
-    index->Learn(data.file(odd), *ParsedDataFile::Parse(ReadText(data.file(odd)), WideSpec().layout, Stamp(odd)));
+    index->Learn(data.file(odd), *Parse(odd));
     index->Learn(data.file("n.csv"), *Decode("n.csv", NarrowSpec()));
     ASSERT_EQ(index->Save(), std::nullopt);
     EXPECT_EQ(fs::status(IndexFile()).permissions() & fs::perms::all,
@@ -157,8 +161,7 @@ TEST_F(FileIndex, HoldsTheMinutesOrderAndHeaderOfEachFileAndReadsBackTheSame) {
     // The decoded file and the split text of a file tell the same.
     auto text = NewIndex();
     text->UseSettings(key);
-    text->Learn(data.file("short.csv"),
-                *ParsedDataFile::Parse(ReadText(data.file("short.csv")), WideSpec().layout, Stamp("short.csv")));
+    text->Learn(data.file("short.csv"), *Parse("short.csv"));
     auto decoded = NewIndex();
     decoded->UseSettings(key);
     decoded->Learn(data.file("short.csv"), *Decode("short.csv"));
@@ -166,22 +169,27 @@ TEST_F(FileIndex, HoldsTheMinutesOrderAndHeaderOfEachFileAndReadsBackTheSame) {
 }
 
 // A file the index could be wrong about has no entry: one changed just
-// before it was decoded (a write within its time stamp's resolution would
-// not show), one without a single dated line.
+// before the read that decoded it (a write within its time stamp's
+// resolution would not show), one read at a time not known, one without a
+// single dated line.
 TEST_F(FileIndex, FilesChangedLatelyOrWithoutDatedLinesHaveNoEntry) {
     Write("a.csv", WideDay(1));
     Write("header.csv", "Date,Time,A,B\n");
     Write("undated.csv", "Date,Time,A,B\n03/01/2024,bad,1,2\n");
-    const std::int64_t written = Stamp("a.csv").modifiedNs / 1000000000;
-    for (const std::int64_t age : {std::int64_t{0}, DataFileIndex::kSettleSeconds - 1, DataFileIndex::kSettleSeconds,
-                                   DataFileIndex::kSettleSeconds + 1}) {
-        now = [&] { return written + age; };
+    const DataFolder::FileStamp written = Stamp("a.csv");
+    constexpr std::int64_t kSecond = 1000000000;
+    for (const std::int64_t age : {std::int64_t{0}, DataFileIndex::kSettleSeconds * kSecond - 1,
+                                   DataFileIndex::kSettleSeconds * kSecond, DataFileIndex::kSettleSeconds * kSecond + 1}) {
         auto index = NewIndex();
         index->UseSettings(key);
-        index->Learn(data.file("a.csv"), *Decode("a.csv"));
-        EXPECT_EQ(index->Size(), age > DataFileIndex::kSettleSeconds ? 1u : 0u) << age;
+        const auto f = DecodedDataFile::Decode(ReadText(data.file("a.csv")), WideSpec(), written, written.modifiedNs + age);
+        index->Learn(data.file("a.csv"), *f);
+        EXPECT_EQ(index->Size(), age > DataFileIndex::kSettleSeconds * kSecond ? 1u : 0u) << age;
     }
-    now = [] { return ZonedNow().unixSeconds; };
+    auto unknown = NewIndex();
+    unknown->UseSettings(key);
+    unknown->Learn(data.file("a.csv"), *DecodedDataFile::Decode(ReadText(data.file("a.csv")), WideSpec(), written));
+    EXPECT_EQ(unknown->Size(), 0u);
     auto index = NewIndex();
     index->UseSettings(key);
     index->Learn(data.file("header.csv"), *Decode("header.csv"));
