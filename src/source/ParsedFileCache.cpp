@@ -21,7 +21,8 @@ ParsedFileCache::Lookup ParsedFileCache::Get(const std::string& path, const Line
     out.errorNumber = read.errorNumber;
     if (read.status != DataFolder::ReadStatus::Ok) return out;
     ++parses_;
-    std::shared_ptr<const ParsedDataFile> parsed = ParsedDataFile::Parse(std::move(read.content), layout, read.stamp, read.readAtNs);
+    std::shared_ptr<const ParsedDataFile> parsed =
+        ParsedDataFile::Parse(std::move(read.content), layout, read.stamp, read.readAtNs);
     if (!parsed) {
         out.status = DataFolder::ReadStatus::Failed;
         out.error = "a line is too long";
@@ -56,7 +57,8 @@ ParsedFileCache::DecodedLookup ParsedFileCache::GetDecoded(const std::string& pa
     out.errorNumber = read.errorNumber;
     if (read.status != DataFolder::ReadStatus::Ok) return out;
     ++parses_;
-    std::shared_ptr<const DecodedDataFile> decoded = DecodedDataFile::Decode(read.content, spec, read.stamp, read.readAtNs);
+    std::shared_ptr<const DecodedDataFile> decoded =
+        DecodedDataFile::Decode(read.content, spec, read.stamp, read.readAtNs);
     if (!decoded) return out;  // Ok without a file: read the text instead
     Entry e;
     e.decoded = decoded;

@@ -178,11 +178,13 @@ TEST_F(FileIndex, FilesChangedLatelyOrWithoutDatedLinesHaveNoEntry) {
     Write("undated.csv", "Date,Time,A,B\n03/01/2024,bad,1,2\n");
     const DataFolder::FileStamp written = Stamp("a.csv");
     constexpr std::int64_t kSecond = 1000000000;
-    for (const std::int64_t age : {std::int64_t{0}, DataFileIndex::kSettleSeconds * kSecond - 1,
-                                   DataFileIndex::kSettleSeconds * kSecond, DataFileIndex::kSettleSeconds * kSecond + 1}) {
+    for (const std::int64_t age :
+         {std::int64_t{0}, DataFileIndex::kSettleSeconds * kSecond - 1, DataFileIndex::kSettleSeconds * kSecond,
+          DataFileIndex::kSettleSeconds * kSecond + 1}) {
         auto index = NewIndex();
         index->UseSettings(key);
-        const auto f = DecodedDataFile::Decode(ReadText(data.file("a.csv")), WideSpec(), written, written.modifiedNs + age);
+        const auto f =
+            DecodedDataFile::Decode(ReadText(data.file("a.csv")), WideSpec(), written, written.modifiedNs + age);
         index->Learn(data.file("a.csv"), *f);
         EXPECT_EQ(index->Size(), age > DataFileIndex::kSettleSeconds * kSecond ? 1u : 0u) << age;
     }
