@@ -630,6 +630,7 @@ LooseValue CustomSource::GetValue(bool numeric, bool& executionError) {
 
 void CustomSource::PlanReads(const std::vector<PlannedRead>& reads) {
     plan_.reset();
+    planReported_ = false;
     planWalk_ = 0;
     planGroup_ = nullptr;
     // Where the log follows the reads, or every line is read, they are read as usual.
@@ -682,20 +683,36 @@ const PlannedSlotTotals::Group* CustomSource::PlanForWalk() {
     }
     const PlannedSlotTotals::Group* group = plan_->GroupOf(query_);
     if (!group) return nullptr;
-    // The folder as the plan read it: the same files, unchanged.
-    const std::vector<WalkFile>& files = walk_.Files(sourceFolder_, st.mask);
-    NoteDeadFiles();
+    // The folder as the plan read it: the same files, those it read
+    // unchanged. The files it left alone are taken as it found them, at the
+    // facility's start: their lines missed every window of the facility, and
+    // a file changed since is read by the next import. (Looking at each of
+    // them, or listing the folder, for every variable would cost a wake-up
+    // import in proportion to the days the folder keeps: the folder's own
+    // settled time stamp, unchanged, says that its entries are the same.)
     const std::vector<PlannedFile>& planned = plan_->Files();
-    if (files.size() != planned.size()) return nullptr;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (files[i].path != planned[i].path) return nullptr;
-        const auto stamp = DataFolder::StampOf(planned[i].path);
-        if (!stamp || !(*stamp == planned[i].stamp)) return nullptr;
+    const auto& folderStamp = plan_->SettledFolderStamp();
+    if (!folderStamp || DataFolder::StampOf(FileSystem::NativePath(planFolder_)) != folderStamp) {
+        const std::vector<WalkFile>& files = walk_.Files(sourceFolder_, st.mask);
+        NoteDeadFiles();
+        if (files.size() != planned.size()) return nullptr;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (files[i].path != planned[i].path) return nullptr;
+        }
     }
-    // As a build of the walk would have: every file found, and read or left alone.
     for (const PlannedFile& f : planned) {
-        filesFound_.insert(f.path);
-        (f.leftAlone ? filesLeftAlone_ : filesRead_).insert(f.path);
+        if (f.leftAlone) continue;
+        const auto stamp = DataFolder::StampOf(f.path);
+        if (!stamp || !(*stamp == f.stamp)) return nullptr;
+    }
+    // As a build of the walk would have: every file found, and read or left
+    // alone (once per plan and run report: the same files every time).
+    if (!planReported_) {
+        for (const PlannedFile& f : planned) {
+            filesFound_.insert(f.path);
+            (f.leftAlone ? filesLeftAlone_ : filesRead_).insert(f.path);
+        }
+        planReported_ = true;
     }
     planGroup_ = group;
     return group;
@@ -747,6 +764,7 @@ SourceRunReport CustomSource::TakeRunReport() {
     filesFound_.clear();
     filesRead_.clear();
     filesLeftAlone_.clear();
+    planReported_ = false;
     filesSkipped_.clear();
     tagsSeen_.clear();
     tagsMissed_.clear();

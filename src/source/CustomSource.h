@@ -264,6 +264,7 @@ private:
     std::string planFolder_;
     unsigned readThreads_;
     std::uint64_t planWalk_ = 0;  // the walk the plan was last looked at for
+    bool planReported_ = false;   // the plan's files are in the run report
     const PlannedSlotTotals::Group* planGroup_ = nullptr;
     std::size_t planHint_ = 0;  // where the walk's next window is likely to be
     // A cache fill the plan stands in for: its array is built only when a

@@ -5,6 +5,7 @@
 #include <future>
 
 #include "base/TextForms.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/Signals.h"
 #include "source/CsvLineParsing.h"
@@ -122,8 +123,21 @@ bool PlannedSlotTotals::Fold(const PlanReadSpec& spec) {
             order_.push_back(group.get());
         }
         threads_ = spec.threads;
-        const auto names = ListDataFiles(spec.folder, spec.mask.empty() ? std::string_view("*") : spec.mask);
+        folderStamp_.reset();
+        const auto folderBefore = DataFolder::StampOf(spec.folder);
+        const std::int64_t listedAt = ZonedNow().unixSeconds;
+        std::vector<DataFolder::DeadEntry> dead;
+        const auto names = ListDataFiles(spec.folder, spec.mask.empty() ? std::string_view("*") : spec.mask, &dead);
         if (!names || !spec.files) return false;
+        // The folder's entries change its time stamp: one settled before the
+        // listing, and unchanged after it, tells later that they are still
+        // those listed (a listing with links to no file is made again, which
+        // reports them).
+        if (folderBefore && dead.empty() &&
+            folderBefore->modifiedNs < (listedAt - DataFileIndex::kSettleSeconds) * 1000000000LL &&
+            DataFolder::StampOf(spec.folder) == folderBefore) {
+            folderStamp_ = folderBefore;
+        }
         DecodeSpec decode;
         decode.layout = spec.layout;
         decode.narrow = !spec.wide;
@@ -140,8 +154,9 @@ bool PlannedSlotTotals::Fold(const PlanReadSpec& spec) {
         std::vector<std::size_t> toRead;
         if (spec.index) {
             const std::vector<std::pair<std::int64_t, std::int64_t>> span = Span();
+            std::unordered_map<std::uint32_t, bool> named;
             for (std::size_t i = 0; i < files_.size(); ++i) {
-                files_[i].leftAlone = LeftAlone(spec, files_[i], span);
+                files_[i].leftAlone = LeftAlone(spec, files_[i], span, named);
                 if (!files_[i].leftAlone) toRead.push_back(i);
             }
         } else {
@@ -222,7 +237,8 @@ std::vector<std::pair<std::int64_t, std::int64_t>> PlannedSlotTotals::Span() con
 }
 
 bool PlannedSlotTotals::LeftAlone(const PlanReadSpec& spec, PlannedFile& file,
-                                  const std::vector<std::pair<std::int64_t, std::int64_t>>& span) const {
+                                  const std::vector<std::pair<std::int64_t, std::int64_t>>& span,
+                                  std::unordered_map<std::uint32_t, bool>& named) const {
     const auto stamp = DataFolder::StampOf(file.path);
     if (!stamp) return false;
     const DataFileIndex::Entry* e = spec.index->Find(file.path, *stamp);
@@ -235,12 +251,19 @@ bool PlannedSlotTotals::LeftAlone(const PlanReadSpec& spec, PlannedFile& file,
     if (spec.wide) {
         // A file without a group's tag fails the fold: the group's reads
         // report it.
-        const std::string_view header = spec.index->Header(*e);
-        std::vector<FieldSpan> fields;
-        SplitCsvFields(header, spec.layout.separator, fields);
-        for (const Group* g : order_) {
-            if (HeaderColumn(header, fields, g->tag) < 1) return false;
+        auto [known, every] = named.try_emplace(e->header, true);
+        if (every) {
+            const std::string_view header = spec.index->Header(*e);
+            std::vector<FieldSpan> fields;
+            SplitCsvFields(header, spec.layout.separator, fields);
+            for (const Group* g : order_) {
+                if (HeaderColumn(header, fields, g->tag) < 1) {
+                    known->second = false;
+                    break;
+                }
+            }
         }
+        if (!known->second) return false;
     }
     file.stamp = *stamp;
     return true;

@@ -90,6 +90,11 @@ public:
     static const Totals* Find(const Group& group, DateTime start, DateTime end, std::size_t& hint);
 
     const std::vector<PlannedFile>& Files() const { return files_; }
+    // The time stamp of the folder when Fold listed it, when it had settled
+    // (DataFileIndex::kSettleSeconds before) and the listing had no link to
+    // no file: while the folder's stamp is this, its entries are those
+    // listed. None otherwise.
+    const std::optional<DataFolder::FileStamp>& SettledFolderStamp() const { return folderStamp_; }
 
     struct Group {
         std::string tag;
@@ -116,8 +121,11 @@ private:
     static std::string GroupKey(const SourceQuery& query);
     // Whether the file can be left alone (PlanReadSpec::index); its stamp
     // as looked at goes to `file`.
+    // `named` remembers, per header of the index, whether it names every
+    // group's tag: the files of a folder mostly share one.
     bool LeftAlone(const PlanReadSpec& spec, PlannedFile& file,
-                   const std::vector<std::pair<std::int64_t, std::int64_t>>& span) const;
+                   const std::vector<std::pair<std::int64_t, std::int64_t>>& span,
+                   std::unordered_map<std::uint32_t, bool>& named) const;
     // The minutes the windows of every group take, as runs [first, last]
     // (seconds, both ends included) in time order.
     std::vector<std::pair<std::int64_t, std::int64_t>> Span() const;
@@ -129,6 +137,7 @@ private:
     std::vector<Group*> order_;
     unsigned threads_ = 1;
     std::vector<PlannedFile> files_;
+    std::optional<DataFolder::FileStamp> folderStamp_;
     std::int64_t lastLineMinute_ = 0;
     bool anyLine_ = false;
 };

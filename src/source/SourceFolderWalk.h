@@ -152,4 +152,10 @@ private:
     DateTime lastEnd_;
     std::vector<WalkFile> files_;
     std::vector<DeadFile> dead_;
+    // The folder, mask and listing (every entry, in the folder's own order)
+    // that files_ were last made from; the listing at hand.
+    std::string filesOf_ = std::string(1, '\0');
+    std::string filesMask_;
+    std::vector<std::string> filesListing_;
+    std::vector<std::string> listing_;
 };

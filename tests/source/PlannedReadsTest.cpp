@@ -295,6 +295,29 @@ TEST_F(PlannedReads, FilesChangedAfterThePlanAreReadAsUsual) {
     }
 }
 
+// A folder whose own time stamp had settled when the plan listed it is not
+// listed again for each variable while that stamp stays: a file added after
+// the plan changes it, and a file the plan read that changed shows in its
+// own stamp; both are read as usual.
+TEST_F(PlannedReads, ChangesToASettledFolderAfterThePlanAreReadAsUsual) {
+    const std::vector<Variable> vars = {Var("A", "AVERAGE"), Var("B", "TOTAL", 24 * 60)};
+    const auto addDay = [this] { Write("z.csv", "Date,Time,A,B,F,Txt\n03/16/2024,10:00:00,5000,7,1,x\n"); };
+    const auto touch = [this] {
+        Write("d16.csv", "Date,Time,A,B,F,Txt\n03/16/2024,00:00:00,1,2,1,x\n03/16/2024,05:00:00,3,4,1,x\n");
+    };
+    for (const auto& change : {std::function<void()>(addDay), std::function<void()>(touch)}) {
+        std::mt19937 rng(3);
+        WriteWide(rng);
+        std::remove(data.file("z.csv").c_str());
+        SetFileTime(data.path(), At(2023, 1, 1, 12));
+        const Outcome planned = Import(vars, true, false, 2, change);
+        EXPECT_TRUE(planned.planned);
+        const Outcome plain = Import(vars, false, false);
+        ExpectSame(planned, plain, "changed after the plan");
+    }
+    std::remove(data.file("z.csv").c_str());
+}
+
 // Where the log follows the reads, they are read as usual.
 TEST_F(PlannedReads, ALogThatFollowsTheReadsGetsNoPlan) {
     std::mt19937 rng(5);
