@@ -134,8 +134,10 @@ std::string DataFileIndex::Refresh() {
     key_.clear();
     dirty_ = false;
     if (!stamp) return {};  // none yet
-    const auto text = FileSystem::ReadFile(file_);
-    if (text && Read(*text)) return {};
+    if (stamp->size <= kLargestFile) {
+        const auto text = FileSystem::ReadFile(file_);
+        if (text && Read(*text)) return {};
+    }
     dirty_ = true;
     return "The index of the data files " + file_ + " cannot be used; it is made anew";
 }

@@ -36,6 +36,9 @@ public:
     // some file systems) without the stamp showing it: it is decoded again
     // next time.
     static constexpr std::int64_t kSettleSeconds = 3;
+    // An index file larger than this (some hundred thousand files) is not
+    // read: it is no index this program wrote for a folder it can read.
+    static constexpr std::uint64_t kLargestFile = std::uint64_t{64} << 20;
 
     struct Entry {
         DataFolder::FileStamp stamp;
