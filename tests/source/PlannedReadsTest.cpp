@@ -131,6 +131,7 @@ struct PlannedReads : SourceFixture {
         s.PrepareForNextFacility(0, 0, 0);
         if (plan) {
             std::vector<PlannedRead> reads;
+            reads.reserve(vars.size());
             for (const Variable& v : vars) reads.push_back(ReadOf(v, from, to));
             s.PlanReads(reads);
             out.planned = s.Planned();
