@@ -65,16 +65,22 @@ def parse_set(name):
         raise ValueError(name)
     return size, (window if at else None)
 
-# Variables per tag -> the statistics of the set, each by the kind that keys
-# its values in every tool's results. H is the hourly average, the others are
-# daily. DuckDB's and pandas' scripts take the same kinds.
+# Variable sets by name (the variables per tag, "h" when the extras are
+# hourly) -> the statistics of the set, each by the kind that keys its values
+# in every tool's results. H, HMIN, HMAX, HFIRST and HLAST are over the hour
+# [h, h+1), the others over the day. DuckDB's and pandas' scripts take the
+# same kinds.
 VARIABLE_SETS = {
-    2: ("H", "P"),
-    8: ("H", "P", "MIN", "MAX", "FIRST", "LAST", "COUNT", "RANGE"),
+    "2": ("H", "P"),
+    "8": ("H", "P", "MIN", "MAX", "FIRST", "LAST", "COUNT", "RANGE"),
+    "8h": ("H", "HMIN", "HMAX", "HFIRST", "HLAST", "P", "COUNT", "RANGE"),
 }
 STATISTIC_OF_KIND = {"H": "AVERAGE", "P": "TOTAL", "MIN": "MINIMUM", "MAX": "MAXIMUM", "FIRST": "FIRST", "LAST": "LAST",
-                     "COUNT": "COUNT", "RANGE": "RANGE"}
-KIND_OF_STATISTIC = {stat: kind for kind, stat in STATISTIC_OF_KIND.items()}
+                     "COUNT": "COUNT", "RANGE": "RANGE", "HMIN": "MINIMUM", "HMAX": "MAXIMUM", "HFIRST": "FIRST",
+                     "HLAST": "LAST"}
+HOURLY = ("H", "HMIN", "HMAX", "HFIRST", "HLAST")
+# A statistic's kind by the length of its window in minutes.
+KIND_OF_STATISTIC = {(stat, 60 if kind in HOURLY else 1440): kind for kind, stat in STATISTIC_OF_KIND.items()}
 
 
 def log(msg):
@@ -87,15 +93,15 @@ def variables_csv(tags, kinds):
     """The hourly variables over [h, h+1), the daily ones over [00:00, 24:00); one kind after the other."""
     lines = ["Tag,StartTime,StopTime,InterfaceType,Statistic,ScaleFactor,DecimalPlaces,TypeCode"]
     for kind in kinds:
-        if kind == "H":
-            lines += ["%s,00:00,01:00,SAME,AVERAGE,1,%d,H" % (t, DECIMALS) for t in tags]
+        if kind in HOURLY:
+            lines += ["%s,00:00,01:00,SAME,%s,1,%d,H" % (t, STATISTIC_OF_KIND[kind], DECIMALS) for t in tags]
         else:
             lines += ["%s,00:00,23:59,SAME,%s,1,%d,P" % (t, STATISTIC_OF_KIND[kind], DECIMALS) for t in tags]
     return "\r\n".join(lines) + "\r\n"
 
 
 def values_per_day(tags, kinds):
-    return sum(len(tags) * (24 if kind == "H" else 1) for kind in kinds)
+    return sum(len(tags) * (24 if kind in HOURLY else 1) for kind in kinds)
 
 
 def collector_settings(home, data_dir, fmt, cache, verbosity):
@@ -196,8 +202,9 @@ def run_collector(cli, home, dataset, keep_as=None):
     return r
 
 
-def run_duckdb(work, dataset, data_dir, tags_file, kinds, threads):
-    tail = "-v%d" % len(kinds)
+def run_duckdb(work, dataset, data_dir, tags_file, set_name, threads):
+    kinds = VARIABLE_SETS[set_name]
+    tail = "-v" + set_name
     out = os.path.join(work, "duckdb%s.csv" % tail)
     env = dict(os.environ)
     if threads:
@@ -210,8 +217,9 @@ def run_duckdb(work, dataset, data_dir, tags_file, kinds, threads):
     return r
 
 
-def run_pandas(work, dataset, data_dir, tags_file, kinds):
-    tail = "-v%d" % len(kinds)
+def run_pandas(work, dataset, data_dir, tags_file, set_name):
+    kinds = VARIABLE_SETS[set_name]
+    tail = "-v" + set_name
     out = os.path.join(work, "pandas%s.csv" % tail)
     r = timed(["/usr/bin/python3", os.path.join(HERE, "pandas_import.py"), dataset["format"], data_dir,
                dataset["from"], dataset["to"], tags_file, out, ",".join(kinds)],
@@ -225,8 +233,8 @@ def run_pandas(work, dataset, data_dir, tags_file, kinds):
 
 def read_collector_output(path):
     """({(kind, 'YYYY-MM-DD HH:MM', tag): value}, duplicate keys). The tag column
-    reads TAG:STATISTIC; the kind is the statistic's, when its window has the
-    length of the kind (60 minutes for H, a day for the others). A bare tag
+    reads TAG:STATISTIC; the kind is the statistic's over a window of that
+    length (60 minutes for the hourly kinds, a day for the others). A bare tag
     (CSV\\CSV_OUT_SCADA_STAT=NO) gets its kind from the window length alone:
     H or P, so that the daily statistics of 8 variables per tag collide."""
     values, duplicates = {}, 0
@@ -240,9 +248,7 @@ def read_collector_output(path):
             named, colon, statistic = tag.rpartition(":")
             if colon:
                 tag = named
-                kind = KIND_OF_STATISTIC.get(statistic, statistic)
-                if minutes != (60 if kind == "H" else 1440):
-                    kind = "?%s/%d" % (statistic, minutes)
+                kind = KIND_OF_STATISTIC.get((statistic, minutes), "?%s/%d" % (statistic, minutes))
             else:
                 kind = {60: "H", 1440: "P"}.get(minutes, "?%d" % minutes)
             key = (kind, a.strftime("%Y-%m-%d %H:%M"), tag)
@@ -326,7 +332,7 @@ def window_keys(values, dataset, kinds):
     writes: the hourly values of that hour and the daily ones of its day."""
     start = dt.datetime.strptime(dataset["from"], "%Y-%m-%d %H:%M")
     hour, day = start.strftime("%Y-%m-%d %H:%M"), start.strftime("%Y-%m-%d 00:00")
-    wanted = {(k, hour if k == "H" else day) for k in kinds}
+    wanted = {(k, hour if k in HOURLY else day) for k in kinds}
     return {key: v for key, v in values.items() if (key[0], key[1]) in wanted}
 
 
@@ -355,7 +361,7 @@ def bench_dataset(args, fmt, set_name):
 
     def keep(per_tag, name, r):
         runs.setdefault((per_tag, name), []).append(r)
-        log("   %-2d %-44s wall %8.2f s  cpu %8.2f s  peak %8.1f MB" % (
+        log("   %-2s %-44s wall %8.2f s  cpu %8.2f s  peak %8.1f MB" % (
             per_tag, name, r["wall_s"], r["cpu_s"], r["rss_bytes"] / 1e6))
 
     def collector_rows(per_tag, variants):
@@ -364,7 +370,7 @@ def bench_dataset(args, fmt, set_name):
                 continue
             for cache in args.cache:
                 slug = "-" + v["slug"] if v["slug"] else ""
-                home = os.path.join(base, "home-%sv%d%s-cache-%s" % (window + "-" if window else "", per_tag, slug,
+                home = os.path.join(base, "home-%sv%s%s-cache-%s" % (window + "-" if window else "", per_tag, slug,
                                                                      cache))
                 try:
                     prepare_home(v["cli"], home, data_dir, fmt, tags, VARIABLE_SETS[per_tag], cache == "on",
@@ -388,12 +394,11 @@ def bench_dataset(args, fmt, set_name):
     for i in range(args.repeat):
         log("-- round %d of %d" % (i + 1, args.repeat))
         for per_tag in args.variables:
-            kinds = VARIABLE_SETS[per_tag]
             collector_rows(per_tag, [v for v in variants if not v["before"]])
             if "duckdb" in tools:
-                keep(per_tag, "DuckDB", run_duckdb(work, dataset, data_dir, tags_file, kinds, args.duckdb_threads))
+                keep(per_tag, "DuckDB", run_duckdb(work, dataset, data_dir, tags_file, per_tag, args.duckdb_threads))
             if "pandas" in tools:
-                keep(per_tag, "pandas", run_pandas(work, dataset, data_dir, tags_file, kinds))
+                keep(per_tag, "pandas", run_pandas(work, dataset, data_dir, tags_file, per_tag))
             collector_rows(per_tag, [v for v in variants if v["before"]])
 
     sets = []
@@ -421,7 +426,7 @@ def bench_dataset(args, fmt, set_name):
         for name, r in best.items():
             if "collector" in name and not window and not name.endswith(SECOND_RUN):
                 args.whole_outputs[(fmt, size, per_tag, name)] = r["output"]
-        sets.append({"variables_per_tag": per_tag, "kinds": list(kinds), "variables": per_tag * len(tags),
+        sets.append({"variables_per_tag": per_tag, "kinds": list(kinds), "variables": len(kinds) * len(tags),
                      "values": expected, "results": best, "checks": checks})
     return {"format": fmt, "size": set_name, "days": days, "tags": len(tags), "files": dataset["files"],
             "data_bytes": dataset["bytes"], "from": dataset["from"], "to": dataset["to"], "sets": sets,
@@ -531,12 +536,12 @@ def markdown(report):
     for d in report["datasets"]:
         for vs in d["sets"]:
             res = vs["results"]
-            out.append("## %s, %s, %d variables per tag: %d days x %d tags, %d files, %s MB; %d variables, %d values"
+            out.append("## %s, %s, %s variables per tag: %d days x %d tags, %d files, %s MB; %d variables, %d values"
                        % (d["format"], d["size"], vs["variables_per_tag"], d["days"], d["tags"], d["files"],
                           fmt_mb(d["data_bytes"]), vs["variables"], vs["values"]))
             out.append("")
             out.append("Statistics: %s." % ", ".join(
-                "%s (%s)" % (STATISTIC_OF_KIND[k], "hourly" if k == "H" else "daily") for k in vs["kinds"]))
+                "%s (%s)" % (STATISTIC_OF_KIND[k], "hourly" if k in HOURLY else "daily") for k in vs["kinds"]))
             out.append("")
             duck = res.get("DuckDB")
             out.append("| tool | wall s | query s | CPU s | peak MB | peak / data | wall / DuckDB query | wall / DuckDB process |")
@@ -605,14 +610,14 @@ def wakeup_ratios(report):
             base = walls.get((fmt, under, per_tag, base_name))
             if base:
                 ratio = wall / base
-                lines.append("| %s, %d per tag | %s | %s / %s | %.3f | %.3f / %.3f | %s |" % (
+                lines.append("| %s, %s per tag | %s | %s / %s | %.3f | %.3f / %.3f | %s |" % (
                     fmt, per_tag, row_name(name), over, under, ratio, wall, base,
                     "<= %g %s" % (goal, "met" if ratio <= goal else "MISSED") if second or not parse_set(over)[1]
                     else "(first run)"))
         if second:
             first = walls.get((fmt, set_name, per_tag, first_name))
             if first:
-                lines.append("| %s, %d per tag | %s | %s: second / first run | %.3f | %.3f / %.3f | |" % (
+                lines.append("| %s, %s per tag | %s | %s: second / first run | %.3f | %.3f / %.3f | |" % (
                     fmt, per_tag, row_name(first_name), set_name, wall / first, wall, first))
     if not lines:
         return []
@@ -638,7 +643,7 @@ def set_ratios(d):
                 parts.append("%s %.2f (CPU %.2f)" % (row_name(name), r["wall_s"] / base["wall_s"],
                                                     r["cpu_s"] / base["cpu_s"] if base["cpu_s"] else float("nan")))
         if parts:
-            out.append("**%s, %s**: the collector's wall time with %d variables per tag over %d: %s." % (
+            out.append("**%s, %s**: the collector's wall time with %s variables per tag over %s: %s." % (
                 d["format"], d["size"], vs["variables_per_tag"], first["variables_per_tag"], "; ".join(parts)))
             out.append("")
     return out
@@ -681,8 +686,8 @@ def main(argv):
     p.add_argument("--cli", help="x27350-cli to measure (default: build it into --build-dir)")
     p.add_argument("--build-dir", default="build-bench")
     p.add_argument("--variables", default="2",
-                   help="variables per tag, comma list of %s (each set measured in the same run)" %
-                   ",".join(str(n) for n in VARIABLE_SETS))
+                   help="variable sets, comma list of %s: the variables per tag, 'h' when the extras are hourly "
+                        "(each set measured in the same run)" % ",".join(VARIABLE_SETS))
     p.add_argument("--collector-setting", dest="collector_settings", action="append", default=[], metavar="KEY=VALUE",
                    help="repeatable: the collector runs once more with these settings after the defaults")
     p.add_argument("--label", help="names the collector rows of --collector-setting (default: the settings)")
@@ -706,13 +711,11 @@ def main(argv):
     for t in args.tools:
         if t not in ALL_TOOLS:
             p.error("unknown tool %s" % t)
-    try:
-        args.variables = [int(v) for v in args.variables.split(",") if v]
-    except ValueError:
-        p.error("--variables takes a comma list of numbers")
+    args.variables = [v for v in args.variables.split(",") if v]
     if not args.variables or any(v not in VARIABLE_SETS for v in args.variables):
-        p.error("--variables takes %s" % " and ".join(str(n) for n in VARIABLE_SETS))
-    args.variables = sorted(set(args.variables))
+        p.error("--variables takes a comma list of %s" % ",".join(VARIABLE_SETS))
+    # In the order of VARIABLE_SETS: the first is what the others are measured against.
+    args.variables = [v for v in VARIABLE_SETS if v in args.variables]
     for kv in args.collector_settings:
         if not kv.partition("=")[0].strip() or "=" not in kv:
             p.error("--collector-setting takes KEY=VALUE, not '%s'" % kv)
