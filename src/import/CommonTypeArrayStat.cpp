@@ -145,14 +145,18 @@ struct CommonTypeArrayStat::PassSettings {
 
 CommonTypeArrayStat::CommonTypeArrayStat(ZEPLoggerTXT* log) : log_(log) {}
 
-void CommonTypeArrayStat::SourceStatistic(std::string_view v) { sourceStatistic_ = TextForms::Upper(v); }
+void CommonTypeArrayStat::SourceStatistic(std::string_view v) {
+    sourceStatistic_ = TextForms::Upper(v);
+    prepared_.reset();
+}
 
 bool CommonTypeArrayStat::Logs(int level) const {
     return log_ != nullptr && log_->Enabled() && level <= log_->Verbosity();
 }
 
-void CommonTypeArrayStat::Write(const std::string& text, int level) const {
-    if (Logs(level)) log_->WriteLog(text, level);
+// A view, so that a fixed line costs nothing when the log does not take it.
+void CommonTypeArrayStat::Write(std::string_view text, int level) const {
+    if (Logs(level)) log_->WriteLog(std::string(text), level);
 }
 
 bool CommonTypeArrayStat::FilterOn() const {
@@ -226,6 +230,14 @@ bool CommonTypeArrayStat::AddRecord(DateTime timeStamp, const LooseValue& source
 }
 
 CommonTypeArrayStat::PassSettings CommonTypeArrayStat::PrepareSettings() const {
+    if (!prepared_) prepared_ = std::make_shared<const PassSettings>(WorkOutSettings());
+    PassSettings ps = *prepared_;
+    ps.logSamples = Logs(8);
+    ps.logTotals = Logs(9);
+    return ps;
+}
+
+CommonTypeArrayStat::PassSettings CommonTypeArrayStat::WorkOutSettings() const {
     PassSettings ps;
     ps.statName = sourceStatistic_;
     if (StartsWithTime(ps.statName)) {
@@ -234,8 +246,6 @@ CommonTypeArrayStat::PassSettings CommonTypeArrayStat::PrepareSettings() const {
     }
     ps.stat = NumericStatistic(ps.statName);
     ps.countsThreshold = ps.stat && ps.stat->threshold;
-    ps.logSamples = Logs(8);
-    ps.logTotals = Logs(9);
     ps.low = RangeLimit(lowRange_, "low range limit");
     ps.high = RangeLimit(highRange_, "high range limit");
     ps.filterOn = FilterOn();
