@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <mutex>
 #include <thread>
 
 #include "base/TextForms.h"
 #include "base/ZepError.h"
 #include "foundation/CommonGlobals.h"
+#include "foundation/LineDeferral.h"
 #include "foundation/SettingKeys.h"
 #include "foundation/SettingRules.h"
 #include "foundation/ZEPConfiguration.h"
@@ -40,6 +42,7 @@ bool ImportRun::Logs(int level) const { return context_.log.Enabled() && context
 
 void ImportRun::Sleep(long milliseconds) {
     if (milliseconds <= 0) return;
+    const std::lock_guard<std::mutex> lock(hooksMutex_);
     if (hooks_.sleep)
         hooks_.sleep(milliseconds);
     else
@@ -47,6 +50,7 @@ void ImportRun::Sleep(long milliseconds) {
 }
 
 void ImportRun::DoEvents() {
+    const std::lock_guard<std::mutex> lock(hooksMutex_);
     if (hooks_.doEvents) hooks_.doEvents();
 }
 
@@ -193,6 +197,7 @@ bool ImportRun::ImportFacility(VarGathererBase& gatherer, CommonLastRun& lastRun
                     stage_->Settle();
                     if (stage_->Failed()) return EndFacilityEarly();
                 }
+                const std::lock_guard<std::mutex> lock(hooksMutex_);
                 hooks_.onVariable(variablesStarted_, gatherer.TotalVariable(),
                                   f + "~" + (record->gName().empty() ? record->gScadaTag() : record->gName()));
             }
@@ -346,7 +351,7 @@ bool ImportRun::ProcessVariable(const CommonTypeVarRecPtr& recPtr, DateTime s, D
             }
         }
         if (throttle) ThrottlePerformance();
-        if (hooks_.shouldStop && hooks_.shouldStop()) {
+        if (StopAsked()) {
             Activity("Import stopped on request before its end; the facility's last run date is not stored.", 0);
             endedBy_ = "stopped on request before its end";
             stoppedOnRequest_ = true;
@@ -355,6 +360,12 @@ bool ImportRun::ProcessVariable(const CommonTypeVarRecPtr& recPtr, DateTime s, D
         slots.MoveNext();
     }
     return true;
+}
+
+bool ImportRun::StopAsked() {
+    if (!hooks_.shouldStop) return false;
+    const std::lock_guard<std::mutex> lock(hooksMutex_);
+    return hooks_.shouldStop();
 }
 
 bool ImportRun::ShouldFillCache(std::int32_t n, std::int64_t d) {
@@ -459,6 +470,7 @@ std::optional<LooseValue> ImportRun::ReadWithRetry(ReadKind kind, bool& noData) 
                     std::to_string(attempts - i + 1) + " times",
                 1);
             Activity("Waiting for " + std::to_string(wait) + " seconds before attempting to re-connect ... ", 1);
+            if (!OutputBeforeWritten()) return std::nullopt;
             if (!keepSource) src.DestroyConnection();
             Sleep(wait * 1000);
             DoEvents();
@@ -552,6 +564,13 @@ ImportRun::WriteEnd ImportRun::WriteValue(const CommonTypeVarRec& rec, DateTime 
 
 bool ImportRun::Staging() const { return stage_ && stage_->IsOpen(); }
 
+bool ImportRun::OutputBeforeWritten() {
+    // The stage's own thread, or no stage: nothing waits for it.
+    if (!Staging() || ThreadLineDeferral() != stage_.get()) return true;
+    stage_->Settle();
+    return !stage_->Failed();
+}
+
 bool ImportRun::RunStagedJob(OutputJob& job, std::string& endedBy) {
     if (job.kind == OutputJob::Kind::Variable) {
         writeSide_.record = std::move(job.record);
@@ -636,6 +655,7 @@ void ImportRun::LogWriteOutcome(const CommonTypeVarRec& rec, const std::string& 
 }
 
 void ImportRun::ThrottlePerformance() {
+    if (!OutputBeforeWritten()) return;
     const auto v = settings_.Number(Key::PerformancePollWait);
     const std::string prefix = "Error in ThrottlePerformance : Artificial Wait between Source Polling ";
     if (!v) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,7 +28,9 @@ class OutputStage;
 struct OutputJob;
 
 // How an import run waits and lets the front end breathe; tests replace the
-// sleep, front ends hook in progress and cancellation.
+// sleep, front ends hook in progress and cancellation. The hooks are called
+// one at a time, but not always on the thread that started the run: a write
+// retried on the output stage's thread sleeps there.
 struct ImportRunHooks {
     std::function<void(long milliseconds)> sleep;
     std::function<void()> doEvents;
@@ -169,6 +172,10 @@ private:
     bool RunStagedJob(OutputJob& job, std::string& endedBy);
     // Whether the values go through the output stage now.
     bool Staging() const;
+    // Before the importing thread waits or lets the front end breathe:
+    // false when a value before could not be written (the run ended there,
+    // and does neither); settles the stage first.
+    bool OutputBeforeWritten();
     // Ends the stage's turn: every job done, the lines given out at once
     // again. True when a job failed for good: the run then stands where it
     // stood at that job (what the importing thread counted after it is taken
@@ -183,8 +190,11 @@ private:
     void Activity(const std::string& text, int level);
     void Log(const std::string& text, int level);
     bool Logs(int level) const;
+    // The hooks are called one at a time: the output stage's thread sleeps
+    // and lets the front end breathe while it retries a write.
     void Sleep(long milliseconds);
     void DoEvents();
+    bool StopAsked();
 
     struct Retry {
         std::uint64_t generation = 0;
@@ -203,6 +213,7 @@ private:
     std::optional<Retry> sourceRetry_;
     std::optional<Retry> targetRetry_;
     ImportRunHooks hooks_;
+    std::mutex hooksMutex_;
     Counters counters_;
     VarGathererBase* gatherer_ = nullptr;
     bool testMode_ = false;
