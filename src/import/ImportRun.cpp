@@ -197,7 +197,6 @@ bool ImportRun::ImportFacility(VarGathererBase& gatherer, CommonLastRun& lastRun
                     stage_->Settle();
                     if (stage_->Failed()) return EndFacilityEarly();
                 }
-                const std::lock_guard<std::mutex> lock(hooksMutex_);
                 hooks_.onVariable(variablesStarted_, gatherer.TotalVariable(),
                                   f + "~" + (record->gName().empty() ? record->gScadaTag() : record->gName()));
             }

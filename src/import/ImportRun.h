@@ -30,7 +30,9 @@ struct OutputJob;
 // How an import run waits and lets the front end breathe; tests replace the
 // sleep, front ends hook in progress and cancellation. The hooks are called
 // one at a time, but not always on the thread that started the run: a write
-// retried on the output stage's thread sleeps there.
+// retried on the output stage's thread sleeps there, while the run's own
+// thread may ask `shouldStop` (which must only look, never wait for
+// anything of the run or show something).
 struct ImportRunHooks {
     std::function<void(long milliseconds)> sleep;
     std::function<void()> doEvents;
@@ -191,7 +193,10 @@ private:
     void Log(const std::string& text, int level);
     bool Logs(int level) const;
     // The hooks are called one at a time: the output stage's thread sleeps
-    // and lets the front end breathe while it retries a write.
+    // and lets the front end breathe while it retries a write, while the
+    // importing thread may ask whether to stop (it waits for the stage
+    // before it sleeps, lets the front end breathe or shows progress, but
+    // not for that look between every two slots).
     void Sleep(long milliseconds);
     void DoEvents();
     bool StopAsked();

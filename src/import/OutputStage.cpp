@@ -59,7 +59,9 @@ OutputJob& OutputStage::Add(OutputJob::Kind kind) {
         return dropped_;
     }
     if (pending_.size() >= kBatch || (pending_.size() >= kBatchWhileIdle && idle_.load(std::memory_order_relaxed))) {
-        HandOver();
+        // Only a value waits for room: a line may come from anywhere on the
+        // importing thread, a hook among them.
+        HandOver(kind == OutputJob::Kind::Value);
     }
     OutputJob& job = pending_.emplace_back();
     job.kind = kind;
@@ -67,11 +69,11 @@ OutputJob& OutputStage::Add(OutputJob::Kind kind) {
     return job;
 }
 
-void OutputStage::HandOver() {
+void OutputStage::HandOver(bool waitForRoom) {
     if (pending_.empty()) return;
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [this] { return waiting_ < kMaxWaiting; });
+        if (waitForRoom) done_.wait(lock, [this] { return waiting_ < kMaxWaiting; });
         waiting_ += pending_.size();
         inbox_.push_back(std::move(pending_));
         if (spare_.empty()) {
@@ -86,7 +88,7 @@ void OutputStage::HandOver() {
 }
 
 void OutputStage::Settle() {
-    HandOver();
+    HandOver(false);
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return inbox_.empty() && !busy_; });
 }

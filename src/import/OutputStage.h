@@ -99,7 +99,9 @@ public:
 
 private:
     using Batch = std::vector<OutputJob>;
-    void HandOver();
+    // Hands the pending jobs to the worker; with `waitForRoom`, once it has
+    // fewer than its fill waiting.
+    void HandOver(bool waitForRoom);
     void WorkerLoop();
     void Run(OutputJob& job);
 
