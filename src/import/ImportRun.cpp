@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <mutex>
 #include <thread>
 
 #include "base/TextForms.h"
@@ -42,7 +41,11 @@ bool ImportRun::Logs(int level) const { return context_.log.Enabled() && context
 
 void ImportRun::Sleep(long milliseconds) {
     if (milliseconds <= 0) return;
-    const std::lock_guard<std::mutex> lock(hooksMutex_);
+    // The hooks are the run's own thread's.
+    if (stage_ && stage_->OnStageThread()) {
+        stage_->OnImportingThread([this, milliseconds] { Sleep(milliseconds); });
+        return;
+    }
     if (hooks_.sleep)
         hooks_.sleep(milliseconds);
     else
@@ -50,8 +53,12 @@ void ImportRun::Sleep(long milliseconds) {
 }
 
 void ImportRun::DoEvents() {
-    const std::lock_guard<std::mutex> lock(hooksMutex_);
-    if (hooks_.doEvents) hooks_.doEvents();
+    if (!hooks_.doEvents) return;
+    if (stage_ && stage_->OnStageThread()) {
+        stage_->OnImportingThread([this] { DoEvents(); });
+        return;
+    }
+    hooks_.doEvents();
 }
 
 bool ImportRun::StartImport(VarGathererBase& gatherer, bool testMode) {
@@ -328,8 +335,12 @@ bool ImportRun::ProcessVariable(const CommonTypeVarRecPtr& recPtr, DateTime s, D
     const bool throttle = settings_.BooleanOrThrow(Key::PerformanceThrottle);
     const bool text = VarTypeFunctions::IsTextParameter(rec.gVarType());
     while (!slots.Eof()) {
-        // A value before could not be written: the run ended there.
-        if (staging && stage_->Failed()) return false;
+        if (staging) {
+            // A value before could not be written: the run ended there.
+            if (stage_->Failed()) return false;
+            // A write being retried waits here, on the run's own thread.
+            stage_->Serve();
+        }
         const DateTime slotStart = slots.SlotStart();
         const DateTime slotEnd = slots.SlotEnd();
         const DateTime stamp = slots.KorvanVelmslotDateStamp();
@@ -350,7 +361,7 @@ bool ImportRun::ProcessVariable(const CommonTypeVarRecPtr& recPtr, DateTime s, D
             }
         }
         if (throttle) ThrottlePerformance();
-        if (StopAsked()) {
+        if (hooks_.shouldStop && hooks_.shouldStop()) {
             Activity("Import stopped on request before its end; the facility's last run date is not stored.", 0);
             endedBy_ = "stopped on request before its end";
             stoppedOnRequest_ = true;
@@ -359,12 +370,6 @@ bool ImportRun::ProcessVariable(const CommonTypeVarRecPtr& recPtr, DateTime s, D
         slots.MoveNext();
     }
     return true;
-}
-
-bool ImportRun::StopAsked() {
-    if (!hooks_.shouldStop) return false;
-    const std::lock_guard<std::mutex> lock(hooksMutex_);
-    return hooks_.shouldStop();
 }
 
 bool ImportRun::ShouldFillCache(std::int32_t n, std::int64_t d) {

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,11 +27,8 @@ class OutputStage;
 struct OutputJob;
 
 // How an import run waits and lets the front end breathe; tests replace the
-// sleep, front ends hook in progress and cancellation. The hooks are called
-// one at a time, but not always on the thread that started the run: a write
-// retried on the output stage's thread sleeps there, while the run's own
-// thread may ask `shouldStop` (which must only look, never wait for
-// anything of the run or show something).
+// sleep, front ends hook in progress and cancellation. They are called on
+// the thread that runs the import.
 struct ImportRunHooks {
     std::function<void(long milliseconds)> sleep;
     std::function<void()> doEvents;
@@ -192,14 +188,10 @@ private:
     void Activity(const std::string& text, int level);
     void Log(const std::string& text, int level);
     bool Logs(int level) const;
-    // The hooks are called one at a time: the output stage's thread sleeps
-    // and lets the front end breathe while it retries a write, while the
-    // importing thread may ask whether to stop (it waits for the stage
-    // before it sleeps, lets the front end breathe or shows progress, but
-    // not for that look between every two slots).
+    // On the output stage's thread (a write retried), they are done on the
+    // run's own thread: the hooks are only ever called there.
     void Sleep(long milliseconds);
     void DoEvents();
-    bool StopAsked();
 
     struct Retry {
         std::uint64_t generation = 0;
@@ -218,7 +210,6 @@ private:
     std::optional<Retry> sourceRetry_;
     std::optional<Retry> targetRetry_;
     ImportRunHooks hooks_;
-    std::mutex hooksMutex_;
     Counters counters_;
     VarGathererBase* gatherer_ = nullptr;
     bool testMode_ = false;

@@ -1,5 +1,7 @@
 #include "import/OutputStage.h"
 
+#include <utility>
+
 #include "foundation/CommonGlobals.h"
 #include "foundation/ZEPLoggerTXT.h"
 #include "platform/Signals.h"
@@ -36,6 +38,7 @@ void OutputStage::Open() {
     if (!worker_.joinable()) {
         const Signals::NoSignalsForNewThreads quiet;
         worker_ = std::thread([this] { WorkerLoop(); });
+        workerId_ = worker_.get_id();
     }
     // Settled since the last Close: the worker does not look at these now.
     failedHere_ = false;
@@ -73,7 +76,7 @@ void OutputStage::HandOver(bool waitForRoom) {
     if (pending_.empty()) return;
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (waitForRoom) done_.wait(lock, [this] { return waiting_ < kMaxWaiting; });
+        if (waitForRoom) WaitServing(lock, [this] { return waiting_ < kMaxWaiting; });
         waiting_ += pending_.size();
         inbox_.push_back(std::move(pending_));
         if (spare_.empty()) {
@@ -90,7 +93,51 @@ void OutputStage::HandOver(bool waitForRoom) {
 void OutputStage::Settle() {
     HandOver(false);
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return inbox_.empty() && !busy_; });
+    WaitServing(lock, [this] { return inbox_.empty() && !busy_; });
+}
+
+template <typename Ready>
+void OutputStage::WaitServing(std::unique_lock<std::mutex>& lock, Ready ready) {
+    for (;;) {
+        done_.wait(lock, [this, &ready] { return ready() || task_ != nullptr; });
+        if (ready()) return;
+        lock.unlock();
+        ServeNow();
+        lock.lock();
+    }
+}
+
+void OutputStage::ServeNow() {
+    const std::function<void()>* task = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        task = task_;
+    }
+    if (!task) return;
+    std::exception_ptr error;
+    try {
+        (*task)();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        task_ = nullptr;
+        taskError_ = error;
+        asked_.store(false, std::memory_order_relaxed);
+    }
+    served_.notify_all();
+}
+
+void OutputStage::OnImportingThread(const std::function<void()>& task) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    task_ = &task;
+    taskError_ = nullptr;
+    asked_.store(true, std::memory_order_release);
+    // The importing thread may be waiting for the stage.
+    done_.notify_all();
+    served_.wait(lock, [this] { return task_ == nullptr; });
+    if (taskError_) std::rethrow_exception(std::exchange(taskError_, nullptr));
 }
 
 void OutputStage::DeferActivity(ProcessWide& pw, const std::string& text, int level, int listLevel) {

@@ -86,6 +86,17 @@ public:
     // Returns once every job handed over is done or dropped.
     void Settle() override;
 
+    // On the stage's thread: runs `task` on the importing thread, and
+    // returns once it has run there, with what it threw. The importing
+    // thread runs it when it next looks (Serve), or while it waits for the
+    // stage; so the run's hooks are only ever called on its own thread.
+    void OnImportingThread(const std::function<void()>& task);
+    // On the importing thread: runs what the stage's thread asked for, if anything.
+    void Serve() {
+        if (asked_.load(std::memory_order_acquire)) ServeNow();
+    }
+    bool OnStageThread() const { return std::this_thread::get_id() == workerId_; }
+
     // A job failed for good; what follows holds from then on, and all of it
     // once the stage is settled.
     bool Failed() const { return failed_.load(std::memory_order_acquire); }
@@ -102,6 +113,10 @@ private:
     // Hands the pending jobs to the worker; with `waitForRoom`, once it has
     // fewer than its fill waiting.
     void HandOver(bool waitForRoom);
+    // Waits under `lock` until `ready`, running meanwhile what the stage's thread asks for.
+    template <typename Ready>
+    void WaitServing(std::unique_lock<std::mutex>& lock, Ready ready);
+    void ServeNow();
     void WorkerLoop();
     void Run(OutputJob& job);
 
@@ -127,9 +142,14 @@ private:
     std::vector<Batch> spare_;  // emptied batches, their room kept
     bool busy_ = false;         // the worker is doing jobs it took
     bool stop_ = false;
+    // What the worker asks the importing thread to run, and whether it ran.
+    const std::function<void()>* task_ = nullptr;
+    std::exception_ptr taskError_;
+    std::condition_variable served_;
 
     alignas(kLine) std::atomic<bool> idle_{true};  // the worker waits for jobs
     alignas(kLine) std::atomic<bool> failed_{false};
+    alignas(kLine) std::atomic<bool> asked_{false};
 
     // The worker's: set before `failed_`.
     alignas(kLine) bool failedHere_ = false;
@@ -137,4 +157,5 @@ private:
     std::string endedBy_;
     std::exception_ptr error_;
     std::thread worker_;
+    std::thread::id workerId_;
 };

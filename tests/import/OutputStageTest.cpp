@@ -13,6 +13,7 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "csvfiles/CommonVarGathererCSV.h"
@@ -111,6 +112,38 @@ TEST_F(StageFixture, GivesOutWhatItTakesInOrderAndStopsAtAFailedJob) {
     // Closed, the lines go out at once again.
     LogActivity(pw, "after the stage", 0);
     EXPECT_EQ(activity.lines.back(), "after the stage");
+}
+
+// What the stage's thread asks of the importing thread (a write's retry
+// sleeps through the run's hooks) runs there, whether that thread is
+// between two values or waits for the stage; what it throws fails the job.
+TEST_F(StageFixture, WhatTheStageAsksForRunsOnTheImportingThread) {
+    std::vector<std::thread::id> ranOn;
+    OutputStage* self = nullptr;
+    OutputStage stage(
+        [&](OutputJob& job, std::string&) {
+            if (job.text == "ask") self->OnImportingThread([&ranOn] { ranOn.push_back(std::this_thread::get_id()); });
+            if (job.text == "ask and throw") self->OnImportingThread([] { throw std::runtime_error("no sleep"); });
+            return true;
+        },
+        [] { return ImportPosition{}; });
+    self = &stage;
+    stage.Open();
+    for (int i = 0; i < 300; ++i) {
+        stage.Add(OutputJob::Kind::Value).text = i % 10 == 0 ? "ask" : "value";
+        if (i % 3 == 0) stage.Serve();
+    }
+    stage.Close();
+    EXPECT_EQ(ranOn, std::vector<std::thread::id>(30, std::this_thread::get_id()));
+    EXPECT_FALSE(stage.Failed());
+
+    stage.Open();
+    stage.Add(OutputJob::Kind::Value).text = "ask and throw";
+    stage.Add(OutputJob::Kind::Value).text = "ask";
+    stage.Close();
+    ASSERT_TRUE(stage.Failed());
+    EXPECT_THROW(std::rethrow_exception(stage.Error()), std::runtime_error);
+    EXPECT_EQ(ranOn.size(), 30u);  // the job after it was dropped
 }
 
 // What a test target does wrong, counted over the writes of a run.
