@@ -187,11 +187,7 @@ bool ImportRun::ImportFacility(VarGathererBase& gatherer, CommonLastRun& lastRun
         if (!stage_) {
             stage_ = std::make_unique<OutputStage>(
                 [this](OutputJob& job, std::string& endedBy) { return RunStagedJob(job, endedBy); },
-                [this] {
-                    return ImportPosition{
-                        counters_.physicalReads,    counters_.sourceFailures, counters_.attemptedVariables,
-                        counters_.failedValidation, variablesStarted_,        variablesWithoutRecord_};
-                });
+                [this] { return Position(); });
         }
         stage_->Open();
     }
@@ -509,7 +505,7 @@ bool ImportRun::WriteResult(const LooseValue& value, const CommonTypeVarRec& rec
         if (rec.gDecPlaces() != 9999) number = RoundTo(number, rec.gDecPlaces());
     }
     if (Staging()) {
-        OutputJob& job = stage_->Add(OutputJob::Kind::Value);
+        OutputJob& job = stage_->Add(OutputJob::Kind::Value, Position());
         job.isText = isText;
         job.stamp = stamp;
         job.number = number;
@@ -567,6 +563,11 @@ ImportRun::WriteEnd ImportRun::WriteValue(const CommonTypeVarRec& rec, DateTime 
 }
 
 bool ImportRun::Staging() const { return stage_ && stage_->IsOpen(); }
+
+ImportPosition ImportRun::Position() const {
+    return ImportPosition{counters_.physicalReads,    counters_.sourceFailures, counters_.attemptedVariables,
+                          counters_.failedValidation, variablesStarted_,        variablesWithoutRecord_};
+}
 
 bool ImportRun::OutputBeforeWritten() {
     // The stage's own thread, or no stage: nothing waits for it.

@@ -25,6 +25,7 @@ class ZEPConfiguration;
 class ZEPLoggerTXT;
 class OutputStage;
 struct OutputJob;
+struct ImportPosition;
 
 // How an import run waits and lets the front end breathe; tests replace the
 // sleep, front ends hook in progress and cancellation. They are called on
@@ -170,6 +171,8 @@ private:
     bool RunStagedJob(OutputJob& job, std::string& endedBy);
     // Whether the values go through the output stage now.
     bool Staging() const;
+    // What the importing thread has counted so far (OutputStage's FailedAt).
+    ImportPosition Position() const;
     // Before the importing thread waits or lets the front end breathe:
     // false when a value before could not be written (the run ended there,
     // and does neither); settles the stage first.

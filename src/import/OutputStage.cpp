@@ -56,7 +56,7 @@ void OutputStage::Close() {
     open_ = false;
 }
 
-OutputJob& OutputStage::Add(OutputJob::Kind kind) {
+OutputJob& OutputStage::Add(OutputJob::Kind kind, const ImportPosition& at) {
     if (Failed()) {
         dropped_ = OutputJob();
         return dropped_;
@@ -68,7 +68,7 @@ OutputJob& OutputStage::Add(OutputJob::Kind kind) {
     }
     OutputJob& job = pending_.emplace_back();
     job.kind = kind;
-    job.position = position_();
+    job.position = at;
     return job;
 }
 

@@ -82,7 +82,9 @@ public:
     // A new job at the end of the queue, for the caller to fill in before
     // it adds the next one or settles the stage (dropped once the stage has
     // failed).
-    OutputJob& Add(OutputJob::Kind kind);
+    OutputJob& Add(OutputJob::Kind kind) { return Add(kind, position_()); }
+    // The same, where the importing thread says where it stands.
+    OutputJob& Add(OutputJob::Kind kind, const ImportPosition& at);
     // Returns once every job handed over is done or dropped.
     void Settle() override;
 
