@@ -24,7 +24,7 @@ import shutil
 import sys
 
 # Days of data per named size; every size has the same tags.
-SIZES = {"tiny": 1, "small": 3, "week": 7, "month": 30}
+SIZES = {"tiny": 1, "small": 3, "week": 7, "month": 30, "120d": 120}
 DEFAULT_ROOT = "/tmp/x27350-bench"
 GENERATOR_VERSION = 1
 
@@ -118,7 +118,7 @@ def main(argv):
     p.add_argument("out_dir", nargs="?", help="output folder (default %s/<format>-<size>)" % DEFAULT_ROOT)
     p.add_argument("--format", choices=["wide", "narrow"], default="wide")
     p.add_argument("--size", choices=sorted(SIZES, key=SIZES.get), default="small",
-                   help="named number of days (tiny 1, small 3, week 7, month 30)")
+                   help="named number of days (tiny 1, small 3, week 7, month 30, 120d 120)")
     p.add_argument("--days", type=int, help="number of days (overrides --size)")
     p.add_argument("--tags", type=int, default=100)
     p.add_argument("--seed", type=int, default=27350)

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """pandas yardstick of the import benchmark: per tag of a folder of SCADA data
 files, hourly averages and daily statistics with resample, written in long
-form "kind,start,tag,value". Kind H is the average of the hour [h, h+1); the
+form "kind,start,tag,value". Kind H is the average of the hour [h, h+1), HMIN,
+HMAX, HFIRST and HLAST its minimum, maximum, first and last sample; the
 others are over the day [00:00, 24:00): P the total, MIN, MAX, FIRST and LAST
 (the first and the last sample in time), COUNT (samples), RANGE (MAX - MIN).
 
@@ -19,7 +20,9 @@ import time
 
 import pandas as pd
 
-KINDS = ("H", "P", "MIN", "MAX", "FIRST", "LAST", "COUNT", "RANGE")
+KINDS = ("H", "P", "MIN", "MAX", "FIRST", "LAST", "COUNT", "RANGE", "HMIN", "HMAX", "HFIRST", "HLAST")
+# The hourly kinds by the daily one they are the hour's of.
+HOURLY = {"H": None, "HMIN": "MIN", "HMAX": "MAX", "HFIRST": "FIRST", "HLAST": "LAST"}
 
 
 def read_wide(files, tags):
@@ -55,7 +58,7 @@ def long_form(frame, kind):
 
 
 def daily(days, kind, done):
-    """One daily statistic; a day without samples has none (NaN, left out by
+    """One daily statistic (or the hour's, of hours); a day without samples has none (NaN, left out by
     stack). `done` holds the statistics computed so far (RANGE reuses them)."""
     if kind == "RANGE":
         return (done["MAX"] if "MAX" in done else days.max()) - (done["MIN"] if "MIN" in done else days.min())
@@ -89,12 +92,14 @@ def main(argv):
     data = data.sort_index()
     data = data[(data.index >= pd.Timestamp(start)) & (data.index < pd.Timestamp(stop))]
     parts = []
-    if "H" in kinds:
-        parts.append(long_form(data.resample("h").mean(), "H"))
+    hours = data.resample("h")
+    for k in kinds:
+        if k in HOURLY:
+            parts.append(long_form(hours.mean() if k == "H" else daily(hours, HOURLY[k], {}), k))
     days = data.resample("D")
     done = {}
     for k in kinds:
-        if k != "H":
+        if k not in HOURLY:
             done[k] = daily(days, k, done)
             parts.append(long_form(done[k], k))
     result = pd.concat(parts)

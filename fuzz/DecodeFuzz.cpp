@@ -38,6 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (decoded->LineCount() != text->LineCount()) std::abort();
+    // The minutes an index of the files keeps are the same from either read.
+    const DatedLines& a = decoded->Dated();
+    const DatedLines& b = text->Dated();
+    if (a.any != b.any || (a.any && (a.first != b.first || a.last != b.last || a.inTimeOrder != b.inTimeOrder))) {
+        std::abort();
+    }
     for (std::size_t i = 0; i < decoded->HeaderCount(); ++i) {
         if (decoded->HeaderText(i) != text->LineText(i)) std::abort();
     }

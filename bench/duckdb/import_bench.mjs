@@ -1,7 +1,8 @@
 // DuckDB yardstick of the import benchmark: per tag of a folder of SCADA data
 // files, hourly averages and daily statistics, written in long form
 //   kind,start,tag,value
-// kind H = average of the hour [h, h+1); the others are over the day
+// kind H = average of the hour [h, h+1), HMIN, HMAX, HFIRST and HLAST its
+// minimum, maximum, first and last sample; the others are over the day
 // [00:00, 24:00): P = total, MIN, MAX, FIRST and LAST (the first and the last
 // sample in time), COUNT (samples), RANGE (MAX - MIN).
 // The column types and the dialect are given explicitly and detection is off
@@ -30,7 +31,12 @@ const KINDS = {
   LAST: ['l'],
   COUNT: ['c'],
   RANGE: ['mn', 'mx'],
+  HMIN: ['mn'],
+  HMAX: ['mx'],
+  HFIRST: ['f'],
+  HLAST: ['l'],
 };
+const HOURLY = ['H', 'HMIN', 'HMAX', 'HFIRST', 'HLAST'];
 const AGGREGATES = {
   a: (x) => `avg(${x})`,
   s: (x) => `sum(${x})`,
@@ -49,7 +55,8 @@ if (!outCsv || !['wide', 'narrow'].includes(format) || kinds.length === 0 || !ki
     Object.keys(KINDS).join(','));
   process.exit(2);
 }
-const dailyKinds = kinds.filter((k) => k !== 'H');
+const hourlyKinds = kinds.filter((k) => HOURLY.includes(k));
+const dailyKinds = kinds.filter((k) => !HOURLY.includes(k));
 // Each aggregate once, in the order of the kinds that need it.
 const aggregates = [...new Set(kinds.flatMap((k) => KINDS[k]))];
 
@@ -67,7 +74,7 @@ if (format === 'wide') {
   const types = header.map((c, i) => `${lit(c)}: ${i === 0 ? "'DATE'" : i === 1 ? "'TIME'" : "'DOUBLE'"}`);
   const col = (prefix, t) => ident(`${prefix}_${t}`);
   const aggs = tags.flatMap((t) => aggregates.map((p) => `${AGGREGATES[p](ident(t))} AS ${col(p, t)}`));
-  // The daily columns of one kind, named by the kind and the tag.
+  // The columns of one kind (of the hours or of the days), named by the kind and the tag.
   const dailyCols = (k) =>
     tags.map((t) => `${k === 'RANGE' ? `${col('mx', t)} - ${col('mn', t)}` : col(KINDS[k][0], t)} AS ${col(k, t)}`);
   const startText = "strftime(start, '%Y-%m-%d %H:%M')";
@@ -75,9 +82,11 @@ if (format === 'wide') {
     `(UNPIVOT ${from_} ON ${tags.map((t) => `${col(prefix, t)} AS ${lit(t)}`).join(', ')} INTO NAME tag VALUE value)`;
   const ctes = [];
   const parts = [];
-  if (kinds.includes('H')) {
-    ctes.push(`hourly AS (SELECT h AS start, ${tags.map((t) => col('a', t)).join(', ')} FROM agg WHERE h IS NOT NULL)`);
-    parts.push(`SELECT 'H' AS kind, ${startText} AS start, tag, value FROM ${unpivot('hourly', 'a')}`);
+  if (hourlyKinds.length > 0) {
+    ctes.push(`hourly AS (SELECT h AS start, ${hourlyKinds.flatMap(dailyCols).join(', ')} FROM agg WHERE h IS NOT NULL)`);
+  }
+  for (const k of hourlyKinds) {
+    parts.push(`SELECT ${lit(k)} AS kind, ${startText} AS start, tag, value FROM ${unpivot('hourly', k)}`);
   }
   if (dailyKinds.length > 0) {
     ctes.push(`daily AS (SELECT d AS start, ${dailyKinds.flatMap(dailyCols).join(', ')} FROM agg WHERE h IS NULL)`);
@@ -105,7 +114,9 @@ if (format === 'wide') {
   const valueOf = (k) => (k === 'RANGE' ? 'mx - mn' : KINDS[k][0]);
   // One line per group for the hourly average, one per group and kind for the day.
   const parts = [];
-  if (kinds.includes('H')) parts.push(`SELECT 'H' AS kind, start, tag, a AS value FROM agg WHERE hourly`);
+  for (const k of hourlyKinds) {
+    parts.push(`SELECT ${lit(k)} AS kind, start, tag, ${valueOf(k)} AS value FROM agg WHERE hourly`);
+  }
   for (const k of dailyKinds) {
     parts.push(`SELECT ${lit(k)} AS kind, start, tag, ${valueOf(k)} AS value FROM agg WHERE NOT hourly`);
   }

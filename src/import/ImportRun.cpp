@@ -754,7 +754,8 @@ bool ImportRunSummary::HasProblems() const {
 
 namespace {
 bool NoFileRead(const ImportRunSummary& s) {
-    return s.variablesAttempted > 0 && s.sourceReads > 0 && s.source.known && s.source.filesRead == 0;
+    return s.variablesAttempted > 0 && s.sourceReads > 0 && s.source.known && s.source.filesRead == 0 &&
+           s.source.filesLeftAlone == 0;
 }
 }  // namespace
 

@@ -15,6 +15,9 @@ struct SourceRunReport {
     bool known = false;
     std::int32_t filesFound = 0;
     std::int32_t filesRead = 0;
+    // Files found and not read because what is known of them (an index of
+    // their dates) shows they hold nothing for the windows read: no loss.
+    std::int32_t filesLeftAlone = 0;
     std::vector<std::string> filesSkipped;
     // Source tags missing from the header of every data file that was
     // looked at (their variables got no value)...

@@ -5,6 +5,7 @@
 #include "foundation/ProcessWide.h"
 #include "foundation/SettingKeys.h"
 #include "foundation/SettingsReader.h"
+#include "platform/FileSystem.h"
 #include "source/CustomSource.h"
 
 ImportRunContext RunContextOf(ProcessWide& pw) {
@@ -38,7 +39,13 @@ std::shared_ptr<IImportSource> KeptOrNewSource(ProcessWide& pw) {
 std::shared_ptr<IImportSource> SourceForRun(ProcessWide& pw) {
     // Reported as the run reports an error of its own start.
     try {
-        return KeptOrNewSource(pw);
+        auto source = KeptOrNewSource(pw);
+        // An import holds the run lock: its reads may keep the index of the
+        // data files in the program folder.
+        if (auto* csv = dynamic_cast<CustomSource*>(source.get()); csv && !pw.programFolder.empty()) {
+            csv->KeepFileIndex(FileSystem::Join(pw.programFolder, DataFileIndex::kFileName));
+        }
+        return source;
     } catch (const ZepError& e) {
         LogActivity(pw, "StartImport Error: " + e.text(), 0);
     } catch (const std::exception& e) {

@@ -3,10 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace DataFolder {
 
@@ -20,9 +22,18 @@ FileStamp StampFrom(const struct stat& st) {
 }  // namespace
 
 std::optional<std::vector<std::string>> ListFiles(const std::string& folder, std::vector<DeadEntry>* dead) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return std::nullopt;
     std::vector<std::string> names;
+    if (!ListFiles(folder, names, dead)) return std::nullopt;
+    return names;
+}
+
+bool ListFiles(const std::string& folder, std::vector<std::string>& names, std::vector<DeadEntry>* dead) {
+    std::size_t count = 0;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        names.clear();
+        return false;
+    }
     const int dfd = ::dirfd(dir);
     for (;;) {
         // readdir tells its own failure only through errno: nothing else
@@ -30,7 +41,7 @@ std::optional<std::vector<std::string>> ListFiles(const std::string& folder, std
         errno = 0;
         const dirent* e = ::readdir(dir);
         if (!e) break;
-        const std::string name = e->d_name;
+        const std::string_view name = e->d_name;
         if (name == "." || name == "..") continue;
         bool regular = e->d_type == DT_REG;
         if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
@@ -45,7 +56,7 @@ std::optional<std::vector<std::string>> ListFiles(const std::string& folder, std
                 const bool link = e->d_type == DT_LNK ||
                                   (::fstatat(dfd, e->d_name, &self, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(self.st_mode));
                 if (link && (err == ENOENT || err == ELOOP || err == ENOTDIR || err == ENAMETOOLONG)) {
-                    if (dead) dead->push_back(DeadEntry{name, std::strerror(err)});
+                    if (dead) dead->push_back(DeadEntry{std::string(name), std::strerror(err)});
                     continue;
                 }
                 // Any other failure (no permission to look, an I/O error):
@@ -53,12 +64,17 @@ std::optional<std::vector<std::string>> ListFiles(const std::string& folder, std
                 regular = link || err != ENOENT;
             }
         }
-        if (regular) names.push_back(name);
+        if (!regular) continue;
+        if (count < names.size())
+            names[count].assign(name);
+        else
+            names.emplace_back(name);
+        ++count;
     }
     const bool failed = errno != 0;
     ::closedir(dir);
-    if (failed) return std::nullopt;
-    return names;
+    names.resize(failed ? 0 : count);
+    return !failed;
 }
 
 bool CanList(const std::string& folder) {
@@ -110,6 +126,8 @@ ReadResult ReadWhole(const std::string& path) {
     struct stat after {};
     if (::fstat(fd, &after) == 0) r.stamp = StampFrom(after);
     r.stamp.size = r.content.size();
+    timespec now{};
+    if (::clock_gettime(CLOCK_REALTIME, &now) == 0) r.readAtNs = std::int64_t{now.tv_sec} * 1000000000LL + now.tv_nsec;
     ::close(fd);
     r.status = ReadStatus::Ok;
     return r;

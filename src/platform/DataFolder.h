@@ -29,6 +29,10 @@ struct DeadEntry {
 // in no particular order; empty when the folder cannot be listed. Links that
 // lead to no file are left out, and named in `dead` when it is given.
 std::optional<std::vector<std::string>> ListFiles(const std::string& folder, std::vector<DeadEntry>* dead = nullptr);
+// The same into `names`, whose strings are reused (a folder listed again and
+// again costs no allocation per name); false, with `names` empty, when the
+// folder cannot be listed.
+bool ListFiles(const std::string& folder, std::vector<std::string>& names, std::vector<DeadEntry>* dead = nullptr);
 
 // True when the folder can be opened for listing (nothing is read from it).
 bool CanList(const std::string& folder);
@@ -40,6 +44,10 @@ struct ReadResult {
     ReadStatus status = ReadStatus::Failed;
     std::string content;
     FileStamp stamp;
+    // When the read ended, after the stamp was taken (wall clock, nanoseconds
+    // since 1970, UTC): a modification time close before it may not yet tell
+    // every change of the content.
+    std::int64_t readAtNs = 0;
     std::string error;    // why the read failed
     int errorNumber = 0;  // and the system's number for it (errno), when it has one
 };

@@ -95,7 +95,27 @@ void CustomSource::PrepareForNextVariable() {
     walk_.Stop();
 }
 
+void CustomSource::KeepFileIndex(const std::string& file) {
+    if (file.empty()) {
+        index_.reset();
+    } else if (!index_ || index_->File() != file) {
+        index_ = std::make_shared<DataFileIndex>(file);
+        indexSettingsKnown_ = false;
+    }
+}
+
 void CustomSource::PrepareForNextFacility(double, double, double) {
+    if (index_) {
+        // Another process's import may have written it since.
+        try {
+            const std::string note = index_->Refresh();
+            if (!note.empty()) log_.Log(note, 4);
+            indexSettingsKnown_ = false;
+        } catch (...) {
+            // Memory ran out reading it: what was read is checked entry by
+            // entry, and what is missing only costs its decoding.
+        }
+    }
     arrayBuilt_ = false;
     plan_.reset();
     planFill_ = false;
@@ -174,7 +194,19 @@ bool CustomSource::HoldLastRunDate() {
         log_.Log("Last Run Date was not changed because there were no data updates", 0);
     }
     ArchiveAndRemoveOldFiles(pw_, sourceFolder_);
+    SaveFileIndex();
     return hold_;
+}
+
+void CustomSource::SaveFileIndex() noexcept {
+    if (!index_) return;
+    try {
+        if (const auto why = index_->Save()) {
+            log_.Log("The index of the data files " + index_->File() + " could not be written: " + *why, 1);
+        }
+    } catch (...) {
+        // A cache: the next import decodes what it would have saved.
+    }
 }
 
 std::string CustomSource::LogCustomSourceQuery() {
@@ -311,6 +343,7 @@ bool CustomSource::BuildDataArray(bool& executionError, BuildFor purpose) {
             const bool headerExists = Need(st.headerRowExists);
             const long headerRows = headerExists ? Need(st.numberHeaderRows) : 0;
             layout.headerRows = static_cast<std::size_t>(std::max(headerRows, 0L));
+            if (LeftAlone(wf, reader, layout)) continue;
 
             if (!walk_.LookUpFile(wf, layout, st, wide_, everyLine)) {
                 // Moved or deleted since the folder was listed: it holds nothing to read.
@@ -318,6 +351,7 @@ bool CustomSource::BuildDataArray(bool& executionError, BuildFor purpose) {
                 filesSkipped_[wf.path] = name;
                 continue;
             }
+            LearnFile(wf, layout);
             const std::string& textNote = wf.text ? wf.text->TextNote() : wf.decoded->TextNote();
             if (!textNote.empty() && reports_.FirstTime(wf.path, wf.text ? wf.text->Stamp() : wf.decoded->Stamp(),
                                                         BrokenLineReports::kUndecodable)) {
@@ -408,6 +442,82 @@ bool CustomSource::BuildDataArray(bool& executionError, BuildFor purpose) {
     walk_.Stop();
     executionError = true;
     return false;
+}
+
+DataFileIndex* CustomSource::IndexFor(const LineLayout& layout) {
+    if (!index_) return nullptr;
+    const std::uint64_t generation = pw_.gConfiguration.Generation();
+    if (!indexSettingsKnown_ || indexGeneration_ != generation) {
+        index_->UseSettings(DataFileIndex::SettingsKey(wide_, layout));
+        indexGeneration_ = generation;
+        indexSettingsKnown_ = true;
+    }
+    return index_.get();
+}
+
+bool CustomSource::LeftAlone(WalkFile& wf, const DataLineReader& reader, const LineLayout& layout) {
+    // A file read earlier in the walk is at hand: the index would save nothing.
+    if (!index_ || wf.looked) return false;
+    if (!wf.indexLooked) LookUpIndex(wf, layout);
+    if (!wf.indexKnown || !reader.MinutesMiss(wf.indexFirst, wf.indexLast)) return false;
+    if (!wf.reportedFound) {
+        filesFound_.insert(wf.path);
+        wf.reportedFound = true;
+    }
+    if (!wf.reportedLeftAlone) {
+        filesLeftAlone_.insert(wf.path);
+        // Its header names the tag, as a read of it would have found.
+        tagsSeen_.insert(query_.sourceTag);
+        wf.reportedLeftAlone = true;
+    }
+    if (log_.Logs(7)) {
+        log_.Log("File left alone, its lines from " + TextForms::DisplayDate(DateTime::fromSeconds(wf.indexFirst)) +
+                     " to " + TextForms::DisplayDate(DateTime::fromSeconds(wf.indexLast)) +
+                     " are outside the window: " + wf.name,
+                 7);
+    }
+    return true;
+}
+
+void CustomSource::LookUpIndex(WalkFile& wf, const LineLayout& layout) {
+    wf.indexLooked = true;
+    DataFileIndex* index = IndexFor(layout);
+    // A file that cannot be looked at is read, which tells why.
+    const auto stamp = DataFolder::StampOf(wf.path);
+    if (!stamp) return;
+    const DataFileIndex::Entry* e = index->Find(wf.path, *stamp);
+    // Out of time order, or without the tag in its header (which a read
+    // reports, and which may end the build): read as it always was.
+    if (!e || !e->inTimeOrder || IndexedColumn(index->Header(*e), layout) < 0) return;
+    wf.indexKnown = true;
+    wf.indexFirst = e->first;
+    wf.indexLast = e->last;
+}
+
+long CustomSource::IndexedColumn(std::string_view header, const LineLayout& layout) {
+    if (!wide_) {
+        const auto column = settings_.Current().tagColumn;
+        return column ? *column : -1;
+    }
+    const std::string& tag = query_.sourceTag;
+    if (TextForms::IsNumeric(tag)) {
+        const auto column = WholeSetting(tag);
+        return column ? *column : -1;
+    }
+    std::vector<FieldSpan> fields;
+    SplitCsvFields(header, layout.separator, fields);
+    const long i = FieldNamed(header, fields, tag);
+    return i < 0 ? -1 : i + 1;
+}
+
+void CustomSource::LearnFile(WalkFile& wf, const LineLayout& layout) {
+    if (!index_ || wf.indexKnown || wf.indexLearned) return;
+    wf.indexLearned = true;
+    DataFileIndex* index = IndexFor(layout);
+    if (wf.decoded)
+        index->Learn(wf.path, *wf.decoded);
+    else if (wf.text)
+        index->Learn(wf.path, *wf.text);
 }
 
 void CustomSource::NoteDeadFiles() {
@@ -520,6 +630,7 @@ LooseValue CustomSource::GetValue(bool numeric, bool& executionError) {
 
 void CustomSource::PlanReads(const std::vector<PlannedRead>& reads) {
     plan_.reset();
+    planReported_ = false;
     planWalk_ = 0;
     planGroup_ = nullptr;
     // Where the log follows the reads, or every line is read, they are read as usual.
@@ -550,6 +661,7 @@ void CustomSource::PlanReads(const std::vector<PlannedRead>& reads) {
         }
         spec.threads = readThreads_;
         spec.files = walk_.Cache().get();
+        spec.index = IndexFor(spec.layout);
         if (!plan->Fold(spec)) return;
         planGeneration_ = st.generation;
         plan_ = std::move(plan);
@@ -571,20 +683,36 @@ const PlannedSlotTotals::Group* CustomSource::PlanForWalk() {
     }
     const PlannedSlotTotals::Group* group = plan_->GroupOf(query_);
     if (!group) return nullptr;
-    // The folder as the plan read it: the same files, unchanged.
-    const std::vector<WalkFile>& files = walk_.Files(sourceFolder_, st.mask);
-    NoteDeadFiles();
+    // The folder as the plan read it: the same files, those it read
+    // unchanged. The files it left alone are taken as it found them, at the
+    // facility's start: their lines missed every window of the facility, and
+    // a file changed since is read by the next import. (Looking at each of
+    // them, or listing the folder, for every variable would cost a wake-up
+    // import in proportion to the days the folder keeps: the folder's own
+    // settled time stamp, unchanged, says that its entries are the same.)
     const std::vector<PlannedFile>& planned = plan_->Files();
-    if (files.size() != planned.size()) return nullptr;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (files[i].path != planned[i].path) return nullptr;
-        const auto stamp = DataFolder::StampOf(planned[i].path);
-        if (!stamp || !(*stamp == planned[i].stamp)) return nullptr;
+    const auto& folderStamp = plan_->SettledFolderStamp();
+    if (!folderStamp || DataFolder::StampOf(FileSystem::NativePath(planFolder_)) != folderStamp) {
+        const std::vector<WalkFile>& files = walk_.Files(sourceFolder_, st.mask);
+        NoteDeadFiles();
+        if (files.size() != planned.size()) return nullptr;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (files[i].path != planned[i].path) return nullptr;
+        }
     }
-    // As a build of the walk would have: every file found and read.
     for (const PlannedFile& f : planned) {
-        filesFound_.insert(f.path);
-        filesRead_.insert(f.path);
+        if (f.leftAlone) continue;
+        const auto stamp = DataFolder::StampOf(f.path);
+        if (!stamp || !(*stamp == f.stamp)) return nullptr;
+    }
+    // As a build of the walk would have: every file found, and read or left
+    // alone (once per plan and run report: the same files every time).
+    if (!planReported_) {
+        for (const PlannedFile& f : planned) {
+            filesFound_.insert(f.path);
+            (f.leftAlone ? filesLeftAlone_ : filesRead_).insert(f.path);
+        }
+        planReported_ = true;
     }
     planGroup_ = group;
     return group;
@@ -622,6 +750,9 @@ SourceRunReport CustomSource::TakeRunReport() {
     report.known = true;
     report.filesFound = static_cast<std::int32_t>(filesFound_.size());
     report.filesRead = static_cast<std::int32_t>(filesRead_.size());
+    for (const std::string& path : filesLeftAlone_) {
+        if (!filesRead_.count(path)) ++report.filesLeftAlone;
+    }
     // A file passed over once (still being written, say) and read later in the run lost nothing.
     for (const auto& [path, name] : filesSkipped_) {
         if (!filesRead_.count(path)) report.filesSkipped.push_back(name);
@@ -632,6 +763,8 @@ SourceRunReport CustomSource::TakeRunReport() {
     report.tagsNotRead.assign(tagsNotBuilt_.begin(), tagsNotBuilt_.end());
     filesFound_.clear();
     filesRead_.clear();
+    filesLeftAlone_.clear();
+    planReported_ = false;
     filesSkipped_.clear();
     tagsSeen_.clear();
     tagsMissed_.clear();

@@ -15,6 +15,7 @@
 #include "import/TagFilterRow.h"
 #include "source/BrokenLineReports.h"
 #include "source/CsvLineParsing.h"
+#include "source/DataFileIndex.h"
 #include "source/EngineHandOver.h"
 #include "source/ParsedFileCache.h"
 #include "source/PlannedSlotTotals.h"
@@ -109,6 +110,12 @@ public:
     void ReadThreads(unsigned n) { readThreads_ = n < 1 ? 1 : n; }
     // Whether the last PlanReads gave a plan that answers requests.
     bool Planned() const { return plan_ != nullptr; }
+    // Keeps the index of the data files (DataFileIndex) in `file`: the reads
+    // leave alone the files it knows to hold nothing for their windows, and
+    // each facility's end writes what the reads learnt. Only for an import,
+    // which holds the program folder's run lock; an empty name keeps none.
+    void KeepFileIndex(const std::string& file);
+    const std::shared_ptr<DataFileIndex>& FileIndex() const { return index_; }
     // The offsets are not used. A source kept from one import to the next
     // (SOURCE\STATICCOMMONIMPORT) sees no other start of an import: there the
     // broken lines are reported afresh from each facility on.
@@ -181,7 +188,7 @@ public:
 private:
     // The data files met since the run report was last taken, by path; the
     // files passed over with their names.
-    std::set<std::string> filesFound_, filesRead_;
+    std::set<std::string> filesFound_, filesRead_, filesLeftAlone_;
     std::map<std::string, std::string> filesSkipped_;
     // The source tags met in a data file's header, those a header lacked,
     // and those whose build a header without them ended.
@@ -196,6 +203,19 @@ private:
     // The walk's data files that lead to no file: reported once, counted as
     // found and passed over.
     void NoteDeadFiles();
+    // The kept index under the settings that date the lines now (`layout`,
+    // header rows included); null when none is kept.
+    DataFileIndex* IndexFor(const LineLayout& layout);
+    // Whether the read can leave the file alone: the index knows it as it is
+    // now, and none of its lines could be stored by `reader`. Counted as
+    // found and left alone.
+    bool LeftAlone(WalkFile& wf, const DataLineReader& reader, const LineLayout& layout);
+    void LookUpIndex(WalkFile& wf, const LineLayout& layout);
+    // The column of the source tag in `header` as ColumnOf finds it, without
+    // a word in the log; -1 when it finds none or the settings give none.
+    long IndexedColumn(std::string_view header, const LineLayout& layout);
+    void LearnFile(WalkFile& wf, const LineLayout& layout);
+    void SaveFileIndex() noexcept;
     LooseValue Request(bool numeric, bool& executionErrorOccured);
     LooseValue GetValue(bool numeric, bool& executionError);
     // The folder of a tag's data files: the root, or its subfolder `subfolder`.
@@ -235,11 +255,16 @@ private:
     SourceDataArray array_;
     EngineHandOver handOver_;
 
+    std::shared_ptr<DataFileIndex> index_;
+    std::uint64_t indexGeneration_ = 0;  // the settings the index was last set to
+    bool indexSettingsKnown_ = false;
+
     std::unique_ptr<PlannedSlotTotals> plan_;
     std::uint64_t planGeneration_ = 0;
     std::string planFolder_;
     unsigned readThreads_;
     std::uint64_t planWalk_ = 0;  // the walk the plan was last looked at for
+    bool planReported_ = false;   // the plan's files are in the run report
     const PlannedSlotTotals::Group* planGroup_ = nullptr;
     std::size_t planHint_ = 0;  // where the walk's next window is likely to be
     // A cache fill the plan stands in for: its array is built only when a

@@ -101,6 +101,10 @@ public:
     // Whether a decoded file has no line of the variable that the window
     // could use (what ReadDecoded finds out first).
     virtual bool WindowMisses(const DecodedDataFile& f, const DecodedTags& tags) const = 0;
+    // Whether a file whose dated lines all lie between minutes `first` and
+    // `last` (seconds, DatedLines) holds no line that this read would store:
+    // the file can be left unread.
+    virtual bool MinutesMiss(std::int64_t first, std::int64_t last) const = 0;
     virtual void ReadDecoded(const DecodedDataFile& f, DecodedTags& tags, const DataFileName& file, long firstColumn,
                              long secondColumn) = 0;
 

@@ -58,10 +58,11 @@ std::optional<double> FieldNumber(std::string_view field) {
 }  // namespace
 
 std::shared_ptr<DecodedDataFile> DecodedDataFile::Decode(std::string_view content, const DecodeSpec& spec,
-                                                         DataFolder::FileStamp stamp) {
+                                                         DataFolder::FileStamp stamp, std::int64_t readAtNs) {
     std::shared_ptr<DecodedDataFile> f(new DecodedDataFile());
     f->spec_ = spec;
     f->stamp_ = stamp;
+    f->readAtNs_ = readAtNs;
     // Kept apart, so that text read as it is takes not one step more.
     std::string utf8;
     if (HasUtf16Mark(content)) {
@@ -129,6 +130,7 @@ bool DecodedDataFile::DecodeWide(std::string_view text, std::size_t start) {
         ++line;
         if (!dated) return true;  // read from its text
         minutes_[d] = date.minute.seconds();
+        dated_.Take(minutes_[d]);
         if (n > width && width < widthLimit) {
             // New columns go to the end of the column-major block; the lines
             // before have no such field.
@@ -253,6 +255,7 @@ bool DecodedDataFile::DecodeNarrow(std::string_view text, std::size_t start) {
         fields.clear();
         const std::size_t n = SplitCsvFields(lineText, separator, fields);
         const LineDate date = dater(lineText, fields);
+        if (date.kind == LineDate::Kind::Ok) dated_.Take(date.minute.seconds());
         if (date.kind != LineDate::Kind::Ok || n <= tagIndex) {
             Keep(number, lineText);
             return true;

@@ -40,16 +40,20 @@ public:
     // index, dates too far apart); the reader then works from the text. A
     // UTF-16 file is turned into UTF-8 text first (DecodeDataFileText).
     static std::shared_ptr<DecodedDataFile> Decode(std::string_view content, const DecodeSpec& spec,
-                                                   DataFolder::FileStamp stamp = {});
+                                                   DataFolder::FileStamp stamp = {}, std::int64_t readAtNs = 0);
 
     const DecodeSpec& Spec() const { return spec_; }
     const DataFolder::FileStamp& Stamp() const { return stamp_; }
+    // When the content was read (DataFolder::ReadResult); 0: not known.
+    std::int64_t ReadAtNs() const { return readAtNs_; }
     std::size_t MemoryBytes() const;
     // What of the file's bytes could not be decoded as text; empty when all could.
     const std::string& TextNote() const { return textNote_; }
 
     // Every line of the file, header lines included.
     std::uint32_t LineCount() const { return lineCount_; }
+    // The minutes of the data lines with a usable date, kept lines included.
+    const DatedLines& Dated() const { return dated_; }
     // The header lines there are (at most the configured number).
     std::size_t HeaderCount() const { return headers_.size(); }
     std::string_view HeaderText(std::size_t i) const { return headers_[i]; }
@@ -164,8 +168,10 @@ private:
 
     DecodeSpec spec_;
     DataFolder::FileStamp stamp_;
+    std::int64_t readAtNs_ = 0;
     std::string textNote_;
     std::uint32_t lineCount_ = 0;
+    DatedLines dated_;
     std::vector<std::string> headers_;
     std::vector<std::uint32_t> keptLines_;
     std::vector<std::pair<std::size_t, std::size_t>> keptSpans_;

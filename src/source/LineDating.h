@@ -38,6 +38,30 @@ struct LineDate {
     DateTime minute;
 };
 
+// The minutes of a file's lines that have a usable date, whatever else is
+// wrong with them: every row a reader could take from the file lies between
+// the first and the last.
+struct DatedLines {
+    bool any = false;
+    std::int64_t first = 0;  // the smallest minute (seconds since the date origin)
+    std::int64_t last = 0;   // the largest
+    // The minutes never go down from line to line.
+    bool inTimeOrder = true;
+    std::int64_t previous = 0;
+
+    void Take(std::int64_t minute) {
+        if (!any) {
+            any = true;
+            first = last = previous = minute;
+            return;
+        }
+        if (minute < previous) inTimeOrder = false;
+        previous = minute;
+        if (minute < first) first = minute;
+        if (minute > last) last = minute;
+    }
+};
+
 // Resolves the date of a data line split into `fields`.
 LineDate ResolveLineDate(std::string_view line, std::span<const FieldSpan> fields, const LineLayout& layout);
 

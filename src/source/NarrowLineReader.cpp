@@ -65,6 +65,13 @@ bool NarrowLineReader::WindowMisses(const DecodedDataFile& f, const DecodedTags&
     return misses(tags.source) && misses(tags.filter);
 }
 
+// A narrow read stores every line from the window's start on (a cache fill
+// serves the slots after it from them), a value request's own build only
+// those up to the window's end.
+bool NarrowLineReader::MinutesMiss(std::int64_t first, std::int64_t last) const {
+    return last < window_.start.seconds() || (window_.windowOnly && first > window_.end.seconds());
+}
+
 // The lines that matter, in file order: the source and filter tags' lines
 // from the window's start on, and the kept lines, which every reader
 // reports. A value request's own build also leaves out lines past the

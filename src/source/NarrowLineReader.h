@@ -17,6 +17,7 @@ public:
     LineFault ApplyLine(const LineView& line, long tagColumn, long valueColumn, bool& stop) override;
     bool DecodedServes(const DecodedDataFile& f, long tagColumn, long valueColumn) const override;
     bool WindowMisses(const DecodedDataFile& f, const DecodedTags& tags) const override;
+    bool MinutesMiss(std::int64_t first, std::int64_t last) const override;
     void ReadDecoded(const DecodedDataFile& f, DecodedTags& tags, const DataFileName& file, long tagColumn,
                      long valueColumn) override;
 

@@ -7,12 +7,13 @@
 #include "source/DataFileText.h"
 
 std::shared_ptr<ParsedDataFile> ParsedDataFile::Parse(std::string content, const LineLayout& layout,
-                                                      DataFolder::FileStamp stamp) {
+                                                      DataFolder::FileStamp stamp, std::int64_t readAtNs) {
     std::shared_ptr<ParsedDataFile> f(new ParsedDataFile());
     f->text_ = std::move(content);
     f->textNote_ = DecodeDataFileText(f->text_);
     f->layout_ = layout;
     f->stamp_ = stamp;
+    f->readAtNs_ = readAtNs;
     const std::string_view text = f->text_;
     LineDater dater(layout);
     // Rough sizes up front: the vectors are the bulk of the work otherwise.
@@ -29,6 +30,7 @@ std::shared_ptr<ParsedDataFile> ParsedDataFile::Parse(std::string content, const
         line.fieldCount = static_cast<std::uint32_t>(SplitCsvFields(l.text, layout.separator, f->fields_));
         if (f->lines_.size() >= layout.headerRows) {
             line.date = dater(l.text, std::span<const FieldSpan>(f->fields_).subspan(first, line.fieldCount));
+            if (line.date.kind == LineDate::Kind::Ok) f->dated_.Take(line.date.minute.seconds());
         }
         f->lines_.push_back(line);
         return true;

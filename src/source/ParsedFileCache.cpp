@@ -21,7 +21,8 @@ ParsedFileCache::Lookup ParsedFileCache::Get(const std::string& path, const Line
     out.errorNumber = read.errorNumber;
     if (read.status != DataFolder::ReadStatus::Ok) return out;
     ++parses_;
-    std::shared_ptr<const ParsedDataFile> parsed = ParsedDataFile::Parse(std::move(read.content), layout, read.stamp);
+    std::shared_ptr<const ParsedDataFile> parsed =
+        ParsedDataFile::Parse(std::move(read.content), layout, read.stamp, read.readAtNs);
     if (!parsed) {
         out.status = DataFolder::ReadStatus::Failed;
         out.error = "a line is too long";
@@ -56,7 +57,8 @@ ParsedFileCache::DecodedLookup ParsedFileCache::GetDecoded(const std::string& pa
     out.errorNumber = read.errorNumber;
     if (read.status != DataFolder::ReadStatus::Ok) return out;
     ++parses_;
-    std::shared_ptr<const DecodedDataFile> decoded = DecodedDataFile::Decode(read.content, spec, read.stamp);
+    std::shared_ptr<const DecodedDataFile> decoded =
+        DecodedDataFile::Decode(read.content, spec, read.stamp, read.readAtNs);
     if (!decoded) return out;  // Ok without a file: read the text instead
     Entry e;
     e.decoded = decoded;
@@ -73,7 +75,7 @@ ParsedFileCache::DecodedLookup ParsedFileCache::DecodeUncached(const std::string
     out.error = read.error;
     out.errorNumber = read.errorNumber;
     if (read.status != DataFolder::ReadStatus::Ok) return out;
-    out.file = DecodedDataFile::Decode(read.content, spec, read.stamp);
+    out.file = DecodedDataFile::Decode(read.content, spec, read.stamp, read.readAtNs);
     return out;
 }
 

@@ -5,9 +5,11 @@
 #include <future>
 
 #include "base/TextForms.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/Signals.h"
 #include "source/CsvLineParsing.h"
+#include "source/DataFileIndex.h"
 #include "source/DecodedDataFile.h"
 #include "source/ParsedFileCache.h"
 #include "source/SourceFiles.h"
@@ -121,8 +123,21 @@ bool PlannedSlotTotals::Fold(const PlanReadSpec& spec) {
             order_.push_back(group.get());
         }
         threads_ = spec.threads;
-        const auto names = ListDataFiles(spec.folder, spec.mask.empty() ? std::string_view("*") : spec.mask);
+        folderStamp_.reset();
+        const auto folderBefore = DataFolder::StampOf(spec.folder);
+        const std::int64_t listedAt = ZonedNow().unixSeconds;
+        std::vector<DataFolder::DeadEntry> dead;
+        const auto names = ListDataFiles(spec.folder, spec.mask.empty() ? std::string_view("*") : spec.mask, &dead);
         if (!names || !spec.files) return false;
+        // The folder's entries change its time stamp: one settled before the
+        // listing, and unchanged after it, tells later that they are still
+        // those listed (a listing with links to no file is made again, which
+        // reports them).
+        if (folderBefore && dead.empty() &&
+            folderBefore->modifiedNs < (listedAt - DataFileIndex::kSettleSeconds) * 1000000000LL &&
+            DataFolder::StampOf(spec.folder) == folderBefore) {
+            folderStamp_ = folderBefore;
+        }
         DecodeSpec decode;
         decode.layout = spec.layout;
         decode.narrow = !spec.wide;
@@ -136,6 +151,17 @@ bool PlannedSlotTotals::Fold(const PlanReadSpec& spec) {
             pf.name = name;
             files_.push_back(std::move(pf));
         }
+        std::vector<std::size_t> toRead;
+        if (spec.index) {
+            const std::vector<std::pair<std::int64_t, std::int64_t>> span = Span();
+            std::unordered_map<std::uint32_t, bool> named;
+            for (std::size_t i = 0; i < files_.size(); ++i) {
+                files_[i].leftAlone = LeftAlone(spec, files_[i], span, named);
+                if (!files_[i].leftAlone) toRead.push_back(i);
+            }
+        } else {
+            for (std::size_t i = 0; i < files_.size(); ++i) toRead.push_back(i);
+        }
         // Files are decoded ahead on other threads, at most `threads` at a
         // time, and folded here one after the other in the folder's order:
         // the totals take the rows in the order a build of the array would.
@@ -143,7 +169,7 @@ bool PlannedSlotTotals::Fold(const PlanReadSpec& spec) {
         std::deque<std::future<DecodedRead>> pending;
         std::size_t started = 0;
         auto start = [&] {
-            const std::string path = files_[started].path;
+            const std::string path = files_[toRead[started]].path;
             if (ahead <= 1) {
                 std::promise<DecodedRead> done;
                 done.set_value(ReadAndDecode(spec.files, path, decode));
@@ -155,10 +181,12 @@ bool PlannedSlotTotals::Fold(const PlanReadSpec& spec) {
             ++started;
         };
         bool ok = true;
-        for (std::size_t i = 0; i < files_.size(); ++i) {
-            while (started < files_.size() && started < i + ahead) start();
+        for (std::size_t k = 0; k < toRead.size(); ++k) {
+            while (started < toRead.size() && started < k + ahead) start();
             DecodedRead read = pending.front().get();
             pending.pop_front();
+            const std::size_t i = toRead[k];
+            if (read.ok && spec.index) spec.index->Learn(files_[i].path, *read.file);
             if (!ok) continue;  // only waits for the decodes in flight
             if (!read.ok) {
                 ok = false;
@@ -181,6 +209,64 @@ bool PlannedSlotTotals::Fold(const PlanReadSpec& spec) {
         groups_.clear();
         return false;
     }
+}
+
+std::vector<std::pair<std::int64_t, std::int64_t>> PlannedSlotTotals::Span() const {
+    // Each group's windows are in order: runs of windows that meet or touch
+    // are joined group by group first, so that few remain to sort.
+    std::vector<std::pair<std::int64_t, std::int64_t>> all;
+    for (const Group* g : order_) {
+        const std::size_t from = all.size();
+        for (const auto& w : g->windows) {
+            if (all.size() > from && w.first <= all.back().second) {
+                all.back().second = std::max(all.back().second, w.second);
+            } else {
+                all.push_back(w);
+            }
+        }
+    }
+    std::sort(all.begin(), all.end());
+    std::vector<std::pair<std::int64_t, std::int64_t>> span;
+    for (const auto& w : all) {
+        if (!span.empty() && w.first <= span.back().second)
+            span.back().second = std::max(span.back().second, w.second);
+        else
+            span.push_back(w);
+    }
+    return span;
+}
+
+bool PlannedSlotTotals::LeftAlone(const PlanReadSpec& spec, PlannedFile& file,
+                                  const std::vector<std::pair<std::int64_t, std::int64_t>>& span,
+                                  std::unordered_map<std::uint32_t, bool>& named) const {
+    const auto stamp = DataFolder::StampOf(file.path);
+    if (!stamp) return false;
+    const DataFileIndex::Entry* e = spec.index->Find(file.path, *stamp);
+    if (!e || !e->inTimeOrder) return false;
+    // A window's end counts: a build of the array for the window reads the
+    // line of that minute too.
+    const auto meets = std::lower_bound(span.begin(), span.end(), e->first,
+                                        [](const auto& w, std::int64_t minute) { return w.second < minute; });
+    if (meets != span.end() && meets->first <= e->last) return false;
+    if (spec.wide) {
+        // A file without a group's tag fails the fold: the group's reads
+        // report it.
+        auto [known, every] = named.try_emplace(e->header, true);
+        if (every) {
+            const std::string_view header = spec.index->Header(*e);
+            std::vector<FieldSpan> fields;
+            SplitCsvFields(header, spec.layout.separator, fields);
+            for (const Group* g : order_) {
+                if (HeaderColumn(header, fields, g->tag) < 1) {
+                    known->second = false;
+                    break;
+                }
+            }
+        }
+        if (!known->second) return false;
+    }
+    file.stamp = *stamp;
+    return true;
 }
 
 bool PlannedSlotTotals::FoldWide(const DecodedDataFile& f) {

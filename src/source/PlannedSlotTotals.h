@@ -16,6 +16,7 @@
 #include "source/EngineHandOver.h"
 #include "source/LineDating.h"
 
+class DataFileIndex;
 class DecodedDataFile;
 class ParsedFileCache;
 
@@ -24,6 +25,9 @@ struct PlannedFile {
     std::string name;
     std::string path;
     DataFolder::FileStamp stamp;
+    // Not read: the index of the data files showed that none of its lines
+    // falls in a window of the plan.
+    bool leftAlone = false;
 };
 
 // How a plan reads the data folder: the settings a build of the data array
@@ -39,6 +43,11 @@ struct PlanReadSpec {
     const ParsedFileCache* files = nullptr;
     // Files decoded at the same time (1: one after the other on the caller's thread).
     unsigned threads = 1;
+    // The kept index of the data files, under the settings above; none: every
+    // file is read. A file it knows as it is now, in time order, whose lines
+    // all miss every window of the plan and whose header names every group's
+    // tag is left alone; what the files read show is learnt.
+    DataFileIndex* index = nullptr;
 };
 
 // The slot totals of a facility's numeric reads, folded in one pass over the
@@ -81,6 +90,11 @@ public:
     static const Totals* Find(const Group& group, DateTime start, DateTime end, std::size_t& hint);
 
     const std::vector<PlannedFile>& Files() const { return files_; }
+    // The time stamp of the folder when Fold listed it, when it had settled
+    // (DataFileIndex::kSettleSeconds before) and the listing had no link to
+    // no file: while the folder's stamp is this, its entries are those
+    // listed. None otherwise.
+    const std::optional<DataFolder::FileStamp>& SettledFolderStamp() const { return folderStamp_; }
 
     struct Group {
         std::string tag;
@@ -105,6 +119,16 @@ public:
 
 private:
     static std::string GroupKey(const SourceQuery& query);
+    // Whether the file can be left alone (PlanReadSpec::index); its stamp
+    // as looked at goes to `file`.
+    // `named` remembers, per header of the index, whether it names every
+    // group's tag: the files of a folder mostly share one.
+    bool LeftAlone(const PlanReadSpec& spec, PlannedFile& file,
+                   const std::vector<std::pair<std::int64_t, std::int64_t>>& span,
+                   std::unordered_map<std::uint32_t, bool>& named) const;
+    // The minutes the windows of every group take, as runs [first, last]
+    // (seconds, both ends included) in time order.
+    std::vector<std::pair<std::int64_t, std::int64_t>> Span() const;
     bool FoldWide(const DecodedDataFile& f);
     bool FoldNarrow(const DecodedDataFile& f);
     bool EveryGroup(const std::function<bool(Group&)>& fold);
@@ -113,6 +137,7 @@ private:
     std::vector<Group*> order_;
     unsigned threads_ = 1;
     std::vector<PlannedFile> files_;
+    std::optional<DataFolder::FileStamp> folderStamp_;
     std::int64_t lastLineMinute_ = 0;
     bool anyLine_ = false;
 };

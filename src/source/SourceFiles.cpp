@@ -44,22 +44,29 @@ bool NameBefore(const std::string& a, const std::string& b) {
 }
 }  // namespace
 
-std::optional<std::vector<std::string>> ListDataFiles(const std::string& folder, std::string_view mask,
-                                                      std::vector<DataFolder::DeadEntry>* dead) {
-    std::vector<DataFolder::DeadEntry> allDead;
-    auto all = DataFolder::ListFiles(folder, dead ? &allDead : nullptr);
-    if (!all) return std::nullopt;
-    std::vector<std::string> names;
-    for (std::string& n : *all) {
-        if (MaskMatches(n, mask)) names.push_back(std::move(n));
+void KeepMatching(std::vector<std::string>& names, std::string_view mask, std::vector<DataFolder::DeadEntry>* dead) {
+    names.erase(std::remove_if(names.begin(), names.end(), [&](const std::string& n) { return !MaskMatches(n, mask); }),
+                names.end());
+    if (dead) {
+        dead->erase(std::remove_if(dead->begin(), dead->end(),
+                                   [&](const DataFolder::DeadEntry& d) { return !MaskMatches(d.name, mask); }),
+                    dead->end());
     }
+}
+
+void SortDataFiles(std::vector<std::string>& names, std::vector<DataFolder::DeadEntry>* dead) {
     std::sort(names.begin(), names.end(), NameBefore);
     if (dead) {
-        dead->clear();
-        for (DataFolder::DeadEntry& d : allDead) {
-            if (MaskMatches(d.name, mask)) dead->push_back(std::move(d));
-        }
         std::sort(dead->begin(), dead->end(), [](const auto& a, const auto& b) { return NameBefore(a.name, b.name); });
     }
+}
+
+std::optional<std::vector<std::string>> ListDataFiles(const std::string& folder, std::string_view mask,
+                                                      std::vector<DataFolder::DeadEntry>* dead) {
+    std::vector<std::string> names;
+    if (dead) dead->clear();
+    if (!DataFolder::ListFiles(folder, names, dead)) return std::nullopt;
+    KeepMatching(names, mask, dead);
+    SortDataFiles(names, dead);
     return names;
 }

@@ -21,3 +21,8 @@ bool MaskMatches(std::string_view name, std::string_view mask);
 // the same order.
 std::optional<std::vector<std::string>> ListDataFiles(const std::string& folder, std::string_view mask,
                                                       std::vector<DataFolder::DeadEntry>* dead = nullptr);
+// Its two steps after DataFolder::ListFiles: the names (and dead links) that
+// match the mask kept, in their order; then put in reading order.
+void KeepMatching(std::vector<std::string>& names, std::string_view mask,
+                  std::vector<DataFolder::DeadEntry>* dead = nullptr);
+void SortDataFiles(std::vector<std::string>& names, std::vector<DataFolder::DeadEntry>* dead = nullptr);

@@ -22,7 +22,8 @@ void SourceFolderWalk::Start(const WalkFor& what) {
     tag_.assign(what.tag);
     filter_.assign(what.filter);
     lastEnd_ = DateTime::fromSeconds(std::numeric_limits<std::int64_t>::min());
-    files_.clear();
+    // The files are made afresh by Files, from the last ones when the folder
+    // lists as before.
     dead_.clear();
 }
 
@@ -35,6 +36,8 @@ void SourceFolderWalk::Reset() {
     Start(WalkFor{});
     active_ = false;
     lastEnd_ = DateTime();
+    files_.clear();
+    filesOf_.assign(1, '\0');
 }
 
 bool SourceFolderWalk::RootReachable(const std::string& root) {
@@ -57,12 +60,28 @@ bool SourceFolderWalk::RootReachable(const std::string& root) {
 
 std::vector<WalkFile>& SourceFolderWalk::Files(const std::string& folder, const std::string& mask) {
     if (listed_) return files_;
+    listed_ = true;
     const std::string nativeFolder = FileSystem::NativePath(folder);
     std::vector<DataFolder::DeadEntry> dead;
-    std::vector<std::string> names =
-        ListDataFiles(nativeFolder, mask.empty() ? std::string_view("*") : std::string_view(mask), &dead)
-            .value_or(std::vector<std::string>());
+    if (!DataFolder::ListFiles(nativeFolder, listing_, &dead)) listing_.clear();
     dead_.clear();
+    // Every variable lists the folder again: a listing as the last one (the
+    // same entries in the folder's own order) gives the same files in the
+    // same reading order, and the walk's files are made afresh from the last
+    // ones.
+    if (dead.empty() && filesOf_ == nativeFolder && filesMask_ == mask && listing_ == filesListing_) {
+        for (WalkFile& f : files_) {
+            WalkFile fresh;
+            fresh.name = std::move(f.name);
+            fresh.path = std::move(f.path);
+            f = std::move(fresh);
+        }
+        return files_;
+    }
+    filesListing_ = listing_;
+    std::vector<std::string> names = listing_;
+    KeepMatching(names, mask.empty() ? std::string_view("*") : std::string_view(mask), &dead);
+    SortDataFiles(names, &dead);
     for (DataFolder::DeadEntry& d : dead) {
         dead_.push_back(DeadFile{d.name, FileSystem::Join(nativeFolder, d.name), std::move(d.reason)});
     }
@@ -74,7 +93,9 @@ std::vector<WalkFile>& SourceFolderWalk::Files(const std::string& folder, const 
         f.name = std::move(name);
         files_.push_back(std::move(f));
     }
-    listed_ = true;
+    // A listing with dead links is not taken again: they are reported from it.
+    filesOf_ = dead.empty() ? nativeFolder : std::string(1, '\0');
+    filesMask_ = mask;
     return files_;
 }
 

@@ -37,6 +37,18 @@ struct WalkFile {
     // the report's sets are touched once per file and walk, not once per slot.
     bool reportedFound = false;
     bool reportedRead = false;
+    // What the kept index of the data files tells of the file, looked at
+    // once per walk: the minutes of its dated lines, when the index knows
+    // the file as it is now, its lines come in time order and its header
+    // names the walk's tag. A read whose window none of them meets can leave
+    // the file alone.
+    bool indexLooked = false;
+    bool indexKnown = false;
+    std::int64_t indexFirst = 0;
+    std::int64_t indexLast = 0;
+    bool reportedLeftAlone = false;
+    // What a read of the file found went to the index.
+    bool indexLearned = false;
 };
 
 // A data file that exists but cannot be read: the system's reason and number.
@@ -140,4 +152,10 @@ private:
     DateTime lastEnd_;
     std::vector<WalkFile> files_;
     std::vector<DeadFile> dead_;
+    // The folder, mask and listing (every entry, in the folder's own order)
+    // that files_ were last made from; the listing at hand.
+    std::string filesOf_ = std::string(1, '\0');
+    std::string filesMask_;
+    std::vector<std::string> filesListing_;
+    std::vector<std::string> listing_;
 };

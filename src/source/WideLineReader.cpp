@@ -78,6 +78,11 @@ bool WideLineReader::WindowMisses(const DecodedDataFile& f, const DecodedTags&) 
     return f.LastMinute() < window_.start.seconds() || f.FirstMinute() > window_.end.seconds();
 }
 
+// A wide read stores the lines of the window, its end included.
+bool WideLineReader::MinutesMiss(std::int64_t first, std::int64_t last) const {
+    return last < window_.start.seconds() || first > window_.end.seconds();
+}
+
 // The lines of the window, with the effects of a line-by-line read: lines
 // before the window and blank values pass, the first value past the window's
 // end ends the file, kept lines are read as text where they stand.

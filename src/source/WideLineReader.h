@@ -15,6 +15,7 @@ public:
     LineFault ApplyLine(const LineView& line, long sourceColumn, long filterColumn, bool& stop) override;
     bool DecodedServes(const DecodedDataFile& f, long sourceColumn, long filterColumn) const override;
     bool WindowMisses(const DecodedDataFile& f, const DecodedTags& tags) const override;
+    bool MinutesMiss(std::int64_t first, std::int64_t last) const override;
     void ReadDecoded(const DecodedDataFile& f, DecodedTags& tags, const DataFileName& file, long sourceColumn,
                      long filterColumn) override;
 

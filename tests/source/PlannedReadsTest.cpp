@@ -3,6 +3,7 @@
 // report that the read of its own data array gives.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 #include "source/CustomSource.h"
@@ -36,6 +37,7 @@ struct Outcome {
     std::vector<std::string> activity;
     std::int32_t filesFound = 0;
     std::int32_t filesRead = 0;
+    std::int32_t filesLeftAlone = 0;
     bool planned = false;
 };
 
@@ -123,11 +125,13 @@ struct PlannedReads : SourceFixture {
         Outcome out;
         CustomSource s(pw);
         s.ReadThreads(threads);
+        s.KeepFileIndex(indexFile);
         const DateTime from = day.addMinutes(30);
         const DateTime to = day.addMinutes(2 * 24 * 60 - 90);
         s.PrepareForNextFacility(0, 0, 0);
         if (plan) {
             std::vector<PlannedRead> reads;
+            reads.reserve(vars.size());
             for (const Variable& v : vars) reads.push_back(ReadOf(v, from, to));
             s.PlanReads(reads);
             out.planned = s.Planned();
@@ -160,9 +164,14 @@ struct PlannedReads : SourceFixture {
         const SourceRunReport report = s.TakeRunReport();
         out.filesFound = report.filesFound;
         out.filesRead = report.filesRead;
+        out.filesLeftAlone = report.filesLeftAlone;
         out.activity = activity.lines;
+        s.HoldLastRunDate();  // the facility's end: the index is written
         return out;
     }
+
+    // With a name, the reads keep the index of the data files there.
+    std::string indexFile;
 
     void ExpectSame(const Outcome& planned, const Outcome& plain, const std::string& what) {
         ASSERT_EQ(planned.values.size(), plain.values.size()) << what;
@@ -287,6 +296,29 @@ TEST_F(PlannedReads, FilesChangedAfterThePlanAreReadAsUsual) {
     }
 }
 
+// A folder whose own time stamp had settled when the plan listed it is not
+// listed again for each variable while that stamp stays: a file added after
+// the plan changes it, and a file the plan read that changed shows in its
+// own stamp; both are read as usual.
+TEST_F(PlannedReads, ChangesToASettledFolderAfterThePlanAreReadAsUsual) {
+    const std::vector<Variable> vars = {Var("A", "AVERAGE"), Var("B", "TOTAL", 24 * 60)};
+    const auto addDay = [this] { Write("z.csv", "Date,Time,A,B,F,Txt\n03/16/2024,10:00:00,5000,7,1,x\n"); };
+    const auto touch = [this] {
+        Write("d16.csv", "Date,Time,A,B,F,Txt\n03/16/2024,00:00:00,1,2,1,x\n03/16/2024,05:00:00,3,4,1,x\n");
+    };
+    for (const auto& change : {std::function<void()>(addDay), std::function<void()>(touch)}) {
+        std::mt19937 rng(3);
+        WriteWide(rng);
+        std::remove(data.file("z.csv").c_str());
+        SetFileTime(data.path(), At(2023, 1, 1, 12));
+        const Outcome planned = Import(vars, true, false, 2, change);
+        EXPECT_TRUE(planned.planned);
+        const Outcome plain = Import(vars, false, false);
+        ExpectSame(planned, plain, "changed after the plan");
+    }
+    std::remove(data.file("z.csv").c_str());
+}
+
 // Where the log follows the reads, they are read as usual.
 TEST_F(PlannedReads, ALogThatFollowsTheReadsGetsNoPlan) {
     std::mt19937 rng(5);
@@ -295,4 +327,58 @@ TEST_F(PlannedReads, ALogThatFollowsTheReadsGetsNoPlan) {
     EXPECT_FALSE(Import({Var("A", "AVERAGE")}, true, false).planned);
     pw.gLog.Verbosity(3);
     EXPECT_TRUE(Import({Var("A", "AVERAGE")}, true, false).planned);
+}
+
+// With the index of the data files kept, the files whose lines miss every
+// window are left alone, planned or not, with or without a fill: the values,
+// the messages and the files found stay those of a read without the index.
+TEST_F(PlannedReads, RandomVariablesGetTheSameValuesWhenTheIndexLeavesFilesAlone) {
+    const TempDir home;
+    for (const bool wide : {true, false}) {
+        if (!wide) UseNarrow();
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            std::mt19937 rng(seed);
+            if (wide) {
+                WriteWide(rng, seed % 2 == 0, 13);  // two days before the windows
+                WriteWide(rng, seed % 2 == 0);
+                WriteWide(rng, seed % 2 == 0, 17);  // two days after them
+            } else {
+                WriteNarrow(rng);
+                Write("n13.csv", "DateTime,Tag,Value\n03/13/2024 10:00:00,A,1.5\n03/13/2024 11:00:00,B,2\n");
+                Write("n17.csv", "DateTime,Tag,Value\n03/17/2024 10:00:00,A,1.5\n03/17/2024 11:00:00,B,2\n");
+            }
+            for (const auto& e : std::filesystem::directory_iterator(data.path())) {
+                SetFileTime(e.path().string(), At(2023, 1, 1, 12));
+            }
+            const std::size_t files = wide ? 6 : 4;
+            std::filesystem::remove(home.file("index"));
+            const std::vector<Variable> vars = RandomVariables(rng, wide);
+            for (const bool plan : {false, true}) {
+                for (const bool fill : {false, true}) {
+                    const std::string what = std::string(wide ? "wide" : "narrow") + " seed " + std::to_string(seed) +
+                                             (plan ? " planned" : "") + (fill ? " fill" : "");
+                    indexFile.clear();
+                    const Outcome plain = Import(vars, plan, fill);
+                    indexFile = home.file("index");
+                    Import(vars, plan, fill);  // learns every file it reads
+                    const Outcome indexed = Import(vars, plan, fill);
+                    EXPECT_EQ(indexed.planned, plain.planned) << what;
+                    ASSERT_EQ(indexed.values.size(), plain.values.size()) << what;
+                    for (std::size_t i = 0; i < plain.values.size(); ++i) {
+                        EXPECT_TRUE(indexed.values[i] == plain.values[i])
+                            << what << " value " << i << " (" << plain.what[i] << "): " << indexed.values[i].toText()
+                            << " vs " << plain.values[i].toText();
+                    }
+                    EXPECT_EQ(indexed.activity, plain.activity) << what;
+                    EXPECT_EQ(indexed.filesFound, plain.filesFound) << what;
+                    EXPECT_EQ(plain.filesRead, static_cast<std::int32_t>(files)) << what;
+                    // Files of the days before and after the windows are never read.
+                    EXPECT_GE(indexed.filesLeftAlone, wide ? 3 : 1) << what;
+                    EXPECT_EQ(indexed.filesRead + indexed.filesLeftAlone, static_cast<std::int32_t>(files)) << what;
+                }
+            }
+            indexFile.clear();
+            for (const auto& e : std::filesystem::directory_iterator(data.path())) std::filesystem::remove(e.path());
+        }
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,20 +10,25 @@
 #include "foundation/ProcessWide.h"
 #include "support/TestSupport.h"
 
-// Activity messages as the main window would list them.
+// Activity messages as the main window would list them. Like the window's
+// list, it takes lines from any thread: a reader the window left behind logs
+// from its own while the window's thread logs the closing.
 struct CapturedActivity : IActivitySink {
     void AddActivity(const std::string& text, int level) override {
+        std::lock_guard<std::mutex> hold(mutex);
         lines.push_back(text);
         levels.push_back(level);
     }
     bool Has(const std::string& text) const { return Count(text) > 0; }
     int Count(const std::string& text) const {
+        std::lock_guard<std::mutex> hold(mutex);
         int n = 0;
         for (const auto& l : lines) n += l == text;
         return n;
     }
     std::vector<std::string> lines;
     std::vector<int> levels;
+    mutable std::mutex mutex;
 };
 
 // The process-wide objects of one test, as every fixture sets them up: a
