@@ -229,9 +229,9 @@ bool CommonTypeArrayStat::AddRecord(DateTime timeStamp, const LooseValue& source
     return true;
 }
 
-CommonTypeArrayStat::PassSettings CommonTypeArrayStat::PrepareSettings() const {
-    if (!prepared_) prepared_ = std::make_shared<const PassSettings>(WorkOutSettings());
-    PassSettings ps = *prepared_;
+const CommonTypeArrayStat::PassSettings& CommonTypeArrayStat::PrepareSettings() const {
+    if (!prepared_) prepared_ = std::make_shared<PassSettings>(WorkOutSettings());
+    PassSettings& ps = *prepared_;
     ps.logSamples = Logs(8);
     ps.logTotals = Logs(9);
     return ps;
@@ -308,7 +308,7 @@ bool CommonTypeArrayStat::RowPassesLimitsAndFilter(std::size_t index, const std:
 LooseValue CommonTypeArrayStat::ReturnStatNumericValue() {
     LooseValue result = LooseValue::null();
     Write("Begin parsing cached array", 7);
-    const PassSettings ps = PrepareSettings();
+    const PassSettings& ps = PrepareSettings();
     ParseNumericArray(ps);
     LogStatState(7);
     result = ComputeNumericStatistic(ps);
@@ -554,7 +554,7 @@ void CommonTypeArrayStat::SampleFold::AddNumbers(Totals& t, std::span<const doub
 
 LooseValue CommonTypeArrayStat::ReturnStatNumericValue(const Totals& folded) {
     Write("Begin parsing cached array", 7);
-    const PassSettings ps = PrepareSettings();
+    const PassSettings& ps = PrepareSettings();
     totals_ = folded;
     LogStatState(7);
     LooseValue result = ComputeNumericStatistic(ps);
@@ -567,7 +567,7 @@ LooseValue CommonTypeArrayStat::ReturnStatNumericValue(const Totals& folded) {
 LooseValue CommonTypeArrayStat::ReturnStatTextValue() {
     LooseValue result = LooseValue::null();
     Write("Begin parsing cached array", 7);
-    const PassSettings ps = PrepareSettings();
+    const PassSettings& ps = PrepareSettings();
     ParseTextArray(ps);
     result = ComputeTextStatistic();
     if (Logs(7)) Write("Value to return: " + result.toText(), 7);

@@ -167,7 +167,8 @@ private:
         DateTime timeOfMaximum;
         DateTime timeOfMinimum;
     };
-    PassSettings PrepareSettings() const;
+    // The settings of this pass, valid until a setting changes.
+    const PassSettings& PrepareSettings() const;
     PassSettings WorkOutSettings() const;
     bool RowPassesLimitsAndFilter(std::size_t index, const std::optional<double>& source, const PassSettings& ps) const;
     void ParseNumericArray(const PassSettings& ps);
@@ -203,7 +204,7 @@ private:
     // What a pass takes from the settings above (its log levels aside),
     // worked out at the first pass after one of them changed: the slots of
     // a variable come one after the other with the same settings.
-    mutable std::shared_ptr<const PassSettings> prepared_;
+    mutable std::shared_ptr<PassSettings> prepared_;
 
     std::vector<TagFilterRow> rows_;
     std::span<const TagFilterRow> borrowed_;  // rows read in place; then rows_ is empty
