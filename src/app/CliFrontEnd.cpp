@@ -58,13 +58,17 @@ public:
     explicit StdoutActivity(std::ostream& out)
         : out_(out), eachLine_(&out != &std::cout || ::isatty(STDOUT_FILENO) == 1) {}
     void AddActivity(const std::string& text, int) override {
-        out_ << text << '\n';
+        // A line and its end in one write: an import gives a line per value.
+        line_.assign(text);
+        line_ += '\n';
+        out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
         if (eachLine_) out_.flush();
     }
 
 private:
     std::ostream& out_;
     const bool eachLine_;
+    std::string line_;
 };
 
 // One line typed on the terminal without echo, after `prompt`; false when

@@ -83,6 +83,30 @@ std::optional<double> RoundDecimalHalfAwayQuick(double value, int digits) {
     return value < 0 ? -m : m;
 }
 
+// RoundDecimalHalfAway where the scaled value is far enough from a half:
+// the 15 significant digits differ from the value by at most 5e-15 of it,
+// and the scaling rounds once, so that both lie on the same side of the
+// half and the whole number nearest is that of the scaled double. Empty
+// where a half is too near (or the numbers too large) to tell this way.
+std::optional<double> RoundDecimalHalfAwayFar(double value, int digits) {
+    if (digits < 0 || digits > 15) return std::nullopt;
+    const double scaled = std::fabs(value) * kExactTens[digits];
+    constexpr double kExactWhole = 4503599627370496.0;  // 2^52: halves and wholes exact below
+    if (!(scaled < kExactWhole)) return std::nullopt;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;  // exact
+    const double margin = scaled * 1e-14;
+    double r = whole;
+    if (fraction > 0.5 + margin) {
+        r = whole + 1;
+    } else if (!(fraction < 0.5 - margin)) {
+        return std::nullopt;
+    }
+    if (r == 0) return 0.0;
+    const double m = r / kExactTens[digits];
+    return value < 0 ? -m : m;
+}
+
 void put2(std::string& out, int v) {
     out.push_back(static_cast<char>('0' + (v / 10) % 10));
     out.push_back(static_cast<char>('0' + v % 10));
@@ -92,6 +116,32 @@ void put4(std::string& out, int v) {
     put2(out, (v / 100) % 100);
     put2(out, v % 100);
 }
+
+// The text of a date's day part, made once per day: the texts of one
+// kind are asked for day after day, many to a day.
+class DayText {
+public:
+    using Make = void (*)(std::string& text, int year, int month, int day);
+    DayText(const char* shape, Make make) : make_(make) { text_.reserve(std::char_traits<char>::length(shape) + 8); }
+    void Append(std::string& out, DateTime d) {
+        const DateTime midnight = d.date();
+        if (!made_ || midnight != day_) {
+            int y = 0, m = 0, dd = 0;
+            d.ymd(y, m, dd);
+            text_.clear();
+            make_(text_, y, m, dd);
+            day_ = midnight;
+            made_ = true;
+        }
+        out += text_;
+    }
+
+private:
+    Make make_;
+    bool made_ = false;
+    DateTime day_;
+    std::string text_;
+};
 
 const char* const kMonthAbbrev[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
@@ -222,17 +272,20 @@ std::string DisplayDateMinutes(DateTime d) {
     return out;
 }
 void AppendDisplayDateMinutes(std::string& out, DateTime d) {
-    int year = 0, month = 0, day = 0;
-    d.ymd(year, month, day);
-    put2(out, month);
-    out += '/';
-    put2(out, day);
-    out += '/';
-    put4(out, year);
-    out += ' ';
-    put2(out, d.hour());
-    out += ':';
-    put2(out, d.minute());
+    // A line per value: the date part of the last day is kept per thread.
+    thread_local DayText day("mm/dd/yyyy ", [](std::string& text, int y, int m, int dd) {
+        put2(text, m);
+        text += '/';
+        put2(text, dd);
+        text += '/';
+        put4(text, y);
+        text += ' ';
+    });
+    day.Append(out, d);
+    const int minutes = d.secondsOfDay() / 60;
+    char hm[5] = {static_cast<char>('0' + minutes / 600), static_cast<char>('0' + minutes / 60 % 10), ':',
+                  static_cast<char>('0' + minutes % 60 / 10), static_cast<char>('0' + minutes % 10)};
+    out.append(hm, sizeof hm);
 }
 
 std::string LogFileStamp(DateTime d) {
@@ -330,21 +383,27 @@ std::string SlashYmdHm(DateTime d) {
     return out;
 }
 void AppendSlashYmdHm(std::string& out, DateTime d) {
-    int year = 0, month = 0, day = 0;
-    d.ymd(year, month, day);
-    auto number = [&out](int v) {
+    // Two per value line: the date part of the last day is kept per thread.
+    thread_local DayText day("yyyy/m/d ", [](std::string& text, int y, int m, int dd) {
         char buf[16];
-        out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
-    };
-    number(year);
-    out += '/';
-    number(month);
-    out += '/';
-    number(day);
-    out += ' ';
-    number(d.hour());
-    out += ':';
-    put2(out, d.minute());
+        text.append(buf, std::to_chars(buf, buf + sizeof buf, y).ptr);
+        text += '/';
+        text.append(buf, std::to_chars(buf, buf + sizeof buf, m).ptr);
+        text += '/';
+        text.append(buf, std::to_chars(buf, buf + sizeof buf, dd).ptr);
+        text += ' ';
+    });
+    day.Append(out, d);
+    const int minutes = d.secondsOfDay() / 60;
+    const int hour = minutes / 60;
+    char hm[5];
+    char* p = hm;
+    if (hour >= 10) *p++ = static_cast<char>('0' + hour / 10);
+    *p++ = static_cast<char>('0' + hour % 10);
+    *p++ = ':';
+    *p++ = static_cast<char>('0' + minutes % 60 / 10);
+    *p++ = static_cast<char>('0' + minutes % 10);
+    out.append(hm, static_cast<std::size_t>(p - hm));
 }
 
 std::optional<DateOrder> DateOrderNamed(std::string_view text) {
@@ -475,6 +534,45 @@ std::string NumberText(double value) {
     return out;
 }
 
+std::string RoundedNumberText(double value, int places) {
+    // The decimal n / 10^places whose nearest double is the value: with at
+    // most 15 digits it is the value's 15-digit rounding (no other decimal
+    // of 15 digits has the same nearest double), so "%.15g" shows it, in
+    // the fixed form from 1E-04 up to below 1E+15.
+    if (value != 0 && places >= 0 && places <= 15) {
+        const double a = std::fabs(value);
+        const double scaled = a * kExactTens[places];
+        if (a >= 1e-4 && scaled < 1e15) {
+            const auto n = static_cast<std::uint64_t>(std::llround(scaled));
+            if (static_cast<double>(n) / kExactTens[places] == a) {
+                const std::uint64_t unit = Ten(places);
+                const std::uint64_t whole = n / unit;
+                std::uint64_t fraction = n % unit;
+                int fractionDigits = places;
+                while (fraction != 0 && fraction % 10 == 0) {
+                    fraction /= 10;
+                    --fractionDigits;
+                }
+                char buf[40];
+                char* p = buf;
+                if (value < 0) *p++ = '-';
+                p = std::to_chars(p, buf + sizeof buf, whole).ptr;
+                if (fraction != 0) {
+                    *p++ = '.';
+                    char* const digitsEnd = p + fractionDigits;
+                    for (char* q = digitsEnd; q != p;) {
+                        *--q = static_cast<char>('0' + fraction % 10);
+                        fraction /= 10;
+                    }
+                    p = digitsEnd;
+                }
+                return std::string(buf, p);
+            }
+        }
+    }
+    return NumberText(value);
+}
+
 std::string GroupedNumber2(double value) {
     const double r = RoundDecimalHalfAway(value, 2).value_or(value);
     char buf[64];
@@ -502,6 +600,7 @@ long RoundHalfEvenClamped(double value, long lo, long hi) {
 std::optional<double> RoundDecimalHalfAway(double value, int digits) {
     if (!std::isfinite(value)) return std::nullopt;
     if (value == 0) return 0.0;
+    if (const auto quick = RoundDecimalHalfAwayFar(value, digits)) return *quick;
     if (const auto quick = RoundDecimalHalfAwayQuick(value, digits)) return *quick;
     // The value as 15 significant digits: mantissa M (15 digits) and exponent E.
     char buf[40];
@@ -559,14 +658,24 @@ std::string_view ExcerptHead(std::string_view text, std::size_t maxLength) {
 }
 
 std::string Excerpt(std::string_view text, std::size_t maxLength) {
-    std::string out(ExcerptHead(text, maxLength));
-    const std::size_t shown = out.size();
-    for (char& c : out) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && c != '\t') || u == 0x7F) c = '?';
-    }
-    if (shown < text.size()) out += "... (" + std::to_string(text.size()) + " characters)";
+    std::string out;
+    AppendExcerpt(out, text, maxLength);
     return out;
+}
+
+void AppendExcerpt(std::string& out, std::string_view text, std::size_t maxLength) {
+    const std::string_view head = ExcerptHead(text, maxLength);
+    const std::size_t from = out.size();
+    out += head;
+    for (std::size_t i = from; i < out.size(); ++i) {
+        const auto u = static_cast<unsigned char>(out[i]);
+        if ((u < 0x20 && u != '\t') || u == 0x7F) out[i] = '?';
+    }
+    if (head.size() < text.size()) {
+        out += "... (";
+        out += std::to_string(text.size());
+        out += " characters)";
+    }
 }
 
 std::string PathExcerpt(std::string_view path) { return Excerpt(path, kPathExcerptLength); }

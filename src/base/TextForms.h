@@ -59,6 +59,10 @@ inline bool IsNumeric(std::string_view text) { return ParseNumber(text).has_valu
 // Up to 15 significant digits, exponent form outside 1E-05 < |x| < 1E+15
 // ("1.5", "0.0001", "1E-05", "1E+15", "-2").
 std::string NumberText(double value);
+// NumberText(value) for a value rounded to `places` decimal places (as
+// RoundDecimalHalfAway gives it), made without the general conversion; any
+// other value, or places out of 0..15, gets the same text the general way.
+std::string RoundedNumberText(double value, int places);
 
 // Thousands separators and two decimals ("##,###,##0.00"): 1234.5 -> "1,234.50".
 std::string GroupedNumber2(double value);
@@ -95,6 +99,7 @@ inline constexpr std::size_t kPathExcerptLength = 4096;
 // "... (N characters)" tells its full length; control characters (a tab
 // aside) show as '?'.
 std::string Excerpt(std::string_view text, std::size_t maxLength = kExcerptLength);
+void AppendExcerpt(std::string& out, std::string_view text, std::size_t maxLength = kExcerptLength);
 // A path as a message shows it: Excerpt at kPathExcerptLength.
 std::string PathExcerpt(std::string_view path);
 // The part of `text` that Excerpt shows, as it is (for messages that show

@@ -221,12 +221,17 @@ bool CommonFacilityWriterCSV::WriteToKorvanVelm(const std::string& typeCode, std
                            "Bad file name or number: the output file " + path_ + " is not open (" + openError_ + ")");
         }
         const std::string_view tag = TagForOutput(scadaTag);
-        const std::string suffix = pw_.gCsvOutScadaStat ? ":" + statistic : std::string();
-        // Every text parameter writes its text, whatever its frequency.
+        if (pw_.gCsvOutScadaStat && statistic != suffixStatistic_) {
+            suffixStatistic_ = statistic;
+            suffix_ = ":" + statistic;
+        }
+        // Every text parameter writes its text, whatever its frequency; a
+        // number's text is NumberText's (the run gives it, or it is made here).
         const bool isText = VarTypeFunctions::IsTextParameter(typeCode);
-        const std::string number = isText ? std::string() : TextForms::NumberText(value);
+        const std::string made = isText || !text.empty() ? std::string() : TextForms::NumberText(value);
         const size_t before = held_.size();
-        AppendLine(held_, date, stopMinutes, tag, suffix, isText ? text : number);
+        AppendLine(held_, date, stopMinutes, tag, pw_.gCsvOutScadaStat ? std::string_view(suffix_) : std::string_view(),
+                   made.empty() ? std::string_view(text) : std::string_view(made));
         held_ += "\r\n";
         std::string error;
         if (!PassOnHeldLines(error, errorNumber)) {

@@ -96,6 +96,7 @@ public:
     void DestroyConnection() override {}
     std::string LastingFailure() const override { return lastingFailure_; }
     bool WritesInTestMode() const override { return true; }
+    bool WritesOnAnyThread() const override { return true; }
     bool ConnectionAlive() const { return false; }
 
     // The tag as written: the text after the first "@@" when there is one.
@@ -126,6 +127,9 @@ private:
     std::optional<FileSystem::OutputFile> spill_;
     std::string spillTail_;
     std::string held_;
+    // ":" and the statistic of the last value, when lines name it.
+    std::string suffixStatistic_;
+    std::string suffix_ = ":";
     std::int64_t lines_ = 0;
     bool finishTried_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "base/TextForms.h"
 #include "foundation/ConfigProtection.h"
+#include "foundation/LineDeferral.h"
 #include "foundation/ProcessWide.h"
 #include "foundation/ProgramIdentity.h"
 #include "foundation/SettingKeys.h"
@@ -10,6 +11,10 @@
 void LogActivity(ProcessWide& pw, const std::string& text, int level) { LogActivity(pw, text, level, level); }
 
 void LogActivity(ProcessWide& pw, const std::string& text, int level, int listLevel) {
+    if (ILineDeferral* deferral = ThreadLineDeferral()) {
+        deferral->DeferActivity(pw, text, level, listLevel);
+        return;
+    }
     if (!pw.gNTServiceMode && pw.activitySink && pw.gLog.Verbosity() >= listLevel) {
         pw.activitySink->AddActivity(text, listLevel);
     }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/TextForms.h"
+#include "foundation/LineDeferral.h"
 #include "foundation/SettingKeys.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -40,6 +41,7 @@ void ZEPLoggerTXT::WriteInBackground(bool on) {
 }
 
 void ZEPLoggerTXT::Flush() {
+    SettleThreadLines();
     const std::lock_guard<std::recursive_mutex> lock(mutex_);
     Drain();
     ReportWriteFailure();
@@ -122,6 +124,7 @@ void ZEPLoggerTXT::LogPath(const std::string& path) {
 }
 
 void ZEPLoggerTXT::closeLog() {
+    SettleThreadLines();
     const std::lock_guard<std::recursive_mutex> lock(mutex_);
     Drain();
     ReportWriteFailure();
@@ -138,6 +141,10 @@ void ZEPLoggerTXT::AssertVerbosity() {
 }
 
 void ZEPLoggerTXT::WriteLog(const std::string& text, int level) {
+    if (ILineDeferral* deferral = ThreadLineDeferral()) {
+        deferral->DeferLog(*this, text, level);
+        return;
+    }
     const std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (level > 9) level = 9;
     if (level < 0) level = 0;
@@ -151,6 +158,7 @@ void ZEPLoggerTXT::WriteLog(const std::string& text, int level) {
 }
 
 bool ZEPLoggerTXT::RecentlyWritten(const std::string& text) const {
+    SettleThreadLines();
     const std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (text.empty()) return false;
     for (const std::string& r : recent_) {
@@ -234,6 +242,8 @@ bool ZEPLoggerTXT::EnoughFreeSpace() {
 }
 
 void ZEPLoggerTXT::ReportWriteFailure() {
+    // Asked for every line: a look before the exchange.
+    if (writeError_.load(std::memory_order_relaxed) == 0) return;
     const int error = writeError_.exchange(0);
     if (error == 0 || !stoppedWhy_.empty() || fd_ < 0) return;
     Stop(std::string("it cannot be written (") + std::strerror(error) + ")", false);

@@ -1,5 +1,6 @@
 #include "foundation/ZEPmsgBoxHandler.h"
 
+#include "foundation/LineDeferral.h"
 #include "foundation/ZEPLoggerTXT.h"
 
 namespace MsgBox {
@@ -26,6 +27,8 @@ std::string AnswerName(int answer) {
 int ZEPmsgBoxHandler::ZepMsgBox(const std::string& prompt, int buttons, const std::optional<std::string>& title,
                                 const std::optional<std::string>& helpFile, const std::optional<long>& context) {
     try {
+        // The lines before the box are out before it shows.
+        SettleThreadLines();
         if (silent_) return Silent(prompt, buttons, title, helpFile, context);
         if (presenter_) {
             const int answer = presenter_->Show(prompt, buttons, title, helpFile, context);

@@ -145,14 +145,18 @@ struct CommonTypeArrayStat::PassSettings {
 
 CommonTypeArrayStat::CommonTypeArrayStat(ZEPLoggerTXT* log) : log_(log) {}
 
-void CommonTypeArrayStat::SourceStatistic(std::string_view v) { sourceStatistic_ = TextForms::Upper(v); }
+void CommonTypeArrayStat::SourceStatistic(std::string_view v) {
+    sourceStatistic_ = TextForms::Upper(v);
+    prepared_.reset();
+}
 
 bool CommonTypeArrayStat::Logs(int level) const {
     return log_ != nullptr && log_->Enabled() && level <= log_->Verbosity();
 }
 
-void CommonTypeArrayStat::Write(const std::string& text, int level) const {
-    if (Logs(level)) log_->WriteLog(text, level);
+// A view, so that a fixed line costs nothing when the log does not take it.
+void CommonTypeArrayStat::Write(std::string_view text, int level) const {
+    if (Logs(level)) log_->WriteLog(std::string(text), level);
 }
 
 bool CommonTypeArrayStat::FilterOn() const {
@@ -225,7 +229,15 @@ bool CommonTypeArrayStat::AddRecord(DateTime timeStamp, const LooseValue& source
     return true;
 }
 
-CommonTypeArrayStat::PassSettings CommonTypeArrayStat::PrepareSettings() const {
+const CommonTypeArrayStat::PassSettings& CommonTypeArrayStat::PrepareSettings() const {
+    if (!prepared_) prepared_ = std::make_shared<PassSettings>(WorkOutSettings());
+    PassSettings& ps = *prepared_;
+    ps.logSamples = Logs(8);
+    ps.logTotals = Logs(9);
+    return ps;
+}
+
+CommonTypeArrayStat::PassSettings CommonTypeArrayStat::WorkOutSettings() const {
     PassSettings ps;
     ps.statName = sourceStatistic_;
     if (StartsWithTime(ps.statName)) {
@@ -234,8 +246,6 @@ CommonTypeArrayStat::PassSettings CommonTypeArrayStat::PrepareSettings() const {
     }
     ps.stat = NumericStatistic(ps.statName);
     ps.countsThreshold = ps.stat && ps.stat->threshold;
-    ps.logSamples = Logs(8);
-    ps.logTotals = Logs(9);
     ps.low = RangeLimit(lowRange_, "low range limit");
     ps.high = RangeLimit(highRange_, "high range limit");
     ps.filterOn = FilterOn();
@@ -298,7 +308,7 @@ bool CommonTypeArrayStat::RowPassesLimitsAndFilter(std::size_t index, const std:
 LooseValue CommonTypeArrayStat::ReturnStatNumericValue() {
     LooseValue result = LooseValue::null();
     Write("Begin parsing cached array", 7);
-    const PassSettings ps = PrepareSettings();
+    const PassSettings& ps = PrepareSettings();
     ParseNumericArray(ps);
     LogStatState(7);
     result = ComputeNumericStatistic(ps);
@@ -544,7 +554,7 @@ void CommonTypeArrayStat::SampleFold::AddNumbers(Totals& t, std::span<const doub
 
 LooseValue CommonTypeArrayStat::ReturnStatNumericValue(const Totals& folded) {
     Write("Begin parsing cached array", 7);
-    const PassSettings ps = PrepareSettings();
+    const PassSettings& ps = PrepareSettings();
     totals_ = folded;
     LogStatState(7);
     LooseValue result = ComputeNumericStatistic(ps);
@@ -557,7 +567,7 @@ LooseValue CommonTypeArrayStat::ReturnStatNumericValue(const Totals& folded) {
 LooseValue CommonTypeArrayStat::ReturnStatTextValue() {
     LooseValue result = LooseValue::null();
     Write("Begin parsing cached array", 7);
-    const PassSettings ps = PrepareSettings();
+    const PassSettings& ps = PrepareSettings();
     ParseTextArray(ps);
     result = ComputeTextStatistic();
     if (Logs(7)) Write("Value to return: " + result.toText(), 7);

@@ -41,24 +41,42 @@ public:
     void SourceStatistic(std::string_view v);
     const std::string& SourceStatistic() const { return sourceStatistic_; }
     // A non-empty text (or a column number) switches the filter on.
-    void FilterTag(LooseValue v) { filterTag_ = std::move(v); }
+    void FilterTag(LooseValue v) {
+        filterTag_ = std::move(v);
+        prepared_.reset();
+    }
     const LooseValue& FilterTag() const { return filterTag_; }
     // "=", "<", "<=", ">", ">=", "<>" or "CYCLESTO", compared upper-cased.
-    void FilterOp(LooseValue v) { filterOp_ = std::move(v); }
+    void FilterOp(LooseValue v) {
+        filterOp_ = std::move(v);
+        prepared_.reset();
+    }
     const LooseValue& FilterOp() const { return filterOp_; }
     // What the filter tag is compared with, used as a number.
-    void FilterValue(LooseValue v) { filterValue_ = std::move(v); }
+    void FilterValue(LooseValue v) {
+        filterValue_ = std::move(v);
+        prepared_.reset();
+    }
     const LooseValue& FilterValue() const { return filterValue_; }
     // Range limits: Null, Empty or blank text mean no limit; a number or
     // numeric text is the limit; any other text is a broken setting.
-    void HighRangeFilter(LooseValue v) { highRange_ = std::move(v); }
+    void HighRangeFilter(LooseValue v) {
+        highRange_ = std::move(v);
+        prepared_.reset();
+    }
     const LooseValue& HighRangeFilter() const { return highRange_; }
-    void LowRangeFilter(LooseValue v) { lowRange_ = std::move(v); }
+    void LowRangeFilter(LooseValue v) {
+        lowRange_ = std::move(v);
+        prepared_.reset();
+    }
     const LooseValue& LowRangeFilter() const { return lowRange_; }
     // A drop must exceed it to count for "INVENTORY". Null, Empty or blank
     // text mean no dead band; a number or numeric text is the dead band; any
     // other text never lets a drop count.
-    void DeadBand(LooseValue v) { deadBand_ = std::move(v); }
+    void DeadBand(LooseValue v) {
+        deadBand_ = std::move(v);
+        prepared_.reset();
+    }
     const LooseValue& DeadBand() const { return deadBand_; }
 
     // ---- one slot ---------------------------------------------------------
@@ -149,7 +167,9 @@ private:
         DateTime timeOfMaximum;
         DateTime timeOfMinimum;
     };
-    PassSettings PrepareSettings() const;
+    // The settings of this pass, valid until a setting changes.
+    const PassSettings& PrepareSettings() const;
+    PassSettings WorkOutSettings() const;
     bool RowPassesLimitsAndFilter(std::size_t index, const std::optional<double>& source, const PassSettings& ps) const;
     void ParseNumericArray(const PassSettings& ps);
     void AddNumericValue(double v, const PassSettings& ps);
@@ -167,7 +187,7 @@ private:
     }
     void CopyBorrowedRows();
     bool Logs(int level) const;
-    void Write(const std::string& text, int level) const;
+    void Write(std::string_view text, int level) const;
 
     ZEPLoggerTXT* log_;
 
@@ -181,6 +201,10 @@ private:
     LooseValue highRange_;
     LooseValue lowRange_;
     LooseValue deadBand_;
+    // What a pass takes from the settings above (its log levels aside),
+    // worked out at the first pass after one of them changed: the slots of
+    // a variable come one after the other with the same settings.
+    mutable std::shared_ptr<PassSettings> prepared_;
 
     std::vector<TagFilterRow> rows_;
     std::span<const TagFilterRow> borrowed_;  // rows read in place; then rows_ is empty

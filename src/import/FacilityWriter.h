@@ -24,7 +24,8 @@ public:
     bool ApprovalLevelDisabledWrite = false;
     DateTime PerfromedWriteDateStamp;
 
-    // False when the value could not be written (the run retries).
+    // False when the value could not be written (the run retries). `text`
+    // is the value's text: a text parameter's, or the number's NumberText.
     virtual bool WriteToKorvanVelm(const std::string& typeCode, std::int32_t id, DateTime date, double value,
                                    const std::string& text, std::int32_t approval, const std::string& scadaTag,
                                    std::int32_t stopMinutes, const std::string& statistic) = 0;
@@ -38,6 +39,11 @@ public:
     // stored: the facility's values must then be in the target for good.
     // False, with the reason in `error`, when they could not be put there.
     virtual bool FinishFacility(std::string& /*error*/) { return true; }
+    // Whether the run may make the writes, from the first to the last of a
+    // facility, on a thread other than its own (one at a time, in order):
+    // true when a write touches nothing but the writer's own state and
+    // files, and says what it has to say through LogActivity.
+    virtual bool WritesOnAnyThread() const { return false; }
     // Whether the values reach the target in test mode too (the CSV output
     // file does; the database is left alone).
     virtual bool WritesInTestMode() const { return false; }

@@ -1,12 +1,14 @@
 #include "import/ImportRun.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <thread>
 
 #include "base/TextForms.h"
 #include "base/ZepError.h"
 #include "foundation/CommonGlobals.h"
+#include "foundation/LineDeferral.h"
 #include "foundation/SettingKeys.h"
 #include "foundation/SettingRules.h"
 #include "foundation/ZEPConfiguration.h"
@@ -14,6 +16,7 @@
 #include "import/CommonTypeDateManager.h"
 #include "import/FacilityWriter.h"
 #include "import/ImportSource.h"
+#include "import/OutputStage.h"
 #include "import/VarGathererBase.h"
 #include "import/VarTypeFunctions.h"
 #include "platform/Clock.h"
@@ -38,6 +41,11 @@ bool ImportRun::Logs(int level) const { return context_.log.Enabled() && context
 
 void ImportRun::Sleep(long milliseconds) {
     if (milliseconds <= 0) return;
+    // The hooks are the run's own thread's.
+    if (stage_ && stage_->OnStageThread()) {
+        stage_->OnImportingThread([this, milliseconds] { Sleep(milliseconds); });
+        return;
+    }
     if (hooks_.sleep)
         hooks_.sleep(milliseconds);
     else
@@ -45,51 +53,23 @@ void ImportRun::Sleep(long milliseconds) {
 }
 
 void ImportRun::DoEvents() {
-    if (hooks_.doEvents) hooks_.doEvents();
+    if (!hooks_.doEvents) return;
+    if (stage_ && stage_->OnStageThread()) {
+        stage_->OnImportingThread([this] { DoEvents(); });
+        return;
+    }
+    hooks_.doEvents();
 }
 
 bool ImportRun::StartImport(VarGathererBase& gatherer, bool testMode) {
     try {
-        gatherer_ = &gatherer;
-        testMode_ = testMode;
-        facilityRuns_.clear();
-        facilityStart_.reset();
-        stoppedOnRequest_ = false;
-        source_->TakeRunReport();  // what an earlier run met is not this one's
-        Log(std::string("StartImport: About to ") + RecordsName(), 9);
-        if (!LoadRecords(gatherer)) {
-            Log("ReadKorvanVelm Failed, import aborted", 0);
-            return false;
+        try {
+            return Walk(gatherer, testMode);
+        } catch (...) {
+            // A value that could not be written came first: the run ended there.
+            if (CloseStage()) return EndFacilityEarly();
+            throw;
         }
-        Log(std::string("StartImport: ") + RecordsName() + " expand variable metadata complete", 9);
-
-        const std::string user(TextForms::Trim(gatherer.CollectorWriteAsUser));
-        context_.lastAuditUser = user;
-        Log("StartImport: LastAuditUserDetected set to " + user, 0);
-
-        startTimer_ = std::chrono::steady_clock::now();
-        gatherer.MoveFirst();
-        Log("myVarGatgerer EOF =" + TrueFalse(gatherer.EOF_Facility()) +
-                "     varcount=" + std::to_string(gatherer.TotalVariable()),
-            0);
-
-        // What the gathering had to leave out is missing from this run as well.
-        for (const auto& [facility, why] : gatherer.FacilitiesNotGathered) {
-            OpenFacility(facility, gatherer.FacilID2FacilNameHash.item(facility));
-            ++facilitiesSkipped_;
-            CloseFacility("skipped: its database could not be reached (" + why + ")");
-        }
-        variablesWithoutRecord_ += gatherer.VariableEntriesRefused;
-
-        CommonLastRun& lastRun = *gatherer.LookupLastRun;
-        const long shift = settings_.WholeNumberOrThrow(Key::StartDateShiftMinute);
-        while (!gatherer.EOF_Facility()) {
-            if (!ImportFacility(gatherer, lastRun, shift)) return false;
-            gatherer.MoveNext_Facility();
-        }
-        if (hooks_.onVariable) hooks_.onVariable(variablesStarted_, gatherer.TotalVariable(), "");
-        LogSessionStatistics();
-        return true;
     } catch (const ZepError& e) {
         writer_.reset();
         Activity("StartImport Error: " + e.text(), 0);
@@ -101,6 +81,49 @@ bool ImportRun::StartImport(VarGathererBase& gatherer, bool testMode) {
         CloseFacility(std::string("the run ended with an error: ") + e.what());
         return false;
     }
+}
+
+bool ImportRun::Walk(VarGathererBase& gatherer, bool testMode) {
+    gatherer_ = &gatherer;
+    testMode_ = testMode;
+    facilityRuns_.clear();
+    facilityStart_.reset();
+    stoppedOnRequest_ = false;
+    source_->TakeRunReport();  // what an earlier run met is not this one's
+    Log(std::string("StartImport: About to ") + RecordsName(), 9);
+    if (!LoadRecords(gatherer)) {
+        Log("ReadKorvanVelm Failed, import aborted", 0);
+        return false;
+    }
+    Log(std::string("StartImport: ") + RecordsName() + " expand variable metadata complete", 9);
+
+    const std::string user(TextForms::Trim(gatherer.CollectorWriteAsUser));
+    context_.lastAuditUser = user;
+    Log("StartImport: LastAuditUserDetected set to " + user, 0);
+
+    startTimer_ = std::chrono::steady_clock::now();
+    gatherer.MoveFirst();
+    Log("myVarGatgerer EOF =" + TrueFalse(gatherer.EOF_Facility()) +
+            "     varcount=" + std::to_string(gatherer.TotalVariable()),
+        0);
+
+    // What the gathering had to leave out is missing from this run as well.
+    for (const auto& [facility, why] : gatherer.FacilitiesNotGathered) {
+        OpenFacility(facility, gatherer.FacilID2FacilNameHash.item(facility));
+        ++facilitiesSkipped_;
+        CloseFacility("skipped: its database could not be reached (" + why + ")");
+    }
+    variablesWithoutRecord_ += gatherer.VariableEntriesRefused;
+
+    CommonLastRun& lastRun = *gatherer.LookupLastRun;
+    const long shift = settings_.WholeNumberOrThrow(Key::StartDateShiftMinute);
+    while (!gatherer.EOF_Facility()) {
+        if (!ImportFacility(gatherer, lastRun, shift)) return false;
+        gatherer.MoveNext_Facility();
+    }
+    if (hooks_.onVariable) hooks_.onVariable(variablesStarted_, gatherer.TotalVariable(), "");
+    LogSessionStatistics();
+    return true;
 }
 
 void ImportRun::OpenFacility(const std::string& id, const std::string& name) {
@@ -160,25 +183,34 @@ bool ImportRun::ImportFacility(VarGathererBase& gatherer, CommonLastRun& lastRun
     writer_->facilID = f;
     writer_->LockDate = lastRun.LockDate(f);
     writer_->TestMode = testMode_;
+    if (stageOutput_ && writer_->WritesOnAnyThread()) {
+        if (!stage_) {
+            stage_ = std::make_unique<OutputStage>(
+                [this](OutputJob& job, std::string& endedBy) { return RunStagedJob(job, endedBy); },
+                [this] { return Position(); });
+        }
+        stage_->Open();
+    }
     while (!gatherer.EOF_Variable()) {
         const CommonTypeVarRecPtr record = LookupRecord(f, gatherer.CurrentVariableItem());
         if (record) {
             if (hooks_.onVariable) {
+                // What the front end shows follows the values before it.
+                if (Staging()) {
+                    stage_->Settle();
+                    if (stage_->Failed()) return EndFacilityEarly();
+                }
                 hooks_.onVariable(variablesStarted_, gatherer.TotalVariable(),
                                   f + "~" + (record->gName().empty() ? record->gScadaTag() : record->gName()));
             }
             ++variablesStarted_;
-            if (!ProcessVariable(record, s, end)) {
-                LogSessionStatistics();
-                writer_.reset();
-                CloseFacility(endedBy_.empty() ? std::string("the run ended here") : endedBy_);
-                return false;
-            }
+            if (!ProcessVariable(record, s, end)) return EndFacilityEarly();
         } else {
             ++variablesWithoutRecord_;
         }
         gatherer.MoveNext_Variable();
     }
+    if (CloseStage()) return EndFacilityEarly();
     // The values go to disk before the last run that covers them is stored.
     const bool storesLastRun = !source_->HoldLastRunDate() && storeLastRun_;
     if (storesLastRun) writer_->LastRunToStore = e;
@@ -253,6 +285,8 @@ void ImportRun::PlanReads(VarGathererBase& gatherer, const std::string& facility
 bool ImportRun::ProcessVariable(const CommonTypeVarRecPtr& recPtr, DateTime s, DateTime end) {
     const CommonTypeVarRec& rec = *recPtr;
     const std::string who = rec.gName() + " (#" + std::to_string(rec.gNumber()) + ")";
+    const bool staging = Staging();
+    if (staging) stage_->Add(OutputJob::Kind::Variable).record = recPtr;
     Activity("Processing " + who, 0);
     IImportSource& src = *source_;
     src.PrepareForNextVariable();
@@ -297,6 +331,12 @@ bool ImportRun::ProcessVariable(const CommonTypeVarRecPtr& recPtr, DateTime s, D
     const bool throttle = settings_.BooleanOrThrow(Key::PerformanceThrottle);
     const bool text = VarTypeFunctions::IsTextParameter(rec.gVarType());
     while (!slots.Eof()) {
+        if (staging) {
+            // A value before could not be written: the run ended there.
+            if (stage_->Failed()) return false;
+            // A write being retried waits here, on the run's own thread.
+            stage_->Serve();
+        }
         const DateTime slotStart = slots.SlotStart();
         const DateTime slotEnd = slots.SlotEnd();
         const DateTime stamp = slots.KorvanVelmslotDateStamp();
@@ -430,6 +470,7 @@ std::optional<LooseValue> ImportRun::ReadWithRetry(ReadKind kind, bool& noData) 
                     std::to_string(attempts - i + 1) + " times",
                 1);
             Activity("Waiting for " + std::to_string(wait) + " seconds before attempting to re-connect ... ", 1);
+            if (!OutputBeforeWritten()) return std::nullopt;
             if (!keepSource) src.DestroyConnection();
             Sleep(wait * 1000);
             DoEvents();
@@ -449,25 +490,49 @@ bool ImportRun::WriteResult(const LooseValue& value, const CommonTypeVarRec& rec
     }
     const Retry& retry =
         RetrySettings(targetRetry_, Key::TargetRecoveryAttempts, Key::TargetRecoverySeconds, std::nullopt);
-    const long attempts = retry.attempts;
-    const long wait = retry.wait;
     double number = 1;
     std::string text;
-    if (VarTypeFunctions::IsTextParameter(rec.gVarType())) {
+    const bool isText = VarTypeFunctions::IsTextParameter(rec.gVarType());
+    if (isText) {
         text = value.toText();
     } else {
         const auto v = value.toDouble();
-        if (!v) throw ZepError(ZepErrors::TypeMismatch, "Type mismatch: the source gave '" + value.toText() + "' for a number");
+        if (!v)
+            throw ZepError(ZepErrors::TypeMismatch,
+                           "Type mismatch: the source gave '" + value.toText() + "' for a number");
         number = *v * rec.gScadaFactor();
         if (!std::isfinite(number)) return true;  // overflow: the value is dropped
         if (rec.gDecPlaces() != 9999) number = RoundTo(number, rec.gDecPlaces());
-        text = TextForms::NumberText(number);
     }
+    if (Staging()) {
+        OutputJob& job = stage_->Add(OutputJob::Kind::Value, Position());
+        job.isText = isText;
+        job.stamp = stamp;
+        job.number = number;
+        if (isText) job.text = std::move(text);
+        job.attempts = retry.attempts;
+        job.wait = retry.wait;
+        return !stage_->Failed();
+    }
+    if (!isText) text = TextForms::RoundedNumberText(number, rec.gDecPlaces());
+    switch (WriteValue(rec, stamp, number, text, retry.attempts, retry.wait, counters_)) {
+        case WriteEnd::Written:
+            return true;
+        case WriteEnd::AttemptsUsedUp:
+            endedBy_ = "a value could not be written to the target";
+            return false;
+        case WriteEnd::CannotClear:
+            break;
+    }
+    return false;
+}
+
+ImportRun::WriteEnd ImportRun::WriteValue(const CommonTypeVarRec& rec, DateTime stamp, double number,
+                                          const std::string& text, long attempts, long wait, Counters& counts) {
     for (long i = 1;; ++i) {
         if (i > attempts) {
             Activity("Unable to connect to Korvan Velm.", 0);
-            endedBy_ = "a value could not be written to the target";
-            return false;
+            return WriteEnd::AttemptsUsedUp;
         }
         if (Logs(9)) {
             Log("About to write " + rec.gVarType() + " " + std::to_string(rec.gID()) + " " +
@@ -477,14 +542,14 @@ bool ImportRun::WriteResult(const LooseValue& value, const CommonTypeVarRec& rec
         }
         if (writer_->WriteToKorvanVelm(rec.gVarType(), rec.gID(), stamp, number, text, rec.gDataApproval(),
                                        rec.gScadaTag(), rec.gStopTimeMinutes(), rec.gScadaStat())) {
-            LogWriteOutcome(rec, text);
-            return true;
+            LogWriteOutcome(rec, text, counts);
+            return WriteEnd::Written;
         }
-        ++counters_.targetFailures;
+        ++counts.targetFailures;
         if (const std::string lasting = writer_->LastingFailure(); !lasting.empty()) {
             // No space, no permission, ...: waiting and writing again cannot clear it.
             Activity("Unable to write the values: " + lasting + ". Trying again cannot clear this.", 0);
-            return false;
+            return WriteEnd::CannotClear;
         }
         Activity(
             "Connection error occured while communicating with Korvan Velm. Will attempt to re-connect to source for " +
@@ -497,38 +562,105 @@ bool ImportRun::WriteResult(const LooseValue& value, const CommonTypeVarRec& rec
     }
 }
 
-void ImportRun::LogWriteOutcome(const CommonTypeVarRec& rec, const std::string& text) {
-    // A text value comes from a data file and may be of any length.
-    std::string line;
-    line.reserve(64 + rec.gFacilID().size() + rec.gName().size() + std::min(text.size(), kShownValueLength + 32) +
-                 rec.gUnits().size());
+bool ImportRun::Staging() const { return stage_ && stage_->IsOpen(); }
+
+ImportPosition ImportRun::Position() const {
+    return ImportPosition{counters_.physicalReads,    counters_.sourceFailures, counters_.attemptedVariables,
+                          counters_.failedValidation, variablesStarted_,        variablesWithoutRecord_};
+}
+
+bool ImportRun::OutputBeforeWritten() {
+    // The stage's own thread, or no stage: nothing waits for it.
+    if (!Staging() || ThreadLineDeferral() != stage_.get()) return true;
+    stage_->Settle();
+    return !stage_->Failed();
+}
+
+bool ImportRun::RunStagedJob(OutputJob& job, std::string& endedBy) {
+    if (job.kind == OutputJob::Kind::Variable) {
+        writeSide_.record = std::move(job.record);
+        return true;
+    }
+    const CommonTypeVarRec& rec = *writeSide_.record;
+    if (!job.isText) job.text = TextForms::RoundedNumberText(job.number, rec.gDecPlaces());
+    switch (WriteValue(rec, job.stamp, job.number, job.text, job.attempts, job.wait, writeSide_.counts)) {
+        case WriteEnd::Written:
+            return true;
+        case WriteEnd::AttemptsUsedUp:
+            endedBy = "a value could not be written to the target";
+            return false;
+        case WriteEnd::CannotClear:
+            break;
+    }
+    return false;
+}
+
+bool ImportRun::CloseStage() {
+    if (!Staging()) return false;
+    stage_->Close();
+    writeSide_.record.reset();
+    Counters& staged = writeSide_.counts;
+    counters_.logicalWrites += staged.logicalWrites;
+    counters_.physicalWrites += staged.physicalWrites;
+    counters_.skippedWrites += staged.skippedWrites;
+    counters_.targetFailures += staged.targetFailures;
+    staged = {};
+    if (!stage_->Failed()) return false;
+    const ImportPosition& at = stage_->FailedAt();
+    counters_.physicalReads = at.physicalReads;
+    counters_.sourceFailures = at.sourceFailures;
+    counters_.attemptedVariables = at.attemptedVariables;
+    counters_.failedValidation = at.failedValidation;
+    variablesStarted_ = at.variablesStarted;
+    variablesWithoutRecord_ = at.variablesWithoutRecord;
+    endedBy_ = stage_->EndedBy();
+    stoppedOnRequest_ = false;
+    if (stage_->Error()) std::rethrow_exception(stage_->Error());
+    return true;
+}
+
+bool ImportRun::EndFacilityEarly() {
+    CloseStage();
+    LogSessionStatistics();
+    writer_.reset();
+    CloseFacility(endedBy_.empty() ? std::string("the run ended here") : endedBy_);
+    return false;
+}
+
+void ImportRun::LogWriteOutcome(const CommonTypeVarRec& rec, const std::string& text, Counters& counts) {
+    // Made anew for each value, in a buffer kept from one to the next.
+    std::string& line = writeSide_.line;
+    line.clear();
     // A test run decides every write as a real one does, but leaves a target that honours test mode alone.
     line += testMode_ && !writer_->WritesInTestMode() ? "Would write " : "Wrote ";
     TextForms::AppendDisplayDateMinutes(line, writer_->PerfromedWriteDateStamp);
     line += "  ";
     line += rec.gFacilID();
     line += ':';
-    line += std::to_string(rec.gNumber());
+    char number[16];
+    line.append(number, std::to_chars(number, number + sizeof number, rec.gNumber()).ptr);
     line += '\t';
     line += rec.gName();
     line += '\t';
-    // A value's text comes from a data file: shown cut, and without control
-    // characters that could steer the console or break the log's lines.
-    line += TextForms::Excerpt(text, kShownValueLength);
+    // A value's text comes from a data file (and may be of any length):
+    // shown cut, and without control characters that could steer the
+    // console or break the log's lines.
+    TextForms::AppendExcerpt(line, text, kShownValueLength);
     line += ' ';
     line += rec.gUnits();
     if (writer_->PerfromedLogicalWrite) {
-        ++counters_.logicalWrites;
+        ++counts.logicalWrites;
         Activity(line, 0);
     }
-    if (writer_->PerfromedPhysicalWrite) ++counters_.physicalWrites;
+    if (writer_->PerfromedPhysicalWrite) ++counts.physicalWrites;
     if (writer_->ApprovalLevelDisabledWrite) {
-        ++counters_.skippedWrites;
+        ++counts.skippedWrites;
         Activity("Approval Level of Data (Or Lock Date) disallowed interface to write record '" + line + "'", 1);
     }
 }
 
 void ImportRun::ThrottlePerformance() {
+    if (!OutputBeforeWritten()) return;
     const auto v = settings_.Number(Key::PerformancePollWait);
     const std::string prefix = "Error in ThrottlePerformance : Artificial Wait between Source Polling ";
     if (!v) {

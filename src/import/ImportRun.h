@@ -23,9 +23,13 @@ class CommonTypeDateManager;
 class CommonLastRun;
 class ZEPConfiguration;
 class ZEPLoggerTXT;
+class OutputStage;
+struct OutputJob;
+struct ImportPosition;
 
 // How an import run waits and lets the front end breathe; tests replace the
-// sleep, front ends hook in progress and cancellation.
+// sleep, front ends hook in progress and cancellation. They are called on
+// the thread that runs the import.
 struct ImportRunHooks {
     std::function<void(long milliseconds)> sleep;
     std::function<void()> doEvents;
@@ -79,9 +83,10 @@ struct ImportRunSummary {
 };
 
 // Where a run reports and what it reads, besides its source: the session
-// log, the activity lines (the log and the front end's list), the
-// configuration, and where it leaves the audit user it detected (the writers
-// take it from there).
+// log, the activity lines (the log and the front end's list, through
+// LogActivity, so that they keep their order while the run's output is
+// given out on a thread of its own), the configuration, and where it leaves
+// the audit user it detected (the writers take it from there).
 struct ImportRunContext {
     ZEPLoggerTXT& log;
     ZEPConfiguration& configuration;
@@ -115,6 +120,11 @@ public:
     // Whether a facility's last run is stored after it (off by default).
     void StoreLastRun(bool on) { storeLastRun_ = on; }
     bool StoresLastRun() const { return storeLastRun_; }
+    // Whether the values of a writer that allows it (the CSV output file)
+    // are written on a thread of their own, in order, while the run reads
+    // the next ones (on by default). Off, everything happens on the
+    // importing thread; the output and the lines are the same either way.
+    void StageOutput(bool on) { stageOutput_ = on; }
 
 protected:
     // The differences between the run classes.
@@ -133,6 +143,8 @@ protected:
     void LastRunNotStored(const std::string& facility, const std::string& text);
 
 private:
+    // StartImport's walk, without its handling of errors.
+    bool Walk(VarGathererBase& gatherer, bool testMode);
     // One facility of the gatherer's current position: its lock-date check,
     // date range and variables; false when a variable ended the run.
     bool ImportFacility(VarGathererBase& gatherer, CommonLastRun& lastRun, long startShiftMinutes);
@@ -149,13 +161,38 @@ private:
     // Asks the source with retries; empty when the attempts ran out.
     std::optional<LooseValue> ReadWithRetry(ReadKind kind, bool& noData);
     bool WriteResult(const LooseValue& value, const CommonTypeVarRec& record, DateTime stamp);
-    void LogWriteOutcome(const CommonTypeVarRec& record, const std::string& text);
+    enum class WriteEnd { Written, AttemptsUsedUp, CannotClear };
+    // Writes a value with the target's retries; `text` is its text. The
+    // writes and failures are counted in `counts`.
+    WriteEnd WriteValue(const CommonTypeVarRec& record, DateTime stamp, double number, const std::string& text,
+                        long attempts, long wait, Counters& counts);
+    void LogWriteOutcome(const CommonTypeVarRec& record, const std::string& text, Counters& counts);
+    // The output stage's part of a job (on the stage's thread).
+    bool RunStagedJob(OutputJob& job, std::string& endedBy);
+    // Whether the values go through the output stage now.
+    bool Staging() const;
+    // What the importing thread has counted so far (OutputStage's FailedAt).
+    ImportPosition Position() const;
+    // Before the importing thread waits or lets the front end breathe:
+    // false when a value before could not be written (the run ended there,
+    // and does neither); settles the stage first.
+    bool OutputBeforeWritten();
+    // Ends the stage's turn: every job done, the lines given out at once
+    // again. True when a job failed for good: the run then stands where it
+    // stood at that job (what the importing thread counted after it is taken
+    // back), and ends as if that write had failed there. Throws what the job
+    // threw.
+    bool CloseStage();
+    // A facility's walk ends before its end (a variable ended the run).
+    bool EndFacilityEarly();
     void ThrottlePerformance();
     void LogSessionStatistics();
 
     void Activity(const std::string& text, int level);
     void Log(const std::string& text, int level);
     bool Logs(int level) const;
+    // On the output stage's thread (a write retried), they are done on the
+    // run's own thread: the hooks are only ever called there.
     void Sleep(long milliseconds);
     void DoEvents();
 
@@ -181,6 +218,21 @@ private:
     bool testMode_ = false;
     bool storeLastRun_ = false;
     std::unique_ptr<IFacilityWriter> writer_;
+    bool stageOutput_ = true;
+    std::unique_ptr<OutputStage> stage_;
+    // What the writes change, on cache lines of their own: the stage's
+    // thread writes them for each value, and a line shared with what the
+    // importing thread writes would pass from core to core with each.
+    struct alignas(64) WriteSide {
+        // The writes' counts while the stage has them, added to the run's
+        // when it closes.
+        Counters counts;
+        // The variable of the values the stage is writing.
+        CommonTypeVarRecPtr record;
+        // The line of the last value written (LogWriteOutcome's).
+        std::string line;
+    };
+    WriteSide writeSide_;
     std::chrono::steady_clock::time_point startTimer_;
     std::int32_t variablesStarted_ = 0;
     std::int32_t variablesWithoutRecord_ = 0;

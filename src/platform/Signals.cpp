@@ -95,4 +95,15 @@ NoSignalsForNewThreads::NoSignalsForNewThreads() {
 
 NoSignalsForNewThreads::~NoSignalsForNewThreads() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
 
+bool ThrottledCheck::operator()() {
+    if (seen_) return true;
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    const std::chrono::nanoseconds now = std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+    if (now < next_) return false;
+    next_ = now + interval_;
+    seen_ = check_();
+    return seen_;
+}
+
 }  // namespace Signals

@@ -46,24 +46,19 @@ private:
 
 // A check for a terminate signal asked no more than once per interval (a
 // look is a system call, and an import asks between every two slots); once
-// it said yes it keeps saying so.
+// it said yes it keeps saying so. The time between looks is taken from the
+// coarse monotonic clock (a few milliseconds fine), a fraction of the
+// precise clock's cost.
 class ThrottledCheck {
 public:
     ThrottledCheck(std::function<bool()> check, std::chrono::milliseconds interval)
         : check_(std::move(check)), interval_(interval) {}
-    bool operator()() {
-        if (seen_) return true;
-        const auto now = std::chrono::steady_clock::now();
-        if (now < next_) return false;
-        next_ = now + interval_;
-        seen_ = check_();
-        return seen_;
-    }
+    bool operator()();
 
 private:
     std::function<bool()> check_;
-    std::chrono::milliseconds interval_;
-    std::chrono::steady_clock::time_point next_{};
+    std::chrono::nanoseconds interval_;
+    std::chrono::nanoseconds next_{0};
     bool seen_ = false;
 };
 

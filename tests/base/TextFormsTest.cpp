@@ -30,6 +30,36 @@ TEST(DateFormats, EachNamedFormat) {
     EXPECT_EQ(SystemDateTime(D(2024, 3, 8)), "3/8/2024");
 }
 
+// The texts of value dates keep the date part of the last day: dates that
+// go back and forth between days, years and the hours of a day (and before
+// 1899-12-30, where the day count is negative) get their own date each time.
+TEST(DateFormats, ValueDatesAcrossDays) {
+    std::mt19937 random(27350);
+    const DateTime first = D(1899, 12, 28);
+    const DateTime last = D(2100, 1, 1);
+    std::vector<DateTime> dates = {D(2024, 2, 29, 23, 59), D(2024, 3, 1, 0, 0), D(2024, 2, 29, 0, 0),
+                                   D(1899, 12, 29, 23, 59), D(1899, 12, 30, 0, 1)};
+    for (int i = 0; i < 5000; ++i) {
+        const auto span = static_cast<unsigned long long>((last.seconds() - first.seconds()) / 60);
+        const DateTime t = first.addMinutes(static_cast<long long>(random() % span));
+        dates.push_back(t);
+        dates.push_back(t.addMinutes(59));  // mostly the same day, sometimes the next
+    }
+    for (const DateTime t : dates) {
+        char slash[64];
+        char display[64];
+        std::snprintf(slash, sizeof slash, "%d/%d/%d %d:%02d", t.year(), t.month(), t.day(), t.hour(), t.minute());
+        std::snprintf(display, sizeof display, "%02d/%02d/%04d %02d:%02d", t.month(), t.day(), t.year(), t.hour(),
+                      t.minute());
+        std::string a = "x";
+        AppendSlashYmdHm(a, t);
+        std::string b = "y";
+        AppendDisplayDateMinutes(b, t);
+        ASSERT_EQ(a, std::string("x") + slash);
+        ASSERT_EQ(b, std::string("y") + display);
+    }
+}
+
 TEST(DateParsing, AcceptedForms) {
     struct Case {
         const char* text;
@@ -259,6 +289,19 @@ TEST(Numbers, FifteenDigitTextMatchesPrintfOverManyNumbers) {
     }
 }
 
+// The text of a rounded value, made without the general conversion, is
+// printf's; so is that of a value that was not rounded as said.
+TEST(Numbers, RoundedNumberTextIsPrintfs) {
+    for (const double v : NumberFamilies()) {
+        for (const int places : {-2, 0, 1, 2, 4, 6, 9, 14, 15, 16, 9999}) {
+            ASSERT_EQ(RoundedNumberText(v, places), PrintfText(v)) << PrintfText(v) << " at " << places;
+            const auto r = RoundDecimalHalfAway(v, places);
+            if (!r) continue;
+            ASSERT_EQ(RoundedNumberText(*r, places), PrintfText(*r)) << PrintfText(*r) << " at " << places;
+        }
+    }
+}
+
 TEST(Numbers, RoundingMatchesDecimalTextOverManyNumbers) {
     for (const double v : NumberFamilies()) {
         if (std::fabs(v) >= 1e15 || std::fabs(v) < 1e-12) continue;
@@ -290,6 +333,26 @@ TEST(Numbers, Roundings) {
         const auto r = RoundDecimalHalfAway(c.value, c.digits);
         ASSERT_TRUE(r.has_value()) << c.value;
         EXPECT_EQ(*r, c.expected) << c.value << " to " << c.digits;
+    }
+}
+
+TEST(Texts, Excerpts) {
+    struct Case {
+        std::string text;
+        std::size_t max;
+        std::string shown;
+    } cases[] = {
+        {"12.5", 200, "12.5"},
+        {std::string("a\tb\rc\x01") + "d\x7F", 200, "a\tb?c?d?"},
+        {std::string(10, 'x'), 4, "xxxx... (10 characters)"},
+        {std::string("ab\xC3\xA9") + "cd", 3, "ab... (6 characters)"},  // not inside the two bytes of "é"
+        {"", 200, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Excerpt(c.text, c.max), c.shown) << c.text;
+        std::string out = "value ";
+        AppendExcerpt(out, c.text, c.max);
+        EXPECT_EQ(out, "value " + c.shown) << c.text;
     }
 }
 
