@@ -1,8 +1,12 @@
 #include "source/PlannedSlotTotals.h"
 
 #include <algorithm>
+#include <bit>
+#include <iterator>
+#include <limits>
 #include <deque>
 #include <future>
+#include <map>
 
 #include "base/TextForms.h"
 #include "platform/Clock.h"
@@ -10,6 +14,8 @@
 #include "platform/Signals.h"
 #include "source/CsvLineParsing.h"
 #include "source/DataFileIndex.h"
+#include "source/DataFilePieces.h"
+#include "source/DataFileText.h"
 #include "source/DecodedDataFile.h"
 #include "source/ParsedFileCache.h"
 #include "source/SourceFiles.h"
@@ -25,8 +31,20 @@ long HeaderColumn(std::string_view header, const std::vector<FieldSpan>& fields,
 // A file read and decoded, or why not.
 struct DecodedRead {
     bool ok = false;
+    // Larger than a piece: read and decoded in pieces where it is folded.
+    bool inPieces = false;
     std::shared_ptr<const DecodedDataFile> file;
 };
+
+std::shared_ptr<const DecodedDataFile> DecodePiece(const std::string& text, const DecodeSpec& spec,
+                                                   bool first) noexcept {
+    try {
+        if (first) return DecodedDataFile::Decode(text, spec);
+        return DecodedDataFile::DecodeLaterPiece(text, spec);
+    } catch (...) {
+        return nullptr;
+    }
+}
 
 DecodedRead ReadAndDecode(const ParsedFileCache* files, const std::string& path, const DecodeSpec& spec) noexcept {
     DecodedRead out;
@@ -57,34 +75,89 @@ bool PlannedSlotTotals::Add(const SourceQuery& query, const std::vector<Window>&
     if (!fold.Usable()) return false;
     const std::string key = query.sourceTag + '\n' + query.filterTag + '\n' + fold.Key();
     auto it = groups_.find(key);
+    // Windows are held as 32-bit offsets from the group's first start: one
+    // that does not fit is left to the ordinary reads.
+    const bool kept = it != groups_.end() && !it->second->windows.empty();
+    const std::int64_t base = kept ? it->second->base : windows.empty() ? 0 : windows.front().first.seconds();
+    auto fits = [](std::int64_t v) {
+        return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
+    };
+    for (const Window& w : windows) {
+        if (!fits(w.first.seconds() - base) || !fits(w.second.seconds() - w.first.seconds())) return false;
+    }
     if (it == groups_.end()) {
         auto group = std::make_unique<Group>(std::move(fold));
         group->tag = query.sourceTag;
         group->filterTag = query.filterTag;
+        group->base = base;
         it = groups_.emplace(key, std::move(group)).first;
     }
-    for (const Window& w : windows) it->second->windows.emplace_back(w.first.seconds(), w.second.seconds());
+    Group& g = *it->second;
+    g.base = base;
+    g.fieldMask |= CommonTypeArrayStat::TotalsReadBy(query.sourceStatistic);
+    for (const Window& w : windows) {
+        g.windows.emplace_back(static_cast<std::int32_t>(w.first.seconds() - base),
+                               static_cast<std::int32_t>(w.second.seconds() - w.first.seconds()));
+    }
     return true;
 }
 
+bool PlannedSlotTotals::Group::Answers(std::string_view sourceStatistic) const {
+    return (CommonTypeArrayStat::TotalsReadBy(sourceStatistic) & ~fieldMask) == 0;
+}
+
 void PlannedSlotTotals::Group::Prepare() {
+    // The same start sorts by the length as it would by the end.
     std::sort(windows.begin(), windows.end());
     windows.erase(std::unique(windows.begin(), windows.end()), windows.end());
-    totals.assign(windows.size(), Totals{});
+    windows.shrink_to_fit();
+    fieldCount = static_cast<std::size_t>(std::popcount(fieldMask));
+    samples.assign(windows.size(), 0);
+    kept.assign(windows.size() * fieldCount, 0.0);
+    next = 0;
+    open.clear();
+}
+
+namespace {
+
+// The fields of Totals in the order of their bits.
+constexpr double CommonTypeArrayStat::Totals::* kFields[] = {
+    &CommonTypeArrayStat::Totals::sum,           &CommonTypeArrayStat::Totals::first,
+    &CommonTypeArrayStat::Totals::last,          &CommonTypeArrayStat::Totals::minimum,
+    &CommonTypeArrayStat::Totals::maximum,       &CommonTypeArrayStat::Totals::inventory,
+    &CommonTypeArrayStat::Totals::aboveThreshold, &CommonTypeArrayStat::Totals::belowThreshold,
+    &CommonTypeArrayStat::Totals::atThreshold,
+};
+static_assert(std::size(kFields) == std::bit_width(std::uint32_t{CommonTypeArrayStat::kEveryField}));
+
+}  // namespace
+
+void PlannedSlotTotals::Group::Close(std::size_t i) {
+    const auto& [w, t] = open[i];
+    samples[w] = t.samples;
+    double* out = kept.data() + w * fieldCount;
+    for (std::size_t f = 0; f < std::size(kFields); ++f) {
+        if (fieldMask & (1u << f)) *out++ = t.*kFields[f];
+    }
+    open[i] = std::move(open.back());
+    open.pop_back();
+}
+
+void PlannedSlotTotals::Group::Finish() {
+    while (!open.empty()) Close(open.size() - 1);
+    open.shrink_to_fit();
 }
 
 // A row of the group's tag, rows coming in time order: into every window
 // that holds its minute.
 inline void PlannedSlotTotals::Group::Take(std::int64_t minute, double value, const std::optional<double>& filter) {
-    while (next < windows.size() && windows[next].first <= minute) open.push_back(next++);
+    while (next < windows.size() && Start(next) <= minute) open.emplace_back(next++, Totals{});
     for (std::size_t i = 0; i < open.size();) {
-        const std::size_t w = open[i];
-        if (windows[w].second <= minute) {
-            open[i] = open.back();
-            open.pop_back();
+        if (End(open[i].first) <= minute) {
+            Close(i);
             continue;
         }
-        fold.Add(totals[w], value, filter);
+        fold.Add(open[i].second, value, filter);
         ++i;
     }
 }
@@ -97,17 +170,16 @@ void PlannedSlotTotals::Group::TakeColumn(const DecodedDataFile& f, std::size_t 
     const std::uint32_t lines = f.LineCount();
     if (first >= lines) return;
     const std::int64_t fileLast = f.Minute(lines - 1);
-    while (next < windows.size() && windows[next].first <= fileLast) open.push_back(next++);
+    while (next < windows.size() && Start(next) <= fileLast) open.emplace_back(next++, Totals{});
     const std::span<const double> cells = f.ColumnCells(cellColumn);
     for (std::size_t i = 0; i < open.size();) {
-        const std::size_t w = open[i];
-        const std::uint32_t from = f.FirstLineFrom(windows[w].first);
-        const std::uint32_t to = f.FirstLineFrom(windows[w].second);
-        if (from < to) fold.AddNumbers(totals[w], cells.subspan(from - first, to - from));
-        if (windows[w].second <= fileLast + 1) {
+        const std::size_t w = open[i].first;
+        const std::uint32_t from = f.FirstLineFrom(Start(w));
+        const std::uint32_t to = f.FirstLineFrom(End(w));
+        if (from < to) fold.AddNumbers(open[i].second, cells.subspan(from - first, to - from));
+        if (End(w) <= fileLast + 1) {
             // Ends within this file: the later files hold none of its minutes.
-            open[i] = open.back();
-            open.pop_back();
+            Close(i);
             continue;
         }
         ++i;
@@ -170,7 +242,14 @@ bool PlannedSlotTotals::Fold(const PlanReadSpec& spec) {
         std::size_t started = 0;
         auto start = [&] {
             const std::string path = files_[toRead[started]].path;
-            if (ahead <= 1) {
+            const auto size = DataFolder::StampOf(path);
+            if (size && size->size > spec.pieceBytes) {
+                std::promise<DecodedRead> later;
+                DecodedRead r;
+                r.inPieces = true;
+                later.set_value(r);
+                pending.push_back(later.get_future());
+            } else if (ahead <= 1) {
                 std::promise<DecodedRead> done;
                 done.set_value(ReadAndDecode(spec.files, path, decode));
                 pending.push_back(done.get_future());
@@ -186,6 +265,16 @@ bool PlannedSlotTotals::Fold(const PlanReadSpec& spec) {
             DecodedRead read = pending.front().get();
             pending.pop_front();
             const std::size_t i = toRead[k];
+            if (read.inPieces) {
+                bool whole = false;
+                const bool folded = FoldPieces(spec, decode, files_[i], ok, whole);
+                if (!whole) {
+                    ok = ok && folded;
+                    continue;
+                }
+                // Not text that can be cut at its line ends as it is read (UTF-16).
+                read = ReadAndDecode(spec.files, files_[i].path, decode);
+            }
             if (read.ok && spec.index) spec.index->Learn(files_[i].path, *read.file);
             if (!ok) continue;  // only waits for the decodes in flight
             if (!read.ok) {
@@ -201,10 +290,14 @@ bool PlannedSlotTotals::Fold(const PlanReadSpec& spec) {
                 ok = false;
                 continue;
             }
-            ok = spec.wide ? FoldWide(f) : FoldNarrow(f);
+            ok = spec.wide ? FoldWide(f, f.HeaderCount() > 0 ? f.HeaderText(0) : std::string_view()) : FoldNarrow(f);
         }
-        if (!ok) groups_.clear();
-        return ok;
+        if (!ok) {
+            groups_.clear();
+            return false;
+        }
+        for (Group* g : order_) g->Finish();
+        return true;
     } catch (...) {
         groups_.clear();
         return false;
@@ -217,7 +310,8 @@ std::vector<std::pair<std::int64_t, std::int64_t>> PlannedSlotTotals::Span() con
     std::vector<std::pair<std::int64_t, std::int64_t>> all;
     for (const Group* g : order_) {
         const std::size_t from = all.size();
-        for (const auto& w : g->windows) {
+        for (std::size_t i = 0; i < g->windows.size(); ++i) {
+            const std::pair<std::int64_t, std::int64_t> w(g->Start(i), g->End(i));
             if (all.size() > from && w.first <= all.back().second) {
                 all.back().second = std::max(all.back().second, w.second);
             } else {
@@ -269,7 +363,103 @@ bool PlannedSlotTotals::LeftAlone(const PlanReadSpec& spec, PlannedFile& file,
     return true;
 }
 
-bool PlannedSlotTotals::FoldWide(const DecodedDataFile& f) {
+bool PlannedSlotTotals::FoldPieces(const PlanReadSpec& spec, const DecodeSpec& decode, PlannedFile& file, bool fold,
+                                   bool& whole) {
+    DataFilePieces pieces(file.path, spec.pieceBytes);
+    const std::size_t ahead = std::max(1u, spec.threads);
+    std::deque<std::future<std::shared_ptr<const DecodedDataFile>>> pending;
+    bool firstStarted = false;
+    // Reads the next piece and starts its decode; false when there is none.
+    auto startNext = [&] {
+        std::string text;
+        if (!pieces.Next(text)) return false;
+        const bool first = !firstStarted;
+        firstStarted = true;
+        if (first && HasUtf16Mark(text)) {
+            whole = true;
+            return false;
+        }
+        if (ahead <= 1) {
+            std::promise<std::shared_ptr<const DecodedDataFile>> done;
+            done.set_value(DecodePiece(text, decode, first));
+            pending.push_back(done.get_future());
+        } else {
+            const Signals::NoSignalsForNewThreads quiet;
+            pending.push_back(std::async(std::launch::async, [piece = std::move(text), &decode, first] {
+                return DecodePiece(piece, decode, first);
+            }));
+        }
+        return true;
+    };
+    // What the whole file would have shown decoded at once.
+    DatedLines dated;
+    std::string header;
+    std::uint64_t lines = 0;
+    std::uint64_t dataLines = 0;
+    std::map<std::uint32_t, std::size_t> counts;  // dated data lines by field count
+    bool decoded = true;
+    bool ok = fold;
+    bool firstSeen = false;
+    for (;;) {
+        while (pending.size() < ahead && !whole && startNext()) {
+        }
+        if (whole) return false;
+        if (pending.empty()) break;
+        const std::shared_ptr<const DecodedDataFile> piece = pending.front().get();
+        pending.pop_front();
+        if (!piece) {
+            decoded = false;
+            continue;
+        }
+        const DecodedDataFile& f = *piece;
+        if (!firstSeen) {
+            firstSeen = true;
+            if (f.HeaderCount() > 0) header.assign(f.HeaderText(0));
+            // Header rows that run on into the next piece: not read this way.
+            if (f.LineCount() < spec.layout.headerRows && (!pending.empty() || !pieces.Done())) decoded = false;
+        }
+        lines += f.LineCount();
+        dataLines += f.LineCount() - f.FirstData();
+        dated.Take(f.Dated());
+        for (const auto& [fields, number] : f.FieldCounts()) counts[fields] += number;
+        if (!ok || !decoded) continue;
+        if (!f.KeptLines().empty() || !f.TextNote().empty()) {
+            ok = false;
+            continue;
+        }
+        if (f.LineCount() <= f.FirstData()) continue;  // header rows only
+        ok = spec.wide ? FoldWide(f, header) : FoldNarrow(f);
+    }
+    const DataFolder::BlockReader& reader = pieces.Reader();
+    if (reader.Status() != DataFolder::ReadStatus::Ok || !decoded) return false;
+    if (spec.index) spec.index->Learn(file.path, reader.Stamp(), reader.ReadAtNs(), dated, header);
+    if (!ok || lines <= spec.layout.headerRows) return false;
+    if (spec.wide) {
+        // The width the whole file would be held at, and no line kept for
+        // having fewer fields; every group's columns within it.
+        const DecodedDataFile::FieldCountList list(counts.begin(), counts.end());
+        std::size_t datedLines = 0;
+        for (const auto& c : list) datedLines += c.second;
+        const std::size_t allocated =
+            list.empty() ? 0
+                         : std::min<std::size_t>(list.back().first,
+                                                 DecodedDataFile::WidthLimit(reader.Stamp().size, dataLines));
+        const std::size_t width = DecodedDataFile::HeldWidth(list, datedLines, allocated);
+        if (!list.empty() && list.front().first < width) return false;
+        std::vector<FieldSpan> fields;
+        SplitCsvFields(header, spec.layout.separator, fields);
+        const auto held = static_cast<long>(width);
+        for (const Group* g : order_) {
+            const long column = HeaderColumn(header, fields, g->tag);
+            if (column < 1 || column > held) return false;
+            if (!g->filterTag.empty() && HeaderColumn(header, fields, g->filterTag) > held) return false;
+        }
+    }
+    file.stamp = reader.Stamp();
+    return true;
+}
+
+bool PlannedSlotTotals::FoldWide(const DecodedDataFile& f, std::string_view header) {
     const std::uint32_t first = f.FirstData();
     const std::uint32_t lines = f.LineCount();
     // Every line a new minute after the one before, across the files.
@@ -279,7 +469,6 @@ bool PlannedSlotTotals::FoldWide(const DecodedDataFile& f) {
         lastLineMinute_ = m;
         anyLine_ = true;
     }
-    const std::string_view header = f.HeaderCount() > 0 ? f.HeaderText(0) : std::string_view();
     std::vector<FieldSpan> fields;
     SplitCsvFields(header, f.Spec().layout.separator, fields);
     return EveryGroup([&](Group& g) { return g.FoldWide(f, header, fields); });
@@ -367,7 +556,13 @@ const PlannedSlotTotals::Group* PlannedSlotTotals::GroupOf(const SourceQuery& qu
 
 const PlannedSlotTotals::Totals* PlannedSlotTotals::Find(const Group& group, DateTime start, DateTime end,
                                                          std::size_t& hint) {
-    const std::pair<std::int64_t, std::int64_t> w(start.seconds(), end.seconds());
+    const std::int64_t from = start.seconds() - group.base;
+    const std::int64_t length = end.seconds() - start.seconds();
+    if (from < std::numeric_limits<std::int32_t>::min() || from > std::numeric_limits<std::int32_t>::max() ||
+        length < std::numeric_limits<std::int32_t>::min() || length > std::numeric_limits<std::int32_t>::max()) {
+        return nullptr;
+    }
+    const std::pair<std::int32_t, std::int32_t> w(static_cast<std::int32_t>(from), static_cast<std::int32_t>(length));
     std::size_t i = hint;
     if (i >= group.windows.size() || group.windows[i] != w) {
         const auto it = std::lower_bound(group.windows.begin(), group.windows.end(), w);
@@ -375,5 +570,12 @@ const PlannedSlotTotals::Totals* PlannedSlotTotals::Find(const Group& group, Dat
         i = static_cast<std::size_t>(it - group.windows.begin());
     }
     hint = i + 1;
-    return &group.totals[i];
+    Totals& t = group.found;
+    t = Totals{};
+    t.samples = group.samples[i];
+    const double* in = group.kept.data() + i * group.fieldCount;
+    for (std::size_t f = 0; f < std::size(kFields); ++f) {
+        if (group.fieldMask & (1u << f)) t.*kFields[f] = *in++;
+    }
+    return &t;
 }

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -18,6 +20,7 @@
 
 class DataFileIndex;
 class DecodedDataFile;
+struct DecodeSpec;
 class ParsedFileCache;
 
 // A data file as a plan read it.
@@ -48,6 +51,10 @@ struct PlanReadSpec {
     // all miss every window of the plan and whose header names every group's
     // tag is left alone; what the files read show is learnt.
     DataFileIndex* index = nullptr;
+    // A file larger than this is read, decoded and folded a piece of about
+    // this size at a time (DataFilePieces), never all of it at once.
+    static constexpr std::size_t kPieceBytes = std::size_t{8} << 20;
+    std::size_t pieceBytes = kPieceBytes;
 };
 
 // The slot totals of a facility's numeric reads, folded in one pass over the
@@ -100,21 +107,42 @@ public:
         std::string tag;
         std::string filterTag;
         CommonTypeArrayStat::SampleFold fold;
-        // Windows by start (then end), each once, with their totals.
-        std::vector<std::pair<std::int64_t, std::int64_t>> windows;
-        std::vector<Totals> totals;
-        // The sweep over the rows in time order.
+        // The fields of the totals that the group's reads take
+        // (CommonTypeArrayStat::TotalsReadBy); the others are not kept.
+        std::uint32_t fieldMask = 0;
+        // Windows by start (then end), each once: the start as seconds from
+        // `base`, and the length in seconds.
+        std::int64_t base = 0;
+        std::vector<std::pair<std::int32_t, std::int32_t>> windows;
+        // The totals of the windows, kept once the sweep has passed them:
+        // the samples, and the fields taken in the order of their bits
+        // (`fieldCount` a window). A window never met has none.
+        std::vector<std::int32_t> samples;
+        std::vector<double> kept;
+        std::size_t fieldCount = 0;
+        // The sweep over the rows in time order: the windows open, with
+        // their running totals.
         std::size_t next = 0;
-        std::vector<std::size_t> open;
+        std::vector<std::pair<std::size_t, Totals>> open;
         std::int64_t lastMinute = 0;
         bool anyRow = false;
+        // What Find hands out.
+        mutable Totals found;
 
         explicit Group(CommonTypeArrayStat::SampleFold f) : fold(std::move(f)) {}
+        std::int64_t Start(std::size_t w) const { return base + windows[w].first; }
+        std::int64_t End(std::size_t w) const { return Start(w) + windows[w].second; }
+        // Whether the kept fields answer a read of the statistic.
+        bool Answers(std::string_view sourceStatistic) const;
         void Prepare();
         void Take(std::int64_t minute, double value, const std::optional<double>& filter);
         void TakeColumn(const DecodedDataFile& f, std::size_t cellColumn);
         // The group's rows of a wide file; false when the file lacks its tag.
         bool FoldWide(const DecodedDataFile& f, std::string_view header, const std::vector<FieldSpan>& fields);
+        // Keeps the totals of an open window (the `i`th) and closes it.
+        void Close(std::size_t i);
+        // After the last row: keeps the totals of the windows still open.
+        void Finish();
     };
 
 private:
@@ -129,7 +157,13 @@ private:
     // The minutes the windows of every group take, as runs [first, last]
     // (seconds, both ends included) in time order.
     std::vector<std::pair<std::int64_t, std::int64_t>> Span() const;
-    bool FoldWide(const DecodedDataFile& f);
+    // `header`: the file's first header line (a later piece has none).
+    bool FoldWide(const DecodedDataFile& f, std::string_view header);
+    // A file larger than a piece, read and folded piece by piece; `fold`
+    // false: the plan failed already, the file is only learnt by the index.
+    // False when it cannot be folded exactly as the whole file decoded at
+    // once; `whole` set when it must be read whole instead (UTF-16 text).
+    bool FoldPieces(const PlanReadSpec& spec, const DecodeSpec& decode, PlannedFile& file, bool fold, bool& whole);
     bool FoldNarrow(const DecodedDataFile& f);
     bool EveryGroup(const std::function<bool(Group&)>& fold);
 
