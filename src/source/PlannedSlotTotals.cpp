@@ -77,7 +77,7 @@ bool PlannedSlotTotals::Add(const SourceQuery& query, const std::vector<Window>&
     auto it = groups_.find(key);
     // Windows are held as 32-bit offsets from the group's first start: one
     // that does not fit is left to the ordinary reads.
-    const bool kept = it != groups_.end() && !it->second->windows.empty();
+    const bool kept = it != groups_.end() && !it->second->added.empty();
     const std::int64_t base = kept ? it->second->base : windows.empty() ? 0 : windows.front().first.seconds();
     auto fits = [](std::int64_t v) {
         return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
@@ -96,7 +96,7 @@ bool PlannedSlotTotals::Add(const SourceQuery& query, const std::vector<Window>&
     g.base = base;
     g.fieldMask |= CommonTypeArrayStat::TotalsReadBy(query.sourceStatistic);
     for (const Window& w : windows) {
-        g.windows.emplace_back(static_cast<std::int32_t>(w.first.seconds() - base),
+        g.added.emplace_back(static_cast<std::int32_t>(w.first.seconds() - base),
                                static_cast<std::int32_t>(w.second.seconds() - w.first.seconds()));
     }
     return true;
@@ -106,16 +106,37 @@ bool PlannedSlotTotals::Group::Answers(std::string_view sourceStatistic) const {
     return (CommonTypeArrayStat::TotalsReadBy(sourceStatistic) & ~fieldMask) == 0;
 }
 
-void PlannedSlotTotals::Group::Prepare() {
+bool PlannedSlotTotals::Group::Prepare() {
     // The same start sorts by the length as it would by the end.
-    std::sort(windows.begin(), windows.end());
-    windows.erase(std::unique(windows.begin(), windows.end()), windows.end());
-    windows.shrink_to_fit();
+    std::sort(added.begin(), added.end());
+    added.erase(std::unique(added.begin(), added.end()), added.end());
+    const std::size_t n = added.size();
+    starts.clear();
+    lengthOf.clear();
+    lengths.clear();
+    starts.reserve(n);
+    lengthOf.reserve(n);
+    std::int64_t longest = 0;
+    for (const auto& [start, length] : added) {
+        auto known = std::find(lengths.begin(), lengths.end(), length);
+        if (known == lengths.end()) {
+            if (lengths.size() > std::numeric_limits<std::uint8_t>::max()) return false;
+            lengths.push_back(length);
+            known = lengths.end() - 1;
+        }
+        starts.push_back(start);
+        lengthOf.push_back(static_cast<std::uint8_t>(known - lengths.begin()));
+        longest = std::max<std::int64_t>(longest, length);
+    }
+    std::vector<std::pair<std::int32_t, std::int32_t>>().swap(added);
+    fewSamples = longest / 60 + 1 <= std::numeric_limits<std::uint16_t>::max();
+    samples16.assign(fewSamples ? n : 0, 0);
+    samples32.assign(fewSamples ? 0 : n, 0);
     fieldCount = static_cast<std::size_t>(std::popcount(fieldMask));
-    samples.assign(windows.size(), 0);
-    kept.assign(windows.size() * fieldCount, 0.0);
+    kept.assign(n * fieldCount, 0.0);
     next = 0;
     open.clear();
+    return true;
 }
 
 namespace {
@@ -134,7 +155,10 @@ static_assert(std::size(kFields) == std::bit_width(std::uint32_t{CommonTypeArray
 
 void PlannedSlotTotals::Group::Close(std::size_t i) {
     const auto& [w, t] = open[i];
-    samples[w] = t.samples;
+    if (fewSamples)
+        samples16[w] = static_cast<std::uint16_t>(t.samples);
+    else
+        samples32[w] = t.samples;
     double* out = kept.data() + w * fieldCount;
     for (std::size_t f = 0; f < std::size(kFields); ++f) {
         if (fieldMask & (1u << f)) *out++ = t.*kFields[f];
@@ -151,7 +175,7 @@ void PlannedSlotTotals::Group::Finish() {
 // A row of the group's tag, rows coming in time order: into every window
 // that holds its minute.
 inline void PlannedSlotTotals::Group::Take(std::int64_t minute, double value, const std::optional<double>& filter) {
-    while (next < windows.size() && Start(next) <= minute) open.emplace_back(next++, Totals{});
+    while (next < Count() && Start(next) <= minute) open.emplace_back(next++, Totals{});
     for (std::size_t i = 0; i < open.size();) {
         if (End(open[i].first) <= minute) {
             Close(i);
@@ -170,7 +194,7 @@ void PlannedSlotTotals::Group::TakeColumn(const DecodedDataFile& f, std::size_t 
     const std::uint32_t lines = f.LineCount();
     if (first >= lines) return;
     const std::int64_t fileLast = f.Minute(lines - 1);
-    while (next < windows.size() && Start(next) <= fileLast) open.emplace_back(next++, Totals{});
+    while (next < Count() && Start(next) <= fileLast) open.emplace_back(next++, Totals{});
     const std::span<const double> cells = f.ColumnCells(cellColumn);
     for (std::size_t i = 0; i < open.size();) {
         const std::size_t w = open[i].first;
@@ -191,7 +215,10 @@ bool PlannedSlotTotals::Fold(const PlanReadSpec& spec) {
         files_.clear();
         order_.clear();
         for (auto& [key, group] : groups_) {
-            group->Prepare();
+            if (!group->Prepare()) {
+                groups_.clear();
+                return false;
+            }
             order_.push_back(group.get());
         }
         threads_ = spec.threads;
@@ -310,7 +337,7 @@ std::vector<std::pair<std::int64_t, std::int64_t>> PlannedSlotTotals::Span() con
     std::vector<std::pair<std::int64_t, std::int64_t>> all;
     for (const Group* g : order_) {
         const std::size_t from = all.size();
-        for (std::size_t i = 0; i < g->windows.size(); ++i) {
+        for (std::size_t i = 0; i < g->Count(); ++i) {
             const std::pair<std::int64_t, std::int64_t> w(g->Start(i), g->End(i));
             if (all.size() > from && w.first <= all.back().second) {
                 all.back().second = std::max(all.back().second, w.second);
@@ -487,7 +514,7 @@ bool PlannedSlotTotals::Group::FoldWide(const DecodedDataFile& f, std::string_vi
     const auto cells = static_cast<std::size_t>(column - 1);
     const bool withFilter = filterColumn >= 1;
     const auto filterIndex = static_cast<std::size_t>(withFilter ? filterColumn - 1 : 0);
-    if (next >= windows.size() && open.empty()) return true;  // every window is behind
+    if (next >= Count() && open.empty()) return true;  // every window is behind
     if (!withFilter && !f.ColumnHasText(cells)) {
         TakeColumn(f, cells);
         return true;
@@ -562,17 +589,21 @@ const PlannedSlotTotals::Totals* PlannedSlotTotals::Find(const Group& group, Dat
         length < std::numeric_limits<std::int32_t>::min() || length > std::numeric_limits<std::int32_t>::max()) {
         return nullptr;
     }
-    const std::pair<std::int32_t, std::int32_t> w(static_cast<std::int32_t>(from), static_cast<std::int32_t>(length));
+    auto is = [&](std::size_t j) {
+        return group.starts[j] == from && group.lengths[group.lengthOf[j]] == length;
+    };
     std::size_t i = hint;
-    if (i >= group.windows.size() || group.windows[i] != w) {
-        const auto it = std::lower_bound(group.windows.begin(), group.windows.end(), w);
-        if (it == group.windows.end() || *it != w) return nullptr;
-        i = static_cast<std::size_t>(it - group.windows.begin());
+    if (i >= group.Count() || !is(i)) {
+        // Windows of one start come by length.
+        i = static_cast<std::size_t>(std::lower_bound(group.starts.begin(), group.starts.end(), from) -
+                                     group.starts.begin());
+        while (i < group.Count() && group.starts[i] == from && group.lengths[group.lengthOf[i]] < length) ++i;
+        if (i >= group.Count() || !is(i)) return nullptr;
     }
     hint = i + 1;
     Totals& t = group.found;
     t = Totals{};
-    t.samples = group.samples[i];
+    t.samples = group.fewSamples ? group.samples16[i] : group.samples32[i];
     const double* in = group.kept.data() + i * group.fieldCount;
     for (std::size_t f = 0; f < std::size(kFields); ++f) {
         if (group.fieldMask & (1u << f)) t.*kFields[f] = *in++;

@@ -111,13 +111,22 @@ public:
         // (CommonTypeArrayStat::TotalsReadBy); the others are not kept.
         std::uint32_t fieldMask = 0;
         // Windows by start (then end), each once: the start as seconds from
-        // `base`, and the length in seconds.
+        // `base`, and the length in seconds, one of `lengths` (a few: slots
+        // of one or two sizes).
         std::int64_t base = 0;
-        std::vector<std::pair<std::int32_t, std::int32_t>> windows;
+        std::vector<std::int32_t> starts;
+        std::vector<std::uint8_t> lengthOf;
+        std::vector<std::int32_t> lengths;
+        // The windows (start from `base`, length) as Add takes them, until Prepare.
+        std::vector<std::pair<std::int32_t, std::int32_t>> added;
         // The totals of the windows, kept once the sweep has passed them:
         // the samples, and the fields taken in the order of their bits
-        // (`fieldCount` a window). A window never met has none.
-        std::vector<std::int32_t> samples;
+        // (`fieldCount` a window). A window never met has none. The
+        // samples are 16-bit where no window is long enough for more rows
+        // (the rows folded are a minute apart at least).
+        bool fewSamples = true;
+        std::vector<std::uint16_t> samples16;
+        std::vector<std::int32_t> samples32;
         std::vector<double> kept;
         std::size_t fieldCount = 0;
         // The sweep over the rows in time order: the windows open, with
@@ -130,11 +139,13 @@ public:
         mutable Totals found;
 
         explicit Group(CommonTypeArrayStat::SampleFold f) : fold(std::move(f)) {}
-        std::int64_t Start(std::size_t w) const { return base + windows[w].first; }
-        std::int64_t End(std::size_t w) const { return Start(w) + windows[w].second; }
+        std::size_t Count() const { return starts.size(); }
+        std::int64_t Start(std::size_t w) const { return base + starts[w]; }
+        std::int64_t End(std::size_t w) const { return Start(w) + lengths[lengthOf[w]]; }
         // Whether the kept fields answer a read of the statistic.
         bool Answers(std::string_view sourceStatistic) const;
-        void Prepare();
+        // The windows added, in order; false when there are too many lengths.
+        bool Prepare();
         void Take(std::int64_t minute, double value, const std::optional<double>& filter);
         void TakeColumn(const DecodedDataFile& f, std::size_t cellColumn);
         // The group's rows of a wide file; false when the file lacks its tag.
