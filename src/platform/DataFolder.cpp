@@ -192,7 +192,8 @@ std::size_t BlockReader::Append(std::string& out, std::size_t bytes) {
         if (::fstat(fd_, &after) == 0) stamp_ = StampFrom(after);
         stamp_.size = read_;
         timespec now{};
-        if (::clock_gettime(CLOCK_REALTIME, &now) == 0) readAtNs_ = std::int64_t{now.tv_sec} * 1000000000LL + now.tv_nsec;
+        if (::clock_gettime(CLOCK_REALTIME, &now) == 0)
+            readAtNs_ = std::int64_t{now.tv_sec} * 1000000000LL + now.tv_nsec;
     }
     return got;
 }

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <bit>
-#include <iterator>
-#include <limits>
 #include <deque>
 #include <future>
+#include <iterator>
+#include <limits>
 #include <map>
 
 #include "base/TextForms.h"
@@ -97,7 +97,7 @@ bool PlannedSlotTotals::Add(const SourceQuery& query, const std::vector<Window>&
     g.fieldMask |= CommonTypeArrayStat::TotalsReadBy(query.sourceStatistic);
     for (const Window& w : windows) {
         g.added.emplace_back(static_cast<std::int32_t>(w.first.seconds() - base),
-                               static_cast<std::int32_t>(w.second.seconds() - w.first.seconds()));
+                             static_cast<std::int32_t>(w.second.seconds() - w.first.seconds()));
     }
     return true;
 }
@@ -142,11 +142,15 @@ bool PlannedSlotTotals::Group::Prepare() {
 namespace {
 
 // The fields of Totals in the order of their bits.
-constexpr double CommonTypeArrayStat::Totals::* kFields[] = {
-    &CommonTypeArrayStat::Totals::sum,           &CommonTypeArrayStat::Totals::first,
-    &CommonTypeArrayStat::Totals::last,          &CommonTypeArrayStat::Totals::minimum,
-    &CommonTypeArrayStat::Totals::maximum,       &CommonTypeArrayStat::Totals::inventory,
-    &CommonTypeArrayStat::Totals::aboveThreshold, &CommonTypeArrayStat::Totals::belowThreshold,
+constexpr double CommonTypeArrayStat::Totals::*kFields[] = {
+    &CommonTypeArrayStat::Totals::sum,
+    &CommonTypeArrayStat::Totals::first,
+    &CommonTypeArrayStat::Totals::last,
+    &CommonTypeArrayStat::Totals::minimum,
+    &CommonTypeArrayStat::Totals::maximum,
+    &CommonTypeArrayStat::Totals::inventory,
+    &CommonTypeArrayStat::Totals::aboveThreshold,
+    &CommonTypeArrayStat::Totals::belowThreshold,
     &CommonTypeArrayStat::Totals::atThreshold,
 };
 static_assert(std::size(kFields) == std::bit_width(std::uint32_t{CommonTypeArrayStat::kEveryField}));
@@ -468,9 +472,9 @@ bool PlannedSlotTotals::FoldPieces(const PlanReadSpec& spec, const DecodeSpec& d
         std::size_t datedLines = 0;
         for (const auto& c : list) datedLines += c.second;
         const std::size_t allocated =
-            list.empty() ? 0
-                         : std::min<std::size_t>(list.back().first,
-                                                 DecodedDataFile::WidthLimit(reader.Stamp().size, dataLines));
+            list.empty()
+                ? 0
+                : std::min<std::size_t>(list.back().first, DecodedDataFile::WidthLimit(reader.Stamp().size, dataLines));
         const std::size_t width = DecodedDataFile::HeldWidth(list, datedLines, allocated);
         if (!list.empty() && list.front().first < width) return false;
         std::vector<FieldSpan> fields;
@@ -589,9 +593,7 @@ const PlannedSlotTotals::Totals* PlannedSlotTotals::Find(const Group& group, Dat
         length < std::numeric_limits<std::int32_t>::min() || length > std::numeric_limits<std::int32_t>::max()) {
         return nullptr;
     }
-    auto is = [&](std::size_t j) {
-        return group.starts[j] == from && group.lengths[group.lengthOf[j]] == length;
-    };
+    auto is = [&](std::size_t j) { return group.starts[j] == from && group.lengths[group.lengthOf[j]] == length; };
     std::size_t i = hint;
     if (i >= group.Count() || !is(i)) {
         // Windows of one start come by length.

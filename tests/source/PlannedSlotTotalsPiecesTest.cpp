@@ -7,7 +7,8 @@
 // window is passed must read back as the fold left them.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -146,7 +147,7 @@ private:
     TempDir data, home;
 };
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 bool Same(const Totals& a, const Totals& b) {
     return a.samples == b.samples && SameBits(a.sum, b.sum) && SameBits(a.first, b.first) && SameBits(a.last, b.last) &&
