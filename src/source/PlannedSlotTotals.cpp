@@ -95,6 +95,10 @@ bool PlannedSlotTotals::Add(const SourceQuery& query, const std::vector<Window>&
     Group& g = *it->second;
     g.base = base;
     g.fieldMask |= CommonTypeArrayStat::TotalsReadBy(query.sourceStatistic);
+    // Grown by a quarter at least, not doubled: the reads of a group are few
+    // and what is reserved stays until Prepare.
+    if (const std::size_t need = g.added.size() + windows.size(); need > g.added.capacity())
+        g.added.reserve(std::max(need, g.added.capacity() + g.added.capacity() / 4));
     for (const Window& w : windows) {
         g.added.emplace_back(static_cast<std::int32_t>(w.first.seconds() - base),
                              static_cast<std::int32_t>(w.second.seconds() - w.first.seconds()));
@@ -111,10 +115,9 @@ bool PlannedSlotTotals::Group::Prepare() {
     std::sort(added.begin(), added.end());
     added.erase(std::unique(added.begin(), added.end()), added.end());
     const std::size_t n = added.size();
-    starts.clear();
+    runs.clear();
     lengthOf.clear();
     lengths.clear();
-    starts.reserve(n);
     lengthOf.reserve(n);
     std::int64_t longest = 0;
     for (const auto& [start, length] : added) {
@@ -124,17 +127,27 @@ bool PlannedSlotTotals::Group::Prepare() {
             lengths.push_back(length);
             known = lengths.end() - 1;
         }
-        starts.push_back(start);
+        const std::size_t i = lengthOf.size();
+        if (runs.empty()) {
+            runs.push_back(StartRun{i, start, 0});
+        } else if (StartRun& r = runs.back(); i - r.from == 1) {
+            r.step = start - r.start;
+        } else if (start != r.start + static_cast<std::int64_t>(i - r.from) * r.step) {
+            runs.push_back(StartRun{i, start, 0});
+        }
         lengthOf.push_back(static_cast<std::uint8_t>(known - lengths.begin()));
         longest = std::max<std::int64_t>(longest, length);
     }
     std::vector<std::pair<std::int32_t, std::int32_t>>().swap(added);
+    runs.shrink_to_fit();
+    count = n;
     fewSamples = longest / 60 + 1 <= std::numeric_limits<std::uint16_t>::max();
     samples16.assign(fewSamples ? n : 0, 0);
     samples32.assign(fewSamples ? 0 : n, 0);
     fieldCount = static_cast<std::size_t>(std::popcount(fieldMask));
     kept.assign(n * fieldCount, 0.0);
     next = 0;
+    nextStart = n > 0 ? Start(0) : 0;
     open.clear();
     return true;
 }
@@ -158,7 +171,8 @@ static_assert(std::size(kFields) == std::bit_width(std::uint32_t{CommonTypeArray
 }  // namespace
 
 void PlannedSlotTotals::Group::Close(std::size_t i) {
-    const auto& [w, t] = open[i];
+    const std::size_t w = open[i].window;
+    const Totals& t = open[i].totals;
     if (fewSamples)
         samples16[w] = static_cast<std::uint16_t>(t.samples);
     else
@@ -171,6 +185,11 @@ void PlannedSlotTotals::Group::Close(std::size_t i) {
     open.pop_back();
 }
 
+void PlannedSlotTotals::Group::OpenNext() {
+    open.push_back(Open{next, End(next), Totals{}});
+    if (++next < count) nextStart = Start(next);
+}
+
 void PlannedSlotTotals::Group::Finish() {
     while (!open.empty()) Close(open.size() - 1);
     open.shrink_to_fit();
@@ -179,13 +198,13 @@ void PlannedSlotTotals::Group::Finish() {
 // A row of the group's tag, rows coming in time order: into every window
 // that holds its minute.
 inline void PlannedSlotTotals::Group::Take(std::int64_t minute, double value, const std::optional<double>& filter) {
-    while (next < Count() && Start(next) <= minute) open.emplace_back(next++, Totals{});
+    while (next < count && nextStart <= minute) OpenNext();
     for (std::size_t i = 0; i < open.size();) {
-        if (End(open[i].first) <= minute) {
+        if (open[i].end <= minute) {
             Close(i);
             continue;
         }
-        fold.Add(open[i].second, value, filter);
+        fold.Add(open[i].totals, value, filter);
         ++i;
     }
 }
@@ -198,14 +217,15 @@ void PlannedSlotTotals::Group::TakeColumn(const DecodedDataFile& f, std::size_t 
     const std::uint32_t lines = f.LineCount();
     if (first >= lines) return;
     const std::int64_t fileLast = f.Minute(lines - 1);
-    while (next < Count() && Start(next) <= fileLast) open.emplace_back(next++, Totals{});
+    while (next < count && nextStart <= fileLast) OpenNext();
     const std::span<const double> cells = f.ColumnCells(cellColumn);
     for (std::size_t i = 0; i < open.size();) {
-        const std::size_t w = open[i].first;
+        const std::size_t w = open[i].window;
+        const std::int64_t end = open[i].end;
         const std::uint32_t from = f.FirstLineFrom(Start(w));
-        const std::uint32_t to = f.FirstLineFrom(End(w));
-        if (from < to) fold.AddNumbers(open[i].second, cells.subspan(from - first, to - from));
-        if (End(w) <= fileLast + 1) {
+        const std::uint32_t to = f.FirstLineFrom(end);
+        if (from < to) fold.AddNumbers(open[i].totals, cells.subspan(from - first, to - from));
+        if (end <= fileLast + 1) {
             // Ends within this file: the later files hold none of its minutes.
             Close(i);
             continue;
@@ -593,13 +613,20 @@ const PlannedSlotTotals::Totals* PlannedSlotTotals::Find(const Group& group, Dat
         length < std::numeric_limits<std::int32_t>::min() || length > std::numeric_limits<std::int32_t>::max()) {
         return nullptr;
     }
-    auto is = [&](std::size_t j) { return group.starts[j] == from && group.lengths[group.lengthOf[j]] == length; };
+    auto is = [&](std::size_t j) { return group.Offset(j) == from && group.lengths[group.lengthOf[j]] == length; };
     std::size_t i = hint;
     if (i >= group.Count() || !is(i)) {
         // Windows of one start come by length.
-        i = static_cast<std::size_t>(std::lower_bound(group.starts.begin(), group.starts.end(), from) -
-                                     group.starts.begin());
-        while (i < group.Count() && group.starts[i] == from && group.lengths[group.lengthOf[i]] < length) ++i;
+        std::size_t lo = 0, hi = group.Count();
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (group.Offset(mid) < from)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        i = lo;
+        while (i < group.Count() && group.Offset(i) == from && group.lengths[group.lengthOf[i]] < length) ++i;
         if (i >= group.Count() || !is(i)) return nullptr;
     }
     hint = i + 1;

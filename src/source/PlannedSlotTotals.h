@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -112,9 +113,17 @@ public:
         std::uint32_t fieldMask = 0;
         // Windows by start (then end), each once: the start as seconds from
         // `base`, and the length in seconds, one of `lengths` (a few: slots
-        // of one or two sizes).
+        // of one or two sizes). The starts come in runs at a fixed step:
+        // run r takes the windows from runs[r].from to the next run's, the
+        // kth of them starting at runs[r].start + k * runs[r].step.
         std::int64_t base = 0;
-        std::vector<std::int32_t> starts;
+        struct StartRun {
+            std::size_t from;
+            std::int64_t start;
+            std::int64_t step;
+        };
+        std::vector<StartRun> runs;
+        std::size_t count = 0;
         std::vector<std::uint8_t> lengthOf;
         std::vector<std::int32_t> lengths;
         // The windows (start from `base`, length) as Add takes them, until Prepare.
@@ -129,18 +138,31 @@ public:
         std::vector<std::int32_t> samples32;
         std::vector<double> kept;
         std::size_t fieldCount = 0;
-        // The sweep over the rows in time order: the windows open, with
-        // their running totals.
+        // The sweep over the rows in time order: the next window to open
+        // and its start, the windows open, with their ends and running totals.
         std::size_t next = 0;
-        std::vector<std::pair<std::size_t, Totals>> open;
+        std::int64_t nextStart = 0;
+        struct Open {
+            std::size_t window;
+            std::int64_t end;
+            Totals totals;
+        };
+        std::vector<Open> open;
         std::int64_t lastMinute = 0;
         bool anyRow = false;
         // What Find hands out.
         mutable Totals found;
 
         explicit Group(CommonTypeArrayStat::SampleFold f) : fold(std::move(f)) {}
-        std::size_t Count() const { return starts.size(); }
-        std::int64_t Start(std::size_t w) const { return base + starts[w]; }
+        std::size_t Count() const { return count; }
+        // The start from `base`.
+        std::int64_t Offset(std::size_t w) const {
+            const auto r = std::upper_bound(runs.begin(), runs.end(), w,
+                                            [](std::size_t i, const StartRun& run) { return i < run.from; }) -
+                           1;
+            return r->start + static_cast<std::int64_t>(w - r->from) * r->step;
+        }
+        std::int64_t Start(std::size_t w) const { return base + Offset(w); }
         std::int64_t End(std::size_t w) const { return Start(w) + lengths[lengthOf[w]]; }
         // Whether the kept fields answer a read of the statistic.
         bool Answers(std::string_view sourceStatistic) const;
@@ -150,6 +172,8 @@ public:
         void TakeColumn(const DecodedDataFile& f, std::size_t cellColumn);
         // The group's rows of a wide file; false when the file lacks its tag.
         bool FoldWide(const DecodedDataFile& f, std::string_view header, const std::vector<FieldSpan>& fields);
+        // Opens the next window.
+        void OpenNext();
         // Keeps the totals of an open window (the `i`th) and closes it.
         void Close(std::size_t i);
         // After the last row: keeps the totals of the windows still open.
