@@ -128,13 +128,14 @@ bool PlannedSlotTotals::Group::Prepare() {
             known = lengths.end() - 1;
         }
         const std::size_t i = lengthOf.size();
-        if (runs.empty()) {
-            runs.push_back(StartRun{i, start, 0});
-        } else if (StartRun& r = runs.back(); i - r.from == 1) {
-            r.step = start - r.start;
-        } else if (start != r.start + static_cast<std::int64_t>(i - r.from) * r.step) {
-            runs.push_back(StartRun{i, start, 0});
+        // A window the last run does not step to starts a run of its own.
+        bool onRun = false;
+        if (!runs.empty()) {
+            StartRun& r = runs.back();
+            if (i - r.from == 1) r.step = start - r.start;
+            onRun = start == r.start + static_cast<std::int64_t>(i - r.from) * r.step;
         }
+        if (!onRun) runs.push_back(StartRun{i, start, 0});
         lengthOf.push_back(static_cast<std::uint8_t>(known - lengths.begin()));
         longest = std::max<std::int64_t>(longest, length);
     }
@@ -181,7 +182,7 @@ void PlannedSlotTotals::Group::Close(std::size_t i) {
     for (std::size_t f = 0; f < std::size(kFields); ++f) {
         if (fieldMask & (1u << f)) *out++ = t.*kFields[f];
     }
-    open[i] = std::move(open.back());
+    open[i] = open.back();
     open.pop_back();
 }
 
