@@ -24,7 +24,7 @@ import shutil
 import sys
 
 # Days of data per named size; every size has the same tags.
-SIZES = {"tiny": 1, "small": 3, "week": 7, "month": 30, "120d": 120}
+SIZES = {"tiny": 1, "small": 3, "week": 7, "month": 30, "120d": 120, "1000d": 1000}
 DEFAULT_ROOT = "/tmp/x27350-bench"
 GENERATOR_VERSION = 1
 
@@ -52,21 +52,28 @@ def step(rng, w):
     return "%.2f" % value
 
 
-def write_day(path, fmt, day, tags, state, rng):
+def day_lines(fmt, day, tags, state, rng, header=True):
     date_text = day.strftime("%m/%d/%Y")
     lines = []
     if fmt == "wide":
-        lines.append("Date,Time," + ",".join(tags))
+        if header:
+            lines.append("Date,Time," + ",".join(tags))
         for minute in range(1440):
             time_text = "%02d:%02d:00" % divmod(minute, 60)
             values = [step(rng, w) for w in state]
             lines.append(date_text + "," + time_text + "," + ",".join(values))
     else:
-        lines.append("DateTime,Tag,Value")
+        if header:
+            lines.append("DateTime,Tag,Value")
         for minute in range(1440):
             stamp = "%s %02d:%02d:00," % ((date_text,) + divmod(minute, 60))
             for tag, w in zip(tags, state):
                 lines.append(stamp + tag + "," + step(rng, w))
+    return lines
+
+
+def write_day(path, fmt, day, tags, state, rng):
+    lines = day_lines(fmt, day, tags, state, rng)
     tmp = path + ".part"
     with open(tmp, "w", newline="") as f:
         f.write("\r\n".join(lines))
@@ -74,7 +81,9 @@ def write_day(path, fmt, day, tags, state, rng):
     os.replace(tmp, path)
 
 
-def generate(out_dir, fmt, days, tag_count, seed, first_day):
+def generate(out_dir, fmt, days, tag_count, seed, first_day, one_file=False):
+    """One file a day, or with `one_file` every day in one file (plant.csv,
+    one header): the same lines either way."""
     manifest = {
         "generator": GENERATOR_VERSION,
         "format": fmt,
@@ -83,6 +92,8 @@ def generate(out_dir, fmt, days, tag_count, seed, first_day):
         "seed": seed,
         "first_day": first_day.isoformat(),
     }
+    if one_file:
+        manifest["one_file"] = True
     manifest_path = os.path.join(out_dir, "dataset.json")
     if os.path.exists(manifest_path):
         with open(manifest_path) as f:
@@ -98,13 +109,21 @@ def generate(out_dir, fmt, days, tag_count, seed, first_day):
     tags = tag_names(tag_count)
     state = walkers(rng, tag_count)
     total = 0
-    for d in range(days):
+    if one_file:
+        path = os.path.join(data_dir, "plant.csv")
+        with open(path + ".part", "w", newline="") as f:
+            for d in range(days):
+                f.write("\r\n".join(day_lines(fmt, first_day + dt.timedelta(days=d), tags, state, rng, d == 0)))
+                f.write("\r\n")
+        os.replace(path + ".part", path)
+        total = os.path.getsize(path)
+    for d in range(0 if one_file else days):
         day = first_day + dt.timedelta(days=d)
         path = os.path.join(data_dir, "plant_%s.csv" % day.strftime("%Y%m%d"))
         write_day(path, fmt, day, tags, state, rng)
         total += os.path.getsize(path)
     manifest["tag_names"] = tags
-    manifest["files"] = days
+    manifest["files"] = 1 if one_file else days
     manifest["bytes"] = total
     manifest["from"] = first_day.strftime("%Y-%m-%d 00:00")
     manifest["to"] = (first_day + dt.timedelta(days=days)).strftime("%Y-%m-%d 00:00")
@@ -118,17 +137,19 @@ def main(argv):
     p.add_argument("out_dir", nargs="?", help="output folder (default %s/<format>-<size>)" % DEFAULT_ROOT)
     p.add_argument("--format", choices=["wide", "narrow"], default="wide")
     p.add_argument("--size", choices=sorted(SIZES, key=SIZES.get), default="small",
-                   help="named number of days (tiny 1, small 3, week 7, month 30, 120d 120)")
+                   help="named number of days (tiny 1, small 3, week 7, month 30, 120d 120, 1000d 1000)")
     p.add_argument("--days", type=int, help="number of days (overrides --size)")
     p.add_argument("--tags", type=int, default=100)
     p.add_argument("--seed", type=int, default=27350)
     p.add_argument("--first-day", default="2024-03-01", help="YYYY-MM-DD of the first file")
+    p.add_argument("--one-file", action="store_true", help="every day in one file, plant.csv")
     a = p.parse_args(argv)
     days = a.days if a.days else SIZES[a.size]
     if days < 1 or a.tags < 1:
         p.error("--days and --tags must be at least 1")
-    out_dir = a.out_dir or os.path.join(DEFAULT_ROOT, "%s-%s" % (a.format, a.size if not a.days else "%dd" % days))
-    m = generate(out_dir, a.format, days, a.tags, a.seed, dt.date.fromisoformat(a.first_day))
+    out_dir = a.out_dir or os.path.join(DEFAULT_ROOT, "%s-%s%s" % (a.format, a.size if not a.days else "%dd" % days,
+                                                                   "-onefile" if a.one_file else ""))
+    m = generate(out_dir, a.format, days, a.tags, a.seed, dt.date.fromisoformat(a.first_day), a.one_file)
     print("%s: %d files, %d tags, %.1f MB" % (os.path.join(out_dir, "data"), m["files"], m["tags"], m["bytes"] / 1e6))
 
 

@@ -339,9 +339,10 @@ def window_keys(values, dataset, kinds):
 def bench_dataset(args, fmt, set_name):
     size, window = parse_set(set_name)
     days = gen_scada.SIZES[size]
-    base = os.path.join(args.root, "%s-%s" % (fmt, size))
+    base = os.path.join(args.root, "%s-%s%s" % (fmt, size, "-onefile" if args.one_file else ""))
     log("== %s %s: generating (if needed) into %s" % (fmt, set_name, base))
-    dataset = gen_scada.generate(base, fmt, days, args.tags, args.seed, dt.date.fromisoformat("2024-03-01"))
+    dataset = gen_scada.generate(base, fmt, days, args.tags, args.seed, dt.date.fromisoformat("2024-03-01"),
+                                 args.one_file)
     whole = dataset
     if window:
         dataset = window_range(dataset, window)
@@ -438,6 +439,15 @@ def window_checks(args, fmt, size, window, whole, dataset, per_tag, kinds, best,
     values are those of the whole set's import (when it ran before) for the
     same keys, and complete."""
     checks = []
+    for name, r in best.items():
+        # The binary of --compare-cli must write the same file.
+        before = best.get("before: " + name)
+        if before:
+            same = open(before["output"], "rb").read() == open(r["output"], "rb").read()
+            checks.append({"name": "%s vs before" % name, "ok": same, "values": 0, "expected": 0,
+                           "missing": 0, "extra": 0, "duplicates": 0, "out_of_tolerance": 0 if same else 1,
+                           "max_abs_diff": 0.0, "worst": None, "example_missing": None, "example_extra": None,
+                           "byte_for_byte": True})
     for name, r in best.items():
         if not name.endswith(", " + SECOND_RUN):
             continue
@@ -675,6 +685,8 @@ def main(argv):
                    help="whole sets too: a second import in the same program folder (the index of the data files "
                         "there), in rows '..., %s'" % SECOND_RUN)
     p.add_argument("--formats", default="wide", help="comma list of wide,narrow")
+    p.add_argument("--one-file", action="store_true",
+                   help="each set's days in one data file (plant.csv) instead of one file a day")
     p.add_argument("--cache", default="off,on", help="collector runs: source cache off, on, or both")
     p.add_argument("--tools", default=",".join(ALL_TOOLS))
     p.add_argument("--repeat", type=int, default=1, help="rounds per tool; the best wall time is reported")

@@ -445,6 +445,44 @@ LooseValue CommonTypeArrayStat::ComputeNumericStatistic(const PassSettings& ps) 
     return result;
 }
 
+// What ComputeNumericStatistic reads of the totals, statistic by statistic.
+std::uint32_t CommonTypeArrayStat::TotalsReadBy(std::string_view sourceStatistic) {
+    std::string name = TextForms::Upper(sourceStatistic);
+    if (StartsWithTime(name)) name.resize(std::min<size_t>(name.size(), 6));
+    const auto stat = NumericStatistic(name);
+    if (!stat) return 0;  // samples only: no value
+    switch (stat->statistic) {
+        case Statistic::Average:
+        case Statistic::Total:
+            return kSum;
+        case Statistic::Minimum:
+            return kMinimum;
+        case Statistic::Maximum:
+            return kMaximum;
+        case Statistic::First:
+            return kFirst;
+        case Statistic::Last:
+            return kLast;
+        case Statistic::Diff:
+            return kFirst | kLast;
+        case Statistic::Range:
+            return kMinimum | kMaximum;
+        case Statistic::TimeGT:
+            return kAboveThreshold;
+        case Statistic::TimeLT:
+            return kBelowThreshold;
+        case Statistic::TimeEQ:
+            return kAtThreshold;
+        case Statistic::Inventory:
+            return kInventory;
+        case Statistic::Count:
+        case Statistic::MinTime:
+        case Statistic::MaxTime:
+            return 0;
+    }
+    return kEveryField;
+}
+
 // ---- samples folded by the caller ---------------------------------------------
 
 namespace {

@@ -145,6 +145,22 @@ public:
     // The numeric statistic from totals folded outside the engine, as
     // ReturnStatNumericValue gives it from a pass over the same rows.
     LooseValue ReturnStatNumericValue(const Totals& folded);
+    // The fields of Totals besides `samples` (which every statistic reads), as bits.
+    enum TotalsField : std::uint32_t {
+        kSum = 1u << 0,
+        kFirst = 1u << 1,
+        kLast = 1u << 2,
+        kMinimum = 1u << 3,
+        kMaximum = 1u << 4,
+        kInventory = 1u << 5,
+        kAboveThreshold = 1u << 6,
+        kBelowThreshold = 1u << 7,
+        kAtThreshold = 1u << 8,
+        kEveryField = (1u << 9) - 1,
+    };
+    // The fields of the totals that ReturnStatNumericValue reads for a
+    // source statistic (as the setting gives it); the others may be anything.
+    static std::uint32_t TotalsReadBy(std::string_view sourceStatistic);
 
     // Writes settings, running totals and the row list at `level`.
     void LogStatState(int level) const;

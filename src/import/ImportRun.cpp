@@ -271,6 +271,7 @@ void ImportRun::PlanReads(VarGathererBase& gatherer, const std::string& facility
             PlannedRead r{ReadOf(*record), {}};
             CommonTypeDateManager slots(context_.configuration);
             slots.Init(s, end, record, gatherer.CollectorTimeZoneOffset);
+            r.windows.reserve(static_cast<std::size_t>(std::max(slots.NumberOfSlots(), 0)));
             for (; !slots.Eof(); slots.MoveNext()) r.windows.emplace_back(slots.SlotStart(), slots.SlotEnd());
             reads.push_back(std::move(r));
         }
@@ -279,7 +280,7 @@ void ImportRun::PlanReads(VarGathererBase& gatherer, const std::string& facility
         // when the variable itself is read.
         reads.clear();
     }
-    src.PlanReads(reads);
+    src.PlanReads(std::move(reads));
 }
 
 bool ImportRun::ProcessVariable(const CommonTypeVarRecPtr& recPtr, DateTime s, DateTime end) {

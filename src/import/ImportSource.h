@@ -60,7 +60,8 @@ public:
     // PrepareForNextFacility): a source may work out their answers ahead, in
     // one go. The requests still come one by one and are answered exactly as
     // they would be without it.
-    virtual void PlanReads(const std::vector<PlannedRead>& reads) { (void)reads; }
+    // The source may keep or drop them (here: dropped, nothing is planned).
+    virtual void PlanReads(std::vector<PlannedRead> reads) { reads.clear(); }
 
     // What the variable's reads take (after PrepareForNextVariable), as the
     // run gives them: the source reads each setting as it plans a read.

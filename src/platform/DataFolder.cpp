@@ -133,4 +133,69 @@ ReadResult ReadWhole(const std::string& path) {
     return r;
 }
 
+BlockReader::BlockReader(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+        errorNumber_ = errno;
+        status_ = (errorNumber_ == ENOENT || errorNumber_ == ENOTDIR) ? ReadStatus::Missing : ReadStatus::Failed;
+        error_ = std::strerror(errorNumber_);
+        return;
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        errorNumber_ = S_ISREG(st.st_mode) ? errno : 0;
+        error_ = S_ISREG(st.st_mode) ? std::strerror(errorNumber_) : "not a regular file";
+        ::close(fd_);
+        fd_ = -1;
+        return;
+    }
+    stamp_ = StampFrom(st);
+    status_ = ReadStatus::Ok;
+}
+
+BlockReader::~BlockReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void BlockReader::Fail(int number) {
+    errorNumber_ = number;
+    error_ = std::strerror(number);
+    status_ = ReadStatus::Failed;
+    ::close(fd_);
+    fd_ = -1;
+}
+
+std::size_t BlockReader::Append(std::string& out, std::size_t bytes) {
+    if (status_ != ReadStatus::Ok || atEnd_) return 0;
+    const std::size_t before = out.size();
+    out.resize(before + bytes);
+    std::size_t got = 0;
+    while (got < bytes) {
+        const ssize_t n = ::read(fd_, out.data() + before + got, bytes - got);
+        if (n == 0) {
+            atEnd_ = true;
+            break;
+        }
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            out.resize(before);
+            Fail(errno);
+            return 0;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    out.resize(before + got);
+    read_ += got;
+    if (atEnd_) {
+        // As ReadWhole: the stamp describes the content read.
+        struct stat after {};
+        if (::fstat(fd_, &after) == 0) stamp_ = StampFrom(after);
+        stamp_.size = read_;
+        timespec now{};
+        if (::clock_gettime(CLOCK_REALTIME, &now) == 0)
+            readAtNs_ = std::int64_t{now.tv_sec} * 1000000000LL + now.tv_nsec;
+    }
+    return got;
+}
+
 }  // namespace DataFolder

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -53,5 +54,40 @@ struct ReadResult {
 };
 // Reads a whole regular file. Missing: the file does not exist (any more).
 ReadResult ReadWhole(const std::string& path);
+
+// A regular file read from its start a block at a time, for a reader that
+// takes a large file in pieces and never holds all of it. Once the end is
+// reached, Stamp() and ReadAtNs() are what ReadWhole would give with the
+// content read.
+class BlockReader {
+public:
+    explicit BlockReader(const std::string& path);
+    ~BlockReader();
+    BlockReader(const BlockReader&) = delete;
+    BlockReader& operator=(const BlockReader&) = delete;
+
+    // Ok while the file is open and every read succeeded; Missing or Failed
+    // (with Error and ErrorNumber) otherwise.
+    ReadStatus Status() const { return status_; }
+    const std::string& Error() const { return error_; }
+    int ErrorNumber() const { return errorNumber_; }
+    // Appends up to `bytes` more of the file to `out`; 0 at its end or when
+    // a read failed (Status).
+    std::size_t Append(std::string& out, std::size_t bytes);
+    bool AtEnd() const { return atEnd_; }
+    const FileStamp& Stamp() const { return stamp_; }
+    std::int64_t ReadAtNs() const { return readAtNs_; }
+
+private:
+    void Fail(int number);
+    int fd_ = -1;
+    ReadStatus status_ = ReadStatus::Failed;
+    std::string error_;
+    int errorNumber_ = 0;
+    FileStamp stamp_;
+    std::uint64_t read_ = 0;
+    std::int64_t readAtNs_ = 0;
+    bool atEnd_ = false;
+};
 
 }  // namespace DataFolder

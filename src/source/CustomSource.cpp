@@ -628,7 +628,7 @@ LooseValue CustomSource::GetValue(bool numeric, bool& executionError) {
 
 // ---- reads planned for the facility ------------------------------------------
 
-void CustomSource::PlanReads(const std::vector<PlannedRead>& reads) {
+void CustomSource::PlanReads(std::vector<PlannedRead> reads) {
     plan_.reset();
     planReported_ = false;
     planWalk_ = 0;
@@ -638,13 +638,17 @@ void CustomSource::PlanReads(const std::vector<PlannedRead>& reads) {
     try {
         const ReadSettings& st = settings_.Current();
         auto plan = std::make_unique<PlannedSlotTotals>();
-        for (const PlannedRead& r : reads) {
+        for (PlannedRead& r : reads) {
             TakenReadSettings taken = TakeReadSettings(r);
+            // The plan holds the windows from here on.
+            const std::vector<std::pair<DateTime, DateTime>> windows = std::move(r.windows);
             if (taken.subfolder) continue;  // the files of another folder
             SourceQuery q;
             static_cast<VariableReadSettings&>(q) = std::move(taken.read);
-            plan->Add(q, r.windows, wide_);
+            plan->Add(q, windows, wide_);
         }
+        reads.clear();
+        reads.shrink_to_fit();
         if (plan->GroupCount() == 0) return;
         PlanReadSpec spec;
         planFolder_ = FolderOf(std::nullopt);
@@ -682,7 +686,9 @@ const PlannedSlotTotals::Group* CustomSource::PlanForWalk() {
         return nullptr;
     }
     const PlannedSlotTotals::Group* group = plan_->GroupOf(query_);
-    if (!group) return nullptr;
+    // The plan keeps what its reads take of the totals: a read of another
+    // statistic of the same rows reads as usual.
+    if (!group || !group->Answers(query_.sourceStatistic)) return nullptr;
     // The folder as the plan read it: the same files, those it read
     // unchanged. The files it left alone are taken as it found them, at the
     // facility's start: their lines missed every window of the facility, and

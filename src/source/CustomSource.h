@@ -104,7 +104,7 @@ public:
     // the data files (PlannedSlotTotals), where the log does not follow each
     // read (verbosity below 4) and the files allow it; their requests are
     // then answered from the folded totals, exactly as from a data array.
-    void PlanReads(const std::vector<PlannedRead>& reads) override;
+    void PlanReads(std::vector<PlannedRead> reads) override;
     // Files decoded at the same time by a plan: by default the processors
     // the process may use; 1 decodes them one after the other.
     void ReadThreads(unsigned n) { readThreads_ = n < 1 ? 1 : n; }

@@ -74,6 +74,10 @@ public:
     // read time is not known have no entry.
     void Learn(const std::string& path, const DecodedDataFile& f);
     void Learn(const std::string& path, const ParsedDataFile& f);
+    // The same from a file read in pieces: the content's stamp and read
+    // time, its dated lines and its first header line.
+    void Learn(const std::string& path, const DataFolder::FileStamp& stamp, std::int64_t readAtNs,
+               const DatedLines& dated, std::string_view header);
 
     // Writes the index file (whole or not at all) when the entries changed,
     // after dropping those of files that are gone or changed; the reason
@@ -89,8 +93,6 @@ public:
     const std::string& Settings() const { return key_; }
 
 private:
-    void Learn(const std::string& path, const DataFolder::FileStamp& stamp, std::int64_t readAtNs,
-               const DatedLines& dated, std::string_view header);
     std::uint32_t HeaderNumber(std::string_view header);
     void Clear();
 

@@ -76,6 +76,27 @@ std::shared_ptr<DecodedDataFile> DecodedDataFile::Decode(std::string_view conten
     return f;
 }
 
+std::shared_ptr<DecodedDataFile> DecodedDataFile::DecodeLaterPiece(std::string_view piece, const DecodeSpec& spec) {
+    std::shared_ptr<DecodedDataFile> f(new DecodedDataFile());
+    f->spec_ = spec;
+    f->spec_.layout.headerRows = 0;
+    const bool ok = spec.narrow ? f->DecodeNarrow(piece, 0) : f->DecodeWide(piece, 0);
+    if (!ok) return nullptr;
+    return f;
+}
+
+std::size_t DecodedDataFile::HeldWidth(const FieldCountList& counts, std::size_t dated, std::size_t limit) {
+    const std::size_t allowance = 1 + dated / 64;
+    std::size_t width = 0;
+    std::size_t below = 0;  // dated lines with fewer fields than the count at hand
+    for (const auto& [count, number] : counts) {
+        if (below > allowance) break;
+        width = count;
+        below += number;
+    }
+    return std::min(width, limit);
+}
+
 void DecodedDataFile::Keep(std::uint32_t line, std::string_view text) {
     keptLines_.push_back(line);
     keptSpans_.emplace_back(keptPool_.size(), text.size());
@@ -108,8 +129,7 @@ bool DecodedDataFile::DecodeWide(std::string_view text, std::size_t start) {
     std::size_t width = 0;  // columns allocated so far
     // One long line among short ones must not make every line as wide: no
     // more cells than the text has bytes (a field takes at least one).
-    const std::size_t widthLimit =
-        std::max<std::size_t>(1, (text.size() + 4096) / std::max<std::size_t>(dataLines_, 1));
+    const std::size_t widthLimit = WidthLimit(text.size(), dataLines_);
     std::uint32_t line = 0;
     bool fits = true;
 
@@ -174,14 +194,8 @@ bool DecodedDataFile::DecodeWide(std::string_view text, std::size_t start) {
             ++dated;
         }
     }
-    const std::size_t allowance = 1 + dated / 64;
-    std::size_t below = 0;  // dated lines with fewer fields than the count at hand
-    for (const auto& [count, number] : counts) {
-        if (below > allowance) break;
-        width_ = count;
-        below += number;
-    }
-    width_ = std::min(width_, width);
+    fieldCounts_.assign(counts.begin(), counts.end());
+    width_ = HeldWidth(fieldCounts_, dated, width);
     cells_.resize(width_ * dataLines_);
     cells_.shrink_to_fit();
     textPool_.shrink_to_fit();
@@ -319,6 +333,7 @@ bool DecodedDataFile::DecodeNarrow(std::string_view text, std::size_t start) {
 
 std::size_t DecodedDataFile::MemoryBytes() const {
     std::size_t bytes = sizeof(*this) + textNote_.capacity() + keptPool_.capacity() +
+                        fieldCounts_.capacity() * sizeof(fieldCounts_[0]) +
                         keptLines_.capacity() * sizeof(std::uint32_t) + keptSpans_.capacity() * sizeof(keptSpans_[0]) +
                         cells_.capacity() * sizeof(double) + textSpans_.capacity() * sizeof(textSpans_[0]) +
                         textPool_.capacity() + minutes_.capacity() * sizeof(std::int64_t);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/DataFolder.h"
@@ -41,6 +43,13 @@ public:
     // UTF-16 file is turned into UTF-8 text first (DecodeDataFileText).
     static std::shared_ptr<DecodedDataFile> Decode(std::string_view content, const DecodeSpec& spec,
                                                    DataFolder::FileStamp stamp = {}, std::int64_t readAtNs = 0);
+    // A piece of a file's UTF-8 text after its first (DataFilePieces): whole
+    // lines, none of them a header row, numbered from 0 within the piece.
+    // What depends on the whole file (which lines are kept for having fewer
+    // fields than the others) is decided for the piece alone: a reader
+    // takes the pieces as the file only when FieldCounts of them all, put
+    // together, give no line fewer fields than HeldWidth.
+    static std::shared_ptr<DecodedDataFile> DecodeLaterPiece(std::string_view piece, const DecodeSpec& spec);
 
     const DecodeSpec& Spec() const { return spec_; }
     const DataFolder::FileStamp& Stamp() const { return stamp_; }
@@ -70,6 +79,17 @@ public:
     std::size_t Width() const { return width_; }
     // The first data line.
     std::uint32_t FirstData() const { return firstData_; }
+    // Dated data lines by their number of fields, fewest first.
+    using FieldCountList = std::vector<std::pair<std::uint32_t, std::size_t>>;
+    const FieldCountList& FieldCounts() const { return fieldCounts_; }
+    // The columns held for every line of a file whose dated data lines have
+    // these field counts (`dated` of them): the most fields that nearly all
+    // of them have, at most `limit`.
+    static std::size_t HeldWidth(const FieldCountList& counts, std::size_t dated, std::size_t limit);
+    // The columns a file's text leaves room for: no more cells than bytes.
+    static std::size_t WidthLimit(std::size_t textBytes, std::size_t dataLines) {
+        return std::max<std::size_t>(1, (textBytes + 4096) / std::max<std::size_t>(dataLines, 1));
+    }
     // Minute (seconds since the date origin) of a data line that is not
     // kept; a kept line holds its predecessor's, so that the minutes of a
     // file in time order never go down.
@@ -181,6 +201,7 @@ private:
     std::uint32_t firstData_ = 0;
     std::size_t dataLines_ = 0;
     std::size_t width_ = 0;
+    FieldCountList fieldCounts_;
     std::vector<double> cells_;  // column-major; non-numeric cells are NaNs whose payload indexes textSpans_
     std::vector<std::pair<std::uint32_t, std::uint32_t>> textSpans_;
     std::string textPool_;

@@ -60,6 +60,19 @@ struct DatedLines {
         if (minute < first) first = minute;
         if (minute > last) last = minute;
     }
+    // The lines of the next piece of the same file, as if taken one by one.
+    void Take(const DatedLines& next) {
+        if (!next.any) return;
+        if (!any) {
+            *this = next;
+            return;
+        }
+        // In time order, the next piece's first line has its smallest minute.
+        if (!next.inTimeOrder || next.first < previous) inTimeOrder = false;
+        previous = next.previous;
+        if (next.first < first) first = next.first;
+        if (next.last > last) last = next.last;
+    }
 };
 
 // Resolves the date of a data line split into `fields`.

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -18,6 +21,7 @@
 
 class DataFileIndex;
 class DecodedDataFile;
+struct DecodeSpec;
 class ParsedFileCache;
 
 // A data file as a plan read it.
@@ -48,6 +52,10 @@ struct PlanReadSpec {
     // all miss every window of the plan and whose header names every group's
     // tag is left alone; what the files read show is learnt.
     DataFileIndex* index = nullptr;
+    // A file larger than this is read, decoded and folded a piece of about
+    // this size at a time (DataFilePieces), never all of it at once.
+    static constexpr std::size_t kPieceBytes = std::size_t{8} << 20;
+    std::size_t pieceBytes = kPieceBytes;
 };
 
 // The slot totals of a facility's numeric reads, folded in one pass over the
@@ -100,21 +108,76 @@ public:
         std::string tag;
         std::string filterTag;
         CommonTypeArrayStat::SampleFold fold;
-        // Windows by start (then end), each once, with their totals.
-        std::vector<std::pair<std::int64_t, std::int64_t>> windows;
-        std::vector<Totals> totals;
-        // The sweep over the rows in time order.
+        // The fields of the totals that the group's reads take
+        // (CommonTypeArrayStat::TotalsReadBy); the others are not kept.
+        std::uint32_t fieldMask = 0;
+        // Windows by start (then end), each once: the start as seconds from
+        // `base`, and the length in seconds, one of `lengths` (a few: slots
+        // of one or two sizes). The starts come in runs at a fixed step:
+        // run r takes the windows from runs[r].from to the next run's, the
+        // kth of them starting at runs[r].start + k * runs[r].step.
+        std::int64_t base = 0;
+        struct StartRun {
+            std::size_t from;
+            std::int64_t start;
+            std::int64_t step;
+        };
+        std::vector<StartRun> runs;
+        std::size_t count = 0;
+        std::vector<std::uint8_t> lengthOf;
+        std::vector<std::int32_t> lengths;
+        // The windows (start from `base`, length) as Add takes them, until Prepare.
+        std::vector<std::pair<std::int32_t, std::int32_t>> added;
+        // The totals of the windows, kept once the sweep has passed them:
+        // the samples, and the fields taken in the order of their bits
+        // (`fieldCount` a window). A window never met has none. The
+        // samples are 16-bit where no window is long enough for more rows
+        // (the rows folded are a minute apart at least).
+        bool fewSamples = true;
+        std::vector<std::uint16_t> samples16;
+        std::vector<std::int32_t> samples32;
+        std::vector<double> kept;
+        std::size_t fieldCount = 0;
+        // The sweep over the rows in time order: the next window to open
+        // and its start, the windows open, with their ends and running totals.
         std::size_t next = 0;
-        std::vector<std::size_t> open;
+        std::int64_t nextStart = 0;
+        struct Open {
+            std::size_t window;
+            std::int64_t end;
+            Totals totals;
+        };
+        std::vector<Open> open;
         std::int64_t lastMinute = 0;
         bool anyRow = false;
+        // What Find hands out.
+        mutable Totals found;
 
         explicit Group(CommonTypeArrayStat::SampleFold f) : fold(std::move(f)) {}
-        void Prepare();
+        std::size_t Count() const { return count; }
+        // The start from `base`.
+        std::int64_t Offset(std::size_t w) const {
+            const auto r = std::upper_bound(runs.begin(), runs.end(), w,
+                                            [](std::size_t i, const StartRun& run) { return i < run.from; }) -
+                           1;
+            return r->start + static_cast<std::int64_t>(w - r->from) * r->step;
+        }
+        std::int64_t Start(std::size_t w) const { return base + Offset(w); }
+        std::int64_t End(std::size_t w) const { return Start(w) + lengths[lengthOf[w]]; }
+        // Whether the kept fields answer a read of the statistic.
+        bool Answers(std::string_view sourceStatistic) const;
+        // The windows added, in order; false when there are too many lengths.
+        bool Prepare();
         void Take(std::int64_t minute, double value, const std::optional<double>& filter);
         void TakeColumn(const DecodedDataFile& f, std::size_t cellColumn);
         // The group's rows of a wide file; false when the file lacks its tag.
         bool FoldWide(const DecodedDataFile& f, std::string_view header, const std::vector<FieldSpan>& fields);
+        // Opens the next window.
+        void OpenNext();
+        // Keeps the totals of an open window (the `i`th) and closes it.
+        void Close(std::size_t i);
+        // After the last row: keeps the totals of the windows still open.
+        void Finish();
     };
 
 private:
@@ -129,7 +192,13 @@ private:
     // The minutes the windows of every group take, as runs [first, last]
     // (seconds, both ends included) in time order.
     std::vector<std::pair<std::int64_t, std::int64_t>> Span() const;
-    bool FoldWide(const DecodedDataFile& f);
+    // `header`: the file's first header line (a later piece has none).
+    bool FoldWide(const DecodedDataFile& f, std::string_view header);
+    // A file larger than a piece, read and folded piece by piece; `fold`
+    // false: the plan failed already, the file is only learnt by the index.
+    // False when it cannot be folded exactly as the whole file decoded at
+    // once; `whole` set when it must be read whole instead (UTF-16 text).
+    bool FoldPieces(const PlanReadSpec& spec, const DecodeSpec& decode, PlannedFile& file, bool fold, bool& whole);
     bool FoldNarrow(const DecodedDataFile& f);
     bool EveryGroup(const std::function<bool(Group&)>& fold);
 
