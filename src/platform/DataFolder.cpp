@@ -142,9 +142,10 @@ BlockReader::BlockReader(const std::string& path) {
         return;
     }
     struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-        errorNumber_ = S_ISREG(st.st_mode) ? errno : 0;
-        error_ = S_ISREG(st.st_mode) ? std::strerror(errorNumber_) : "not a regular file";
+    const bool looked = ::fstat(fd_, &st) == 0;
+    if (!looked || !S_ISREG(st.st_mode)) {
+        errorNumber_ = looked ? 0 : errno;
+        error_ = looked ? "not a regular file" : std::strerror(errorNumber_);
         ::close(fd_);
         fd_ = -1;
         return;
