@@ -122,6 +122,19 @@ struct DatabaseImportIntegrationTest : TargetDbFixture, ::testing::Test {
         return "";
     }
 
+    // The facilities of a run that are this test's: other tests, side by
+    // side, add facilities to the same root database and drop them again,
+    // and a run over every facility meets theirs too (one whose database was
+    // just dropped is skipped like this test's own).
+    bool Own(const std::string& id) const { return id == facility || id.rfind(facility + "_", 0) == 0; }
+    std::vector<FacilityRecord> OwnFacilities(const ImportRunSummary& summary) const {
+        std::vector<FacilityRecord> own;
+        for (const FacilityRecord& f : summary.facilities) {
+            if (Own(f.id)) own.push_back(f);
+        }
+        return own;
+    }
+
     const VelmTestServer* server = nullptr;
     std::string facility;
     std::int32_t collector = 0;
@@ -327,8 +340,11 @@ TEST_F(DatabaseImportIntegrationTest, AFacilityWhoseDatabaseCannotBeReachedIsSki
     ASSERT_TRUE(read);
     EXPECT_EQ(g.TotalVariable(), 3);
     EXPECT_EQ(g.TotalFacility(), 1);
-    ASSERT_EQ(g.FacilitiesNotGathered.size(), 1u);
-    EXPECT_EQ(g.FacilitiesNotGathered[0].first, missing);
+    std::vector<std::string> notGathered;
+    for (const auto& [id, why] : g.FacilitiesNotGathered) {
+        if (Own(id)) notGathered.push_back(id);
+    }
+    EXPECT_EQ(notGathered, std::vector<std::string>{missing});
     EXPECT_EQ(g.FacilID2FacilNameHash.item(missing), "Gone");
     g.MoveFirst();
     EXPECT_EQ(g.Current_Facility(), facility);
@@ -338,14 +354,18 @@ TEST_F(DatabaseImportIntegrationTest, AFacilityWhoseDatabaseCannotBeReachedIsSki
     const std::string prefix = "Facility 'Gone' (" + missing + ") is skipped: its database could not be reached (";
     EXPECT_TRUE(std::any_of(activity.lines.begin(), activity.lines.end(),
                             [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
-    EXPECT_EQ(summary.facilitiesSkipped, 1);
-    EXPECT_TRUE(activity.Has("Import finished with problems: 1 facility(s) skipped."));
     // The run's record names it with why.
-    ASSERT_EQ(summary.facilities.size(), 2u);
-    EXPECT_EQ(summary.facilities[0].id, missing);
-    EXPECT_EQ(summary.facilities[0].problem.rfind("skipped: its database could not be reached (", 0), 0u)
-        << summary.facilities[0].problem;
-    EXPECT_FALSE(summary.facilities[0].from);
+    const std::vector<FacilityRecord> own = OwnFacilities(summary);
+    ASSERT_EQ(own.size(), 2u);
+    EXPECT_EQ(own[0].id, missing);
+    EXPECT_EQ(own[0].problem.rfind("skipped: its database could not be reached (", 0), 0u) << own[0].problem;
+    EXPECT_FALSE(own[0].from);
+    EXPECT_EQ(own[1].id, facility);
+    EXPECT_EQ(own[1].problem, "");
+    // Skipped: this test's one, and any other test's met on the way.
+    EXPECT_GE(summary.facilitiesSkipped, 1);
+    EXPECT_TRUE(activity.Has("Import finished with problems: " + std::to_string(summary.facilitiesSkipped) +
+                             " facility(s) skipped."));
 }
 
 // A range that lies wholly before the facility's lock date writes none of
@@ -390,15 +410,18 @@ TEST_F(DatabaseImportIntegrationTest, AFacilityWhoseLockDateCannotBeReadIsSkippe
 
     ASSERT_EQ(outcome, ImportOutcome::Succeeded);
     EXPECT_EQ(Stored().size(), 12u);
-    EXPECT_EQ(summary.facilitiesSkipped, 1);
+    // Skipped: this test's one, and any other test's met on the way.
+    EXPECT_GE(summary.facilitiesSkipped, 1);
     const std::string prefix = "Facility 'No lock' (" + broken + ") is skipped: its lock date could not be read (";
     EXPECT_TRUE(std::any_of(activity.lines.begin(), activity.lines.end(), [&](const std::string& l) {
         return l.rfind(prefix, 0) == 0 && l.find("settings") != std::string::npos;
     }));
-    EXPECT_TRUE(activity.Has("Import finished with problems: 1 facility(s) skipped."));
+    EXPECT_TRUE(activity.Has("Import finished with problems: " + std::to_string(summary.facilitiesSkipped) +
+                             " facility(s) skipped."));
     // Each facility as the run record tells it: the skipped one with why, the other with its values.
-    ASSERT_EQ(summary.facilities.size(), 2u);
-    for (const FacilityRecord& f : summary.facilities) {
+    const std::vector<FacilityRecord> own = OwnFacilities(summary);
+    ASSERT_EQ(own.size(), 2u);
+    for (const FacilityRecord& f : own) {
         SCOPED_TRACE(f.id);
         if (f.id == broken) {
             EXPECT_EQ(f.name, "No lock");
